@@ -1,0 +1,101 @@
+#include "compiler.h"
+
+#include <vector>
+
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+
+namespace ravelbox {
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
+
+// Why the project cannot be compiled as it stands, or nothing. Checked before
+// anything is created, so a refusal never touches a file.
+const char* refusal(const Project& project, std::uint64_t& total) {
+    if (project.destination().empty() || project.entries().empty()) return kNoDestination;
+    const auto destination = fileStatus(project.destination());
+    total = 0;
+    for (const auto& entry : project.entries()) {
+        const auto status = fileStatus(entry.path);
+        if (!status || status->directory) continue;  // the copy reports it
+        if (destination && status->id == destination->id) return kDestinationListed;
+        total += status->size;
+    }
+    if (!project.script().empty() && sameFile(project.script(), project.destination()))
+        return kScriptIsDestination;
+    if (total > kMaxResourceSize) return kTooLarge;
+    return nullptr;
+}
+
+// Steps 4 to 9 of a run that was not refused.
+void pack(const Project& project, CompileLog& log, std::uint64_t total) {
+    log.append("\r\nCreating " + quoted(project.destination()));
+    log.flush();
+    OutputFile resource(project.destination());
+    log.append(kStepDone);
+    log.flush();
+
+    std::uint64_t offset = 0;
+    UniqueNames names;
+    std::vector<std::string> mappingLines;
+    mappingLines.reserve(project.entries().size());
+    for (const auto& entry : project.entries()) {
+        log.append("\r\nCompiling resource file " + quoted(entry.path));
+        log.flush();
+        {
+            InputFile source(entry.path);
+            const std::uint64_t length = source.size();
+            // A file that grew since the check must not push offsets past 32 bits.
+            if (offset + length > kMaxResourceSize) throw std::runtime_error(kTooLarge);
+            std::uint64_t copied = offset;
+            resource.copyFrom(source, length, [&](std::uint64_t chunk) {
+                copied += chunk;
+                log.progress(copied, total);
+            });
+            mappingLines.push_back(mappingLine(names.take(namePart(entry.path)), offset));
+            offset += length;
+        }
+        log.append(kStepDone);
+        log.flush();
+    }
+    // The resource is complete before the script is made to point into it.
+    resource.close();
+
+    if (project.mapping() && !project.script().empty()) {
+        log.append("\r\nUpdating script file " + quoted(project.script()));
+        log.flush();
+        updateScript(project.script(), namePart(project.destination()), mappingLines);
+        log.append(kStepDone);
+        log.flush();
+    }
+    log.append(kSucceeded);
+}
+
+}  // namespace
+
+CompileResult compile(Project& project, CompileLog& log) {
+    project.refreshOffsets();
+    log.begin();
+    try {
+        log.set(kBanner);
+        log.flush();
+        std::uint64_t total = 0;
+        if (const char* reason = refusal(project, total)) {
+            log.append(std::string(kFatalError) + reason);
+            log.finish();
+            return CompileResult::Refused;
+        }
+        pack(project, log, total);
+        log.finish();
+        return CompileResult::Succeeded;
+    } catch (const std::exception& e) {
+        log.append(std::string(kFatalError) + e.what());
+        log.finish();
+        throw;
+    }
+}
+
+}  // namespace ravelbox

@@ -1,0 +1,42 @@
+#pragma once
+// The compile run: packs the project's files end to end into the resource
+// file, names each one, and refills the script's generated block.
+
+#include <cstdint>
+#include <string>
+
+#include "project/project.h"
+
+namespace ravelbox {
+
+// The progress of a compile, and everything a compile asks of a window.
+class CompileLog {
+public:
+    virtual ~CompileLog() = default;
+    virtual void begin() = 0;                         // run starts: OK off, window shown
+    virtual void set(const std::string& text) = 0;    // replace the log
+    virtual void append(const std::string& text) = 0;
+    virtual void flush() = 0;                         // let the windows repaint
+    virtual void finish() = 0;                        // run over: OK on
+    // Bytes copied so far of the total, every few MiB of a copy.
+    virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+};
+
+inline constexpr const char* kBanner = "Ravelbox V1.3\r\n";
+inline constexpr const char* kStepDone = "done.";
+inline constexpr const char* kSucceeded = "\r\n\r\nCompilation succeeded.";
+inline constexpr const char* kFatalError = "\r\n\r\nFatal error: ";
+inline constexpr const char* kNoDestination = "you should specify a destination file!";
+inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
+inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
+inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
+inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
+
+enum class CompileResult { Succeeded, Refused };
+
+// Runs a compile of the project. A refusal is only logged. A failure is logged
+// as a "Fatal error" line, the run finished, and the error rethrown for the
+// caller to show; every file the run opened is closed by then.
+CompileResult compile(Project& project, CompileLog& log);
+
+}  // namespace ravelbox

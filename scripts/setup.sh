@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building and testing Ravelbox needs, then configures and builds
+# one preset. Sourced by run.sh and test.sh; usage: setup_build PRESET [cmake args...]
+set -euo pipefail
+
+RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev)
+
+install_missing() {
+    local missing=()
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if ! command -v apt-get >/dev/null; then
+        echo "Please install: ${missing[*]} (Qt 6 Widgets and Svg, CLI11, GoogleTest, CMake >= 3.25)" >&2
+        exit 1
+    fi
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing ${missing[*]}" >&2
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+setup_build() {
+    local preset="$1"
+    shift
+    install_missing "${RAVELBOX_PACKAGES[@]}"
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+}

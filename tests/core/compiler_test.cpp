@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "packing/compiler.h"
+#include "packing/script_block.h"
+#include "platform/files.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+// Keeps the log text and the order of the calls that matter to a window.
+struct RecordingLog : CompileLog {
+    std::string text;
+    std::vector<std::string> calls;
+    void begin() override { calls.push_back("begin"); }
+    void set(const std::string& t) override { text = t; }
+    void append(const std::string& t) override { text += t; }
+    void flush() override {}
+    void finish() override { calls.push_back("finish"); }
+};
+
+class CompileTest : public ::testing::Test {
+public:
+    TempDir dir;
+    Project p;
+    RecordingLog log;
+    std::string dest = dir.path("out/res.dsr");
+    std::string script = dir.path("prog.dsc");
+
+    void SetUp() override { std::filesystem::create_directories(dir.path("out")); }
+    std::string step(const std::string& what, const std::string& path) {
+        return "\r\n" + what + " \"" + path + "\"... ";
+    }
+};
+
+TEST_F(CompileTest, PacksEndToEndNamesEachFileAndFillsTheScript) {
+    const std::string a = dir.write("Logo.BMP", "abc"), b = dir.write("sub/logo.bmp", ""),
+                      c = dir.write("x/logo.bmp", "defg");
+    p.addFiles({a, b, c, a});
+    p.setDestination(dest);
+    p.setScript(script);
+    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+
+    EXPECT_EQ(slurp(dest), "abcdefgabc");
+    EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"),
+                                        "  %%Logo_BMP = %%rscfile|0", "  %%logo_bmp1 = %%rscfile|3",
+                                        "  %%logo_bmp2 = %%rscfile|3", "  %%Logo_BMP3 = %%rscfile|7", kBlockEnd, ""}));
+    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." + step("Compiling resource file", a) +
+                            "done." + step("Compiling resource file", b) + "done." +
+                            step("Compiling resource file", c) + "done." + step("Compiling resource file", a) +
+                            "done." + step("Updating script file", script) + "done.\r\n\r\nCompilation succeeded.");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
+    EXPECT_TRUE(p.modified()) << "a compile neither saves nor clears the flag";
+}
+
+TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {
+    p.addFiles({dir.write("a", "1")});
+    p.setDestination(dest);
+    p.setMapping(true);
+    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(log.text.find("Updating"), std::string::npos);
+
+    const std::string kept = dir.write("kept.dsc", "mine\n");
+    p.setScript(kept);
+    p.setMapping(false);
+    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(slurp(kept), "mine\n");
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* reason;
+    std::function<void(CompileTest&)> arrange;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CompileRefusal : public CompileTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CompileRefusal, RefusesBeforeCreatingAnything) {
+    const std::string old = "previous resource";
+    GetParam().arrange(*this);
+    const bool existed = std::filesystem::exists(dest);
+    if (existed) {
+        ASSERT_EQ(slurp(dest), old);
+    }
+    EXPECT_EQ(compile(p, log), CompileResult::Refused);
+    EXPECT_EQ(log.text, std::string("Ravelbox V1.3\r\n\r\n\r\nFatal error: ") + GetParam().reason);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
+    if (existed) {
+        EXPECT_EQ(slurp(dest), old);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(dest));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompileRefusal,
+    ::testing::Values(
+        RefusalCase{"NoDestination", kNoDestination, [](CompileTest& t) { t.p.addFiles({t.dir.write("a", "1")}); }},
+        RefusalCase{"NoFiles", kNoDestination, [](CompileTest& t) { t.p.setDestination(t.dest); }},
+        RefusalCase{"DestinationListedByAnotherName", kDestinationListed,
+                    [](CompileTest& t) {
+                        t.dir.write("out/res.dsr", "previous resource");
+                        std::filesystem::create_hard_link(t.dest, t.dir.path("alias"));
+                        t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias")});
+                        t.p.setDestination(t.dest);
+                    }},
+        RefusalCase{"ScriptIsDestination", kScriptIsDestination,
+                    [](CompileTest& t) {
+                        t.p.addFiles({t.dir.write("a", "1")});
+                        t.p.setDestination(t.dest);
+                        t.p.setScript(t.dir.path("out/../out/res.dsr"));
+                        t.p.setMapping(false);
+                    }},
+        RefusalCase{"TooLarge", kTooLarge,
+                    [](CompileTest& t) {
+                        const std::string big = t.dir.write("big", "");
+                        std::filesystem::resize_file(big, kMaxResourceSize);  // sparse
+                        t.p.addFiles({big, t.dir.write("one", "z")});
+                        t.p.setDestination(t.dest);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CompileTest, AMissingFileStopsTheRunAndTheLogSaysWhy) {
+    const std::string missing = dir.path("missing.bin");
+    const std::string keep = dir.write("prog.dsc", "untouched");
+    p.addFiles({missing, dir.write("a", "1")});
+    p.setDestination(dest);
+    p.setScript(keep);
+    try {
+        compile(p, log);
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(std::filesystem::file_size(dest), 0u);
+    EXPECT_EQ(slurp(keep), "untouched");
+    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." +
+                            step("Compiling resource file", missing) + "\r\n\r\nFatal error: Cannot open file " + missing);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
+}
+
+TEST_F(CompileTest, AScriptFailureLeavesTheResourceCompleteAndTheScriptAlone) {
+    const std::string broken = "  rem *** Generated by Ravelbox - do not modify *** [res.dsr]\r\nno end\r\n";
+    dir.write("prog.dsc", broken);
+    p.addFiles({dir.write("a", "12")});
+    p.setDestination(dest);
+    p.setScript(script);
+    EXPECT_THROW(compile(p, log), std::runtime_error);
+    EXPECT_EQ(slurp(dest), "12");
+    EXPECT_EQ(slurp(script), broken);
+    EXPECT_NE(log.text.find(step("Updating script file", script) + "\r\n\r\nFatal error: Cannot update script file"),
+              std::string::npos);
+}
+
+TEST_F(CompileTest, AnUncreatableDestinationFailsAfterItsStep) {
+    p.addFiles({dir.write("a", "1")});
+    p.setDestination(dir.path("no-folder/res.dsr"));
+    EXPECT_THROW(compile(p, log), FileError);
+    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dir.path("no-folder/res.dsr")) +
+                            "\r\n\r\nFatal error: Cannot create file " + dir.path("no-folder/res.dsr"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+struct SplitCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
+class SplitLines : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLines, FollowsTheTextLineRules) { EXPECT_EQ(splitLines(GetParam().text), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLines,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
+                      SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+                      SplitCase{"\r\n", {""}}, SplitCase{"\r\n\r\n", {"", ""}}, SplitCase{"a\n\nb\n", {"a", "", "b"}},
+                      SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\r", {"a", ""}},
+                      SplitCase{std::string("ab\0cd\r\nef", 9), {"ab"}}, SplitCase{std::string("\0x", 2), {}},
+                      SplitCase{"\xff\xfe caf\xc3\xa9\r\n", {"\xff\xfe caf\xc3\xa9"}}));
+
+TEST(JoinLines, EndsEveryLineWithCrLf) {
+    EXPECT_EQ(joinLines({}), "");
+    EXPECT_EQ(joinLines({""}), "\r\n");
+    EXPECT_EQ(joinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
+TEST(NamePart, TakesWhatFollowsTheLastDelimiter) {
+    EXPECT_EQ(namePart("/a/b/c.dsr"), "c.dsr");
+    EXPECT_EQ(namePart("c.dsr"), "c.dsr");
+    EXPECT_EQ(namePart("/a/b/"), "");
+}
+
+TEST(MeasureFile, TellsMissingFromUnopenable) {
+    TempDir dir;
+    EXPECT_EQ(measureFile(dir.write("f", "12345")), 5u);
+    EXPECT_EQ(measureFile(dir.path("missing")), std::nullopt);
+    EXPECT_EQ(measureFile(dir.root().string()), std::nullopt);  // a directory does not exist as a file
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    try {
+        measureFile(dir.path("fifo"));  // must neither block nor count as a file
+        FAIL() << "a FIFO was measured";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path("fifo"));
+    }
+}
+
+TEST(InputFile, RefusesAnythingButARegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.path("fifo"), dir.root().string(), dir.path("missing")}) {
+        try {
+            InputFile in(path);
+            FAIL() << path << " was opened";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+            EXPECT_FALSE(e.reason().empty());
+        }
+    }
+}
+
+TEST(ReplaceFile, WritesNewAndReplacesOldKeepingPermissions) {
+    TempDir dir;
+    const std::string path = dir.path("p.rsc");
+    writeLines(path, {"a", "b"});
+    EXPECT_EQ(slurp(path), "a\r\nb\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    writeLines(path, {});
+    EXPECT_EQ(slurp(path), "");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1) << "temporary file left";
+}
+
+TEST(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+    TempDir dir;
+    const std::string target = dir.write("real.dsc", "old");
+    const std::string link = dir.path("link.dsc");
+    std::filesystem::create_symlink(target, link);
+    replaceFile(link, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(slurp(target), "new");
+}
+
+TEST(ReplaceFile, FailureLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = dir.path("no-such-folder/p.rsc");
+    try {
+        replaceFile(path, "x");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SameFile, SeesThroughSpellingsAndLinks) {
+    TempDir dir;
+    const std::string a = dir.write("a", "x");
+    std::filesystem::create_hard_link(a, dir.path("hard"));
+    std::filesystem::create_symlink(a, dir.path("soft"));
+    EXPECT_TRUE(sameFile(a, dir.root().string() + "/./a"));
+    EXPECT_TRUE(sameFile(a, dir.path("hard")));
+    EXPECT_TRUE(sameFile(a, dir.path("soft")));
+    EXPECT_FALSE(sameFile(a, dir.write("b", "x")));
+    EXPECT_TRUE(sameFile(dir.path("new"), dir.root().string() + "/x/../new"));  // neither exists yet
+    EXPECT_FALSE(sameFile(dir.path("new"), a));
+}
+
+TEST(OutputFile, CopiesExactlyTheMeasuredLengthAndNoMore) {
+    TempDir dir;
+    const std::string big(3u << 20, 'q');
+    const std::string src = dir.write("src", big);
+    {
+        OutputFile out(dir.path("out"));
+        InputFile in(src);
+        std::uint64_t reported = 0;
+        out.copyFrom(in, 1000, [&](std::uint64_t n) { reported += n; });
+        EXPECT_EQ(reported, 1000u);
+        out.close();
+    }
+    EXPECT_EQ(slurp(dir.path("out")), big.substr(0, 1000));
+
+    OutputFile out(dir.path("out2"));
+    InputFile in(src);
+    try {
+        out.copyFrom(in, big.size() + 1, [](std::uint64_t) {});  // as if the file shrank after opening
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Read error on file " + src);
+    }
+}
+
+}  // namespace

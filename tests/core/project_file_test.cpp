@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "project/project_file.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+struct Collect : WarningSink {
+    std::vector<std::string> seen;
+    void warning(const std::string& text) override { seen.push_back(text); }
+};
+
+std::vector<std::string> paths(const Project& p) {
+    std::vector<std::string> out;
+    for (const auto& e : p.entries()) out.push_back(e.path);
+    return out;
+}
+
+TEST(SaveProject, WritesOneFieldPerLineAndTitlesTheWindow) {
+    TempDir dir;
+    Project p;
+    const std::string empty = dir.path("empty.rsc");
+    saveProject(p, empty);
+    EXPECT_EQ(slurp(empty), "\r\n\r\n\r\n");
+
+    const std::string a = dir.write("A", "aa"), b = dir.write("B", "b");
+    p.setDestination("D");
+    p.setScript("S");
+    p.addFiles({a, b});
+    const std::string path = dir.path("sub dir/My Project.rsc");
+    std::filesystem::create_directories(dir.path("sub dir"));
+    saveProject(p, path);
+    EXPECT_EQ(slurp(path), "D\r\n1\r\nS\r\n" + a + "\r\n" + b + "\r\n");
+    EXPECT_EQ(p.projectFileName(), path);
+    EXPECT_EQ(p.windowTitle(), "Ravelbox - My Project.rsc");
+    EXPECT_FALSE(p.modified());
+
+    Project q;
+    Collect warnings;
+    loadProject(q, path, warnings);
+    EXPECT_TRUE(warnings.seen.empty());
+    EXPECT_EQ(q.destination(), "D");
+    EXPECT_TRUE(q.mapping());
+    EXPECT_EQ(q.script(), "S");
+    EXPECT_EQ(paths(q), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(q.entries()[1].offsetText, "2");
+}
+
+TEST(SaveProject, AFailedSaveCountsAsNotSaved) {
+    TempDir dir;
+    Project p;
+    saveProject(p, dir.path("old.rsc"));
+    p.setDestination("D");
+    const std::string bad = dir.path("missing-folder/new.rsc");
+    EXPECT_THROW(saveProject(p, bad), FileError);
+    EXPECT_EQ(p.projectFileName(), dir.path("old.rsc"));
+    EXPECT_EQ(p.windowTitle(), "Ravelbox - old.rsc");
+    EXPECT_TRUE(p.modified());
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::string destination;
+    bool mapping;
+    std::string script;
+    std::vector<std::string> entries;  // "$" stands for the test folder's existing file
+    std::vector<std::string> warnings;
+};
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadProject : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadProject, ReadsWhatTheFileSays) {
+    TempDir dir;
+    const std::string existing = dir.write("f.bin", "xyz");
+    auto expand = [&](std::string s) {
+        if (auto at = s.find('$'); at != std::string::npos) s.replace(at, 1, existing);
+        return s;
+    };
+    const std::string path = dir.write("p.rsc", expand(GetParam().bytes));
+    Project p;
+    p.setDestination("stale");
+    p.setModified(false);
+    Collect warnings;
+    loadProject(p, path, warnings);
+    EXPECT_EQ(p.destination(), GetParam().destination);
+    EXPECT_EQ(p.mapping(), GetParam().mapping);
+    EXPECT_EQ(p.script(), GetParam().script);
+    std::vector<std::string> want;
+    for (const auto& e : GetParam().entries) want.push_back(expand(e));
+    EXPECT_EQ(paths(p), want);
+    EXPECT_EQ(warnings.seen, GetParam().warnings);
+    EXPECT_FALSE(p.modified());
+    EXPECT_EQ(p.projectFileName(), path);
+    EXPECT_EQ(p.windowTitle(), "Ravelbox - p.rsc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadProject,
+    ::testing::Values(
+        LoadCase{"ThreeLines", "D\r\n1\r\nS\r\n", "D", true, "S", {}, {}},
+        LoadCase{"AnyMarkTurnsMappingOn", "D\r\nyes\r\n\r\n", "D", true, "", {}, {}},
+        LoadCase{"EmptyMarkKeepsItOffEvenWithAScript", "D\r\n\r\nS\r\n$\r\n", "D", false, "S", {"$"}, {}},
+        LoadCase{"NoFinalBreak", "D\r\n1\r\nS\r\n$", "D", true, "S", {"$"}, {}},
+        LoadCase{"LoneLf", "D\n1\nS\n$\n", "D", true, "S", {"$"}, {}},
+        LoadCase{"LoneCr", "D\r1\rS\r$\r", "D", true, "S", {"$"}, {}},
+        LoadCase{"BlankLineAtEndIsAnEntry", "D\r\n1\r\nS\r\n$\r\n\r\n", "D", true, "S", {"$", ""},
+                 {"The file \"\" no longer exists!"}},
+        LoadCase{"MissingFilesWarnInOrderAndStay", "\r\n\r\n\r\n/no/1\r\n$\r\n/no/2\r\n", "", false, "",
+                 {"/no/1", "$", "/no/2"},
+                 {"The file \"/no/1\" no longer exists!", "The file \"/no/2\" no longer exists!"}},
+        LoadCase{"EmptyFileIsCorrupted", "", "", false, "", {}, {"This project file is corrupted."}},
+        LoadCase{"TwoLinesAreCorrupted", "D\r\n1\r\n", "", false, "", {}, {"This project file is corrupted."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {
+    TempDir dir;
+    Project p;
+    p.addFiles({dir.write("x", "x")});
+    p.setModified(false);
+    Collect warnings;
+    const std::string path = dir.path("gone.rsc");
+    try {
+        loadProject(p, path, warnings);
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+    EXPECT_TRUE(p.entries().empty());
+    EXPECT_EQ(p.windowTitle(), "Ravelbox - gone.rsc");
+    EXPECT_EQ(p.projectFileName(), path);
+}
+
+}  // namespace
