@@ -99,6 +99,24 @@ struct Descriptor {
     }
 };
 
+// Opens path, refusing anything but a regular file with fail(path, reason).
+int openRegular(const std::string& path, int flags, FileError (*fail)(const std::string&, std::string),
+                std::uint64_t& size) {
+    Descriptor d{sysOpen(path, flags)};
+    if (d.fd < 0) throw fail(path, lastError());
+    Stat st;
+    if (sysFstat(d.fd, &st) != 0) throw fail(path, lastError());
+    if (!isRegular(st)) throw fail(path, kNotRegular);
+#ifndef _WIN32
+    // Regular files never block; clear the flag so reads and writes behave as usual.
+    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+    size = static_cast<std::uint64_t>(st.st_size);
+    const int fd = d.fd;
+    d.fd = -1;
+    return fd;
+}
+
 }  // namespace
 
 bool fileExists(const std::string& path) {
@@ -163,18 +181,7 @@ std::optional<std::uint64_t> measureFile(const std::string& path) {
 // ---------------------------------------------------------------- InputFile
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-    Descriptor d{sysOpen(path, kReadFlags)};
-    if (d.fd < 0) throw openError(path);
-    Stat st;
-    if (sysFstat(d.fd, &st) != 0) throw openError(path);
-    if (!isRegular(st)) throw openError(path, kNotRegular);
-#ifndef _WIN32
-    // Regular files never block; clear the flag so reads behave as usual.
-    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
-#endif
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    fd_ = d.fd;
-    d.fd = -1;
+    fd_ = openRegular(path, kReadFlags, openError, size_);
 }
 
 InputFile::~InputFile() {
@@ -192,16 +199,8 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    Descriptor d{sysOpen(path, kCreateFlags)};
-    if (d.fd < 0) throw createError(path);
-    Stat st;
-    if (sysFstat(d.fd, &st) != 0) throw createError(path);
-    if (!isRegular(st)) throw createError(path, kNotRegular);
-#ifndef _WIN32
-    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
-#endif
-    fd_ = d.fd;
-    d.fd = -1;
+    std::uint64_t ignored;
+    fd_ = openRegular(path, kCreateFlags, createError, ignored);
 }
 
 OutputFile::~OutputFile() {
