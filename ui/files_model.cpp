@@ -1,0 +1,62 @@
+#include "files_model.h"
+
+#include <QFile>
+
+namespace ravelbox::ui {
+
+namespace {
+enum Column { Filename, Offset, Size, ColumnCount };
+
+QString text(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+}  // namespace
+
+FilesModel::FilesModel(const Project& project, QObject* parent) : QAbstractTableModel(parent), project_(project) {}
+
+int FilesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(project_.entries().size());
+}
+
+int FilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant FilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= project_.entries().size()) return {};
+    const FileEntry& entry = project_.entries()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::TextAlignmentRole && index.column() != Filename)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    switch (index.column()) {
+    case Filename: return text(entry.path);
+    case Offset: return text(entry.offsetText);
+    case Size: return text(entry.sizeText);
+    }
+    return {};
+}
+
+QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+// The project has already changed when these run, so each begin/end pair
+// only tells the views what happened.
+void FilesModel::rebuilt() {
+    beginResetModel();
+    endResetModel();
+}
+
+void FilesModel::inserted(std::size_t first, std::size_t count) {
+    beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+    endInsertRows();
+}
+
+void FilesModel::removed(std::size_t row) {
+    beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+    endRemoveRows();
+}
+
+void FilesModel::changed(std::size_t first, std::size_t last) {
+    emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), ColumnCount - 1));
+}
+
+}  // namespace ravelbox::ui
