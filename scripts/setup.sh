@@ -3,7 +3,8 @@
 # one preset. Sourced by run.sh and test.sh; usage: setup_build PRESET [cmake args...]
 set -euo pipefail
 
-RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev)
+# xvfb and xdotool run the desktop program in a real X server for one test.
+RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev xvfb xdotool)
 
 install_missing() {
     local missing=()

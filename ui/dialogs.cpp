@@ -66,7 +66,7 @@ QMessageBox::StandardButton DesktopDialogs::confirm(QWidget* parent, const QStri
 }
 
 void DesktopDialogs::error(QWidget* parent, const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(detail);
     box.exec();

@@ -7,7 +7,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelbox"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ravelbox"));
     QApplication::setApplicationVersion(QStringLiteral("1.3"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelbox.svg")));
 
