@@ -1,13 +1,12 @@
 #include "files_model.h"
 
-#include <QFile>
+#include "text.h"
 
 namespace ravelbox::ui {
 
 namespace {
 enum Column { Filename, Offset, Size, ColumnCount };
 
-QString text(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 }  // namespace
 
 FilesModel::FilesModel(const Project& project, QObject* parent) : QAbstractTableModel(parent), project_(project) {}
@@ -25,9 +24,9 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
-    case Filename: return text(entry.path);
-    case Offset: return text(entry.offsetText);
-    case Size: return text(entry.sizeText);
+    case Filename: return fromBytes(entry.path);
+    case Offset: return fromBytes(entry.offsetText);
+    case Size: return fromBytes(entry.sizeText);
     }
     return {};
 }

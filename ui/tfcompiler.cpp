@@ -1,5 +1,7 @@
 #include "tfcompiler.h"
 
+#include "text.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -99,7 +101,7 @@ void TfCompiler::repaintIfDue() {
 
 void TfCompiler::showPending() {
     if (!pending_.empty()) {
-        QString text = QFile::decodeName(QByteArray::fromStdString(pending_));
+        QString text = fromBytes(pending_);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QTextCursor end(lCompiler->document());
         end.movePosition(QTextCursor::End);

@@ -24,6 +24,7 @@
 #include "project/project_file.h"
 #include "tfabout.h"
 #include "tfcompiler.h"
+#include "text.h"
 
 // The pictures are compiled into the static library, whose initialiser the
 // linker would otherwise leave out.
@@ -33,8 +34,6 @@ namespace ravelbox::ui {
 
 namespace {
 
-QString text(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-std::string bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
@@ -44,7 +43,7 @@ const QString kProjectFilter = QStringLiteral("Ravelbox projects (*.rsc)|*.rsc|A
 class WarningBoxes : public WarningSink {
 public:
     WarningBoxes(Dialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
-    void warning(const std::string& message) override { dialogs_.warning(parent_, text(message)); }
+    void warning(const std::string& message) override { dialogs_.warning(parent_, fromBytes(message)); }
 
 private:
     Dialogs& dialogs_;
@@ -54,7 +53,7 @@ private:
 }  // namespace
 
 QString errorBoxText(const std::string& message) {
-    QString shown = text(message);
+    QString shown = fromBytes(message);
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') shown += QLatin1Char('.');
     return shown;
 }
@@ -306,12 +305,12 @@ void TfResource::selectionChanged() {
 }
 
 void TfResource::fieldsChanged() {
-    eResource->setText(text(project_.destination()));
-    eMap->setText(text(project_.script()));
+    eResource->setText(fromBytes(project_.destination()));
+    eMap->setText(fromBytes(project_.script()));
     chMap->setChecked(project_.mapping());
 }
 
-void TfResource::stateChanged() { setWindowTitle(text(project_.windowTitle())); }
+void TfResource::stateChanged() { setWindowTitle(fromBytes(project_.windowTitle())); }
 
 // ---------------------------------------------------------------- commands
 
@@ -320,7 +319,7 @@ bool TfResource::run(const std::function<void()>& command) {
         command();
         return true;
     } catch (const FileError& e) {
-        dialogs_.error(errorParent(), errorBoxText(e.what()), text(e.reason()));
+        dialogs_.error(errorParent(), errorBoxText(e.what()), fromBytes(e.reason()));
     } catch (const std::exception& e) {
         dialogs_.error(errorParent(), errorBoxText(e.what()), {});
     }
@@ -361,14 +360,14 @@ void TfResource::tbSaveClick(QObject* sender) {
     if (path.empty()) {
         const QStringList chosen = dialogs_.chooseFiles(this, sdSave);
         if (chosen.isEmpty()) return;
-        path = bytes(chosen.first());
+        path = toBytes(chosen.first());
     }
     saveProject(project_, path);
 }
 
 void TfResource::LoadProject(const QString& path) {
     WarningBoxes warnings(dialogs_, this);
-    loadProject(project_, bytes(path), warnings);
+    loadProject(project_, toBytes(path), warnings);
 }
 
 void TfResource::tbCompileClick() { compile(project_, *fCompiler_); }
@@ -379,7 +378,7 @@ void TfResource::tbAddFileClick() {
     const QStringList chosen = dialogs_.chooseFiles(this, odAdd);
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(chosen.size()));
-    for (const QString& path : chosen) paths.push_back(bytes(path));
+    for (const QString& path : chosen) paths.push_back(toBytes(path));
     project_.addFiles(paths);
 }
 
@@ -393,12 +392,12 @@ void TfResource::miAboutClick() { fAbout_->exec(); }
 
 void TfResource::sbResourceClick() {
     const QStringList chosen = dialogs_.chooseFiles(this, sdResource);
-    if (!chosen.isEmpty()) project_.setDestination(bytes(chosen.first()));
+    if (!chosen.isEmpty()) project_.setDestination(toBytes(chosen.first()));
 }
 
 void TfResource::sbMapClick() {
     const QStringList chosen = dialogs_.chooseFiles(this, sdMap);
-    if (!chosen.isEmpty()) project_.setScript(bytes(chosen.first()));
+    if (!chosen.isEmpty()) project_.setScript(toBytes(chosen.first()));
 }
 
 void TfResource::chMapClick() { project_.setMapping(chMap->isChecked()); }
@@ -435,7 +434,7 @@ void TfResource::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         const QFileInfo file(url.toLocalFile());
-        if (url.isLocalFile() && file.isFile()) paths.push_back(bytes(file.absoluteFilePath()));
+        if (url.isLocalFile() && file.isFile()) paths.push_back(toBytes(file.absoluteFilePath()));
     }
     if (paths.empty()) return;
     event->acceptProposedAction();
