@@ -418,7 +418,8 @@ void TfResource::FormShow() {
 
 void TfResource::closeEvent(QCloseEvent* event) {
     bool allowed = false;
-    run([&] { allowed = QuerySave() && !project_.modified(); });
+    // Disabled means a compile holds the project until its OK is pressed.
+    if (isEnabled()) run([&] { allowed = QuerySave() && !project_.modified(); });
     if (allowed) {
         event->accept();
     } else {

@@ -328,7 +328,10 @@ private slots:
                     ->toPlainText()
                     .endsWith(QStringLiteral("done.\n\nCompilation succeeded.")));
         QCOMPARE(QByteArray::fromStdString(slurp(dest.toStdString())), QByteArray("abc"));
-        QVERIFY(main().project().modified());  // a compile does not save
+        QVERIFY(main().project().modified());  // a compile neither asks nor saves
+        QVERIFY(!dialogs->shown.contains(QStringLiteral("Confirm")));
+        QVERIFY(!main().close());  // the main window waits for OK
+        QVERIFY(main().isVisible());
 
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(!compiler().isVisible());
