@@ -1,0 +1,125 @@
+#include "fault_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ravelbox::test {
+
+namespace {
+
+std::string failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Leaves the machine's mount table alone: mounts made after this vanish with the process.
+const std::string& privateMountsUnavailable() {
+    static const std::string reason = []() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return failed("cannot mount a tmpfs here (needs root with CAP_SYS_ADMIN): unshare");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return failed("cannot make mounts private");
+        return {};
+    }();
+    return reason;
+}
+
+constexpr std::uint32_t kOverrides =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+}  // namespace
+
+std::string mountTmpfs(const std::string& folder, std::uint64_t bytes) {
+    if (const auto& reason = privateMountsUnavailable(); !reason.empty()) return reason;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return failed("mount tmpfs");
+    return {};
+}
+
+void unmount(const std::string& folder) { ::umount2(folder.c_str(), MNT_DETACH); }
+
+void fillUp(const std::string& folder) {
+    const std::string path = folder + "/filler";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(failed("open " + path));
+    const std::vector<char> block(64 * 1024, 'f');
+    std::size_t size = block.size();
+    // Smaller and smaller writes take the last partial blocks too.
+    while (size > 0) {
+        if (::write(fd, block.data(), size) < 0) {
+            if (errno != ENOSPC) break;
+            size /= 2;
+        }
+    }
+    ::close(fd);
+}
+
+PermissionsEnforced::PermissionsEnforced() {
+    if (::geteuid() != 0) return;  // permissions already hold
+    __user_cap_data_struct data[2]{};
+    if (!capabilities(data, false)) {
+        unavailable_ = failed("capget");
+        return;
+    }
+    savedEffective_ = data[0].effective;
+    data[0].effective &= ~kOverrides;
+    if (!capabilities(data, true)) {
+        unavailable_ = failed("cannot drop CAP_DAC_OVERRIDE and CAP_FOWNER: capset");
+        return;
+    }
+    dropped_ = true;
+}
+
+PermissionsEnforced::~PermissionsEnforced() {
+    if (!dropped_) return;
+    __user_cap_data_struct data[2]{};
+    if (capabilities(data, false)) {
+        data[0].effective = savedEffective_;
+        capabilities(data, true);
+    }
+}
+
+std::map<std::string, std::string> snapshot(const std::string& root, const std::string& except) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string path = item.path().string();
+        if (path == except) continue;
+        const std::string name = fs::relative(item.path(), root).string();
+        if (item.is_symlink()) {
+            files[name] = "link to " + fs::read_symlink(item.path()).string();
+        } else if (item.is_directory()) {
+            files[name] = "folder";
+        } else {
+            std::ifstream in(path, std::ios::binary);
+            files[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+    }
+    return files;
+}
+
+std::string compileError(Project& project, CompileLog& log) {
+    try {
+        compile(project, log);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+}  // namespace ravelbox::test

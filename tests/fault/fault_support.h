@@ -1,0 +1,63 @@
+#pragma once
+// What the fault tests need to break a real file system on purpose: a small
+// tmpfs, steps run without root's power to ignore permissions, a compile log
+// that changes files at a chosen step, and a before/after picture of a folder.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "packing/compiler.h"
+
+namespace ravelbox::test {
+
+// Mounts a tmpfs of the given size on folder, in a mount namespace of this
+// process alone, so that the mount never outlives the test. Returns why it
+// cannot be done here, or an empty string when mounted.
+std::string mountTmpfs(const std::string& folder, std::uint64_t bytes);
+void unmount(const std::string& folder);
+// Writes a file into folder until its file system has no room left.
+void fillUp(const std::string& folder);
+
+// While alive, permissions hold for this process even when it runs as root
+// (the capabilities that override them are dropped from the effective set and
+// given back at the end). unavailable() tells why when they cannot be dropped.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced();
+    ~PermissionsEnforced();
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+    const std::string& unavailable() const { return unavailable_; }
+
+private:
+    std::string unavailable_;
+    bool dropped_ = false;
+    std::uint32_t savedEffective_ = 0;
+};
+
+// Every file, folder and link under root with its bytes or target, by path
+// relative to root; `except` (a full path) is left out. A leftover temporary
+// file shows as an extra entry.
+std::map<std::string, std::string> snapshot(const std::string& root, const std::string& except = {});
+
+// A compile log that runs a fault at a chosen moment: onFlush sees the log so
+// far each time the compile lets the windows repaint (after every step line),
+// onProgress runs after each chunk of a copy.
+struct FaultLog : CompileLog {
+    std::string text;
+    std::function<void(const std::string&)> onFlush = [](const std::string&) {};
+    std::function<void()> onProgress = [] {};
+    void begin() override {}
+    void set(const std::string& t) override { text = t; }
+    void append(const std::string& t) override { text += t; }
+    void flush() override { onFlush(text); }
+    void finish() override {}
+    void progress(std::uint64_t, std::uint64_t) override { onProgress(); }
+};
+
+// The message of the error compile() throws, or "" when it succeeds.
+std::string compileError(Project& project, CompileLog& log);
+
+}  // namespace ravelbox::test
