@@ -20,6 +20,8 @@ const char* refusal(const Project& project, std::uint64_t& total) {
     total = 0;
     for (const auto& entry : project.entries()) {
         const auto status = fileStatus(entry.path);
+        // A destination still to be created is listed when the spellings name one file.
+        if (!status && !destination && sameFile(entry.path, project.destination())) return kDestinationListed;
         if (!status || status->directory) continue;  // the copy reports it
         if (destination && status->id == destination->id) return kDestinationListed;
         total += status->size;
