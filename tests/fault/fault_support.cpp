@@ -100,7 +100,7 @@ std::map<std::string, std::string> snapshot(const std::string& root, const std::
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         const std::string path = item.path().string();
         if (path == except) continue;
-        const std::string name = fs::relative(item.path(), root).string();
+        const std::string name = item.path().lexically_relative(root).string();
         if (item.is_symlink()) {
             files[name] = "link to " + fs::read_symlink(item.path()).string();
         } else if (item.is_directory()) {
