@@ -1,0 +1,214 @@
+// Properties of compiles and project files over projects made up from seeds.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "packing/compiler.h"
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+#include "project/project_file.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+constexpr unsigned kCases = 300;
+
+// Pieces of file names that collide in every way the variable names allow:
+// letter case, bytes that all become "_" (UTF-8 and other bytes >= 128 too),
+// and digits that look like the suffix of another name.
+const std::vector<std::string> kNamePieces = {"a", "A", "b", "B", "1", "2", "_", ".", "-", " ",
+                                              "\xc3\xa9", "\xc3\x89", "\xff", "\x80", "a1", "A_1"};
+// Sizes that matter: empty, tiny, and some repeated.
+const std::vector<std::size_t> kSizes = {0, 0, 1, 2, 3, 7, 100, 4096};
+
+struct SilentLog : CompileLog {
+    void begin() override {}
+    void set(const std::string&) override {}
+    void append(const std::string&) override {}
+    void flush() override {}
+    void finish() override {}
+};
+
+struct Warnings : WarningSink {
+    std::vector<std::string> seen;
+    void warning(const std::string& text) override { seen.push_back(text); }
+};
+
+// One project made up from a seed, with its files on disk.
+class MadeUpProject {
+public:
+    TempDir dir;
+    Project project;
+    std::vector<std::string> scriptBefore;  // the script's lines before the compile
+
+    explicit MadeUpProject(unsigned seed) : random_(seed) {
+        std::vector<std::string> files;
+        const int fileCount = pick(1, 8);
+        for (int i = 0; i < fileCount; ++i) files.push_back(makeFile());
+        std::vector<std::string> listed;
+        const int entryCount = pick(1, 12);
+        for (int i = 0; i < entryCount; ++i) listed.push_back(files[pick(0, fileCount - 1)]);  // repeats likely
+        std::filesystem::create_directories(dir.path("out"));
+        project.addFiles(listed);
+        project.setDestination(dir.path(pick(0, 1) ? "out/res.dsr" : "out/Res \xc3\xa9\xff.dsr"));
+        const std::string script = dir.path("prog \xe2\x82\xac.dsc");
+        project.setScript(script);
+        if (pick(0, 3) > 0) {
+            scriptBefore = makeScript(namePart(project.destination()));
+            writeLines(script, scriptBefore);
+        }
+        project.setMapping(pick(0, 4) > 0);
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::string makeFile() {
+        std::string name;
+        do {
+            name.clear();
+            for (int n = pick(1, 3); n > 0; --n) name += kNamePieces[pick(0, int(kNamePieces.size()) - 1)];
+        } while (name == "." || name == "..");
+        const std::string folder = "d" + std::to_string(pick(0, 2)) + "/";
+        std::size_t size = kSizes[pick(0, int(kSizes.size()) - 1)];
+        if (pick(0, 3) == 0) size = pick(0, 5000);
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(pick(0, 255));
+        return dir.write(folder + name, bytes);
+    }
+
+    // Lines around (sometimes) an old block for resname, and a block of another resource.
+    std::vector<std::string> makeScript(const std::string& resname) {
+        std::vector<std::string> lines = {"  rem before", "", blockHeader("other.dsr"), "  %%x = %%rscfile|9",
+                                          kBlockEnd};
+        if (pick(0, 1)) {
+            lines.push_back(rscfileLine(resname));
+            lines.push_back(blockHeader(resname));
+            for (int n = pick(0, 3); n > 0; --n) lines.push_back("  %%stale = %%rscfile|" + std::to_string(n));
+            lines.push_back(kBlockEnd);
+        }
+        lines.push_back("  info after \xff");
+        return lines;
+    }
+
+    std::mt19937 random_;
+};
+
+struct Mapping {
+    std::string name;
+    std::uint64_t offset;
+};
+
+// The mapping lines of resname's block, and the script's lines outside it.
+std::vector<Mapping> readBlock(const std::vector<std::string>& lines, const std::string& resname,
+                               std::vector<std::string>& outside) {
+    const auto header = std::find(lines.begin(), lines.end(), blockHeader(resname));
+    const auto end = std::find(header, lines.end(), kBlockEnd);
+    if (end == lines.end()) throw std::runtime_error("no block");
+    outside.assign(lines.begin(), header + 1);
+    outside.insert(outside.end(), end, lines.end());
+    std::vector<Mapping> block;
+    const std::string middle = " = %%rscfile|";
+    for (auto line = header + 1; line != end; ++line) {
+        const auto cut = line->find(middle);
+        if (!line->starts_with("  %%") || cut == std::string::npos) throw std::runtime_error("bad line " + *line);
+        block.push_back({line->substr(4, cut - 4), std::stoull(line->substr(cut + middle.size()))});
+    }
+    return block;
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+TEST(CompileProperties, ResourceAndMappingLocateEveryFileExactly) {
+    for (unsigned seed = 1; seed <= kCases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MadeUpProject made(seed);
+        Project& p = made.project;
+        SilentLog log;
+        ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+
+        std::string concatenation;
+        for (const auto& entry : p.entries()) concatenation += slurp(entry.path);
+        const std::string resource = slurp(p.destination());
+        ASSERT_EQ(resource, concatenation);
+
+        if (!p.mapping()) {
+            EXPECT_EQ(fileExists(p.script()) ? readLines(p.script()) : std::vector<std::string>{}, made.scriptBefore);
+            continue;
+        }
+        const std::vector<std::string> script = readLines(p.script());
+        const std::string resname = namePart(p.destination());
+        std::vector<std::string> outside;
+        const auto block = readBlock(script, resname, outside);
+        ASSERT_EQ(block.size(), p.entries().size());
+        std::set<std::string> lowerNames;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const auto& entry = p.entries()[i];
+            const std::string bytes = slurp(entry.path);
+            EXPECT_EQ(resource.substr(block[i].offset, bytes.size()), bytes) << entry.path;
+            EXPECT_EQ(std::to_string(block[i].offset), entry.offsetText);
+            EXPECT_EQ(std::to_string(bytes.size()), entry.sizeText);
+
+            const std::string base = MakeVarName(namePart(entry.path));
+            const std::string& name = block[i].name;
+            EXPECT_TRUE(name.starts_with(base)) << name;
+            const std::string suffix = name.substr(std::min(base.size(), name.size()));
+            EXPECT_EQ(suffix.find_first_not_of("0123456789"), std::string::npos) << name;
+            EXPECT_FALSE(suffix.starts_with("0")) << name;
+            EXPECT_TRUE(lowerNames.insert(asciiLower(name)).second) << "repeated name " << name;
+        }
+        // The lines outside the block are the old script's, a new block going on top.
+        std::vector<std::string> expected = made.scriptBefore;
+        if (std::find(expected.begin(), expected.end(), blockHeader(resname)) == expected.end()) {
+            expected.insert(expected.begin(), {rscfileLine(resname), blockHeader(resname), kBlockEnd, ""});
+        } else {
+            std::vector<std::string> oldOutside;
+            readBlock(expected, resname, oldOutside);
+            expected = oldOutside;
+        }
+        EXPECT_EQ(outside, expected);
+
+        ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+        EXPECT_EQ(readLines(p.script()), script) << "a second compile changes nothing";
+        EXPECT_EQ(slurp(p.destination()), resource);
+    }
+}
+
+TEST(ProjectFileProperties, SaveThenLoadGivesTheSameProject) {
+    for (unsigned seed = 1; seed <= kCases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MadeUpProject made(seed);
+        const Project& saved = made.project;
+        const std::string path = made.dir.path("game \xc3\xa9\xfe.rsc");
+        saveProject(made.project, path);
+
+        Project loaded;
+        Warnings warnings;
+        loadProject(loaded, path, warnings);
+        EXPECT_TRUE(warnings.seen.empty());
+        EXPECT_EQ(loaded.destination(), saved.destination());
+        EXPECT_EQ(loaded.mapping(), saved.mapping());
+        EXPECT_EQ(loaded.script(), saved.script());
+        ASSERT_EQ(loaded.entries().size(), saved.entries().size());
+        for (std::size_t i = 0; i < saved.entries().size(); ++i) {
+            EXPECT_EQ(loaded.entries()[i].path, saved.entries()[i].path);
+            EXPECT_EQ(loaded.entries()[i].offsetText, saved.entries()[i].offsetText);
+            EXPECT_EQ(loaded.entries()[i].sizeText, saved.entries()[i].sizeText);
+        }
+        EXPECT_EQ(loaded.windowTitle(), saved.windowTitle());
+        EXPECT_FALSE(loaded.modified());
+    }
+}
+
+}  // namespace
