@@ -1,0 +1,7 @@
+D
+
+S
+.
+/
+Ã©ÿ.binrelative/x
+

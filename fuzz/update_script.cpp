@@ -1,0 +1,76 @@
+// The script block update over any script. Input: resource name, 0x01, the
+// packed files' names separated by 0x02, 0x01, the script's bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string_view take(std::string_view& rest, char separator) {
+    const auto cut = rest.find(separator);
+    const std::string_view part = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    return part;
+}
+
+using Lines = std::vector<std::string>;
+using Iter = Lines::const_iterator;
+
+bool sameLines(Iter first, Iter last, Iter other) { return std::equal(first, last, other); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const std::string resname(take(rest, '\x01'));
+    std::string_view files = take(rest, '\x01');
+    ravelbox::UniqueNames names;
+    Lines mapping;
+    std::uint64_t offset = 0;
+    while (!files.empty()) {
+        const std::string_view file = take(files, '\x02');
+        mapping.push_back(ravelbox::mappingLine(names.take(file), offset));
+        offset += file.size();
+    }
+    const Lines script = ravelbox::splitLines(rest);
+
+    const std::string header = ravelbox::blockHeader(resname);
+    const auto headerAt = std::find(script.begin(), script.end(), header);
+    const auto endAt = std::find(headerAt, script.end(), ravelbox::kBlockEnd);
+    Lines updated;
+    try {
+        updated = ravelbox::updateScriptLines(script, resname, mapping, "s.dsc");
+    } catch (const std::runtime_error&) {
+        FUZZ_CHECK(headerAt != script.end() && endAt == script.end());  // the only refusal
+        return 0;
+    }
+    if (headerAt == script.end()) {
+        // A new block on top, then the script as it was.
+        FUZZ_CHECK(updated.size() == script.size() + mapping.size() + 4);
+        FUZZ_CHECK(updated[0] == ravelbox::rscfileLine(resname) && updated[1] == header);
+        FUZZ_CHECK(sameLines(mapping.begin(), mapping.end(), updated.begin() + 2));
+        FUZZ_CHECK(updated[mapping.size() + 2] == ravelbox::kBlockEnd && updated[mapping.size() + 3].empty());
+        FUZZ_CHECK(sameLines(script.begin(), script.end(), updated.begin() + mapping.size() + 4));
+    } else {
+        // The lines up to the header and from the end line on stay; between them the mapping.
+        FUZZ_CHECK(endAt != script.end());
+        const auto before = headerAt - script.begin() + 1;
+        FUZZ_CHECK(updated.size() == static_cast<std::size_t>(before + (script.end() - endAt)) + mapping.size());
+        FUZZ_CHECK(sameLines(script.begin(), headerAt + 1, updated.begin()));
+        FUZZ_CHECK(sameLines(mapping.begin(), mapping.end(), updated.begin() + before));
+        FUZZ_CHECK(sameLines(endAt, script.end(), updated.begin() + before + mapping.size()));
+    }
+    // Refilling with the same lines changes nothing more.
+    FUZZ_CHECK(ravelbox::updateScriptLines(updated, resname, mapping, "s.dsc") == updated);
+    return 0;
+}
