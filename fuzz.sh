@@ -9,6 +9,9 @@ source scripts/setup.sh
 install_missing clang libclang-rt-dev
 setup_build fuzz
 
+# Project saves flush to disk; in a RAM folder the loader target runs ten times faster.
+if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 seconds="${1:-60}"
 for corpus in fuzz/corpus/*/; do
     target="$(basename "$corpus")"
