@@ -65,11 +65,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
         changed = true;
         c.change(victim);
     };
-    if (c.duringCopy) {
-        log.onProgress = changeOnce;
-    } else {
-        log.onFlush = [&](const std::string&) { changeOnce(); };
-    }
+    (c.duringCopy ? log.onProgress : log.onFlush) = changeOnce;
     const auto before = snapshot(prog);
     std::string error;
     {

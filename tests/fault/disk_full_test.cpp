@@ -85,7 +85,7 @@ TEST_F(DiskFull, DuringTheScriptUpdateLeavesTheScriptAsItWas) {
 TEST_F(DiskFull, DuringAProjectSaveKeepsTheOldFileAndCountsAsNotSaved) {
     project.addFiles({dir.write("a", "1")});
     saveProject(project, projectFile);
-    project.setDestination(std::string(20000, 'd'));  // more than the last free bytes
+    project.setDestination(dir.path("changed.dsr"));
     fillUp(disk);
     const auto before = snapshot(disk);
 

@@ -42,17 +42,17 @@ private:
 // file shows as an extra entry.
 std::map<std::string, std::string> snapshot(const std::string& root, const std::string& except = {});
 
-// A compile log that runs a fault at a chosen moment: onFlush sees the log so
-// far each time the compile lets the windows repaint (after every step line),
-// onProgress runs after each chunk of a copy.
+// A compile log that runs a fault at a chosen moment: onFlush runs each time
+// the compile lets the windows repaint (after every step line), onProgress
+// after each chunk of a copy; text tells which step the run is at.
 struct FaultLog : CompileLog {
     std::string text;
-    std::function<void(const std::string&)> onFlush = [](const std::string&) {};
+    std::function<void()> onFlush = [] {};
     std::function<void()> onProgress = [] {};
     void begin() override {}
     void set(const std::string& t) override { text = t; }
     void append(const std::string& t) override { text += t; }
-    void flush() override { onFlush(text); }
+    void flush() override { onFlush(); }
     void finish() override {}
     void progress(std::uint64_t, std::uint64_t) override { onProgress(); }
 };
