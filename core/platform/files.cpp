@@ -117,6 +117,18 @@ int openRegular(const std::string& path, int flags, FileError (*fail)(const std:
     return fd;
 }
 
+// The path a chain of symbolic links ends at, even when nothing is there yet.
+fs::path followLinks(const std::string& path) {
+    fs::path p(path);
+    std::error_code ec;
+    // As the system does, give up on a chain that long: it loops.
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hop) {
+        const fs::path target = fs::read_symlink(p, ec);
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p;
+}
+
 }  // namespace
 
 bool fileExists(const std::string& path) {
@@ -148,10 +160,11 @@ bool sameFile(const std::string& a, const std::string& b) {
     const auto statusA = fileStatus(a);
     const auto statusB = fileStatus(b);
     if (statusA || statusB) return statusA && statusB && statusA->id == statusB->id;
-    // Neither exists yet: the same spelling, once normalised, is the same file to be.
+    // Neither exists yet: the same path, once its links are followed and it is
+    // normalised, is the same file to be.
     std::error_code ea, eb;
-    const fs::path pa = fs::weakly_canonical(fs::path(a), ea);
-    const fs::path pb = fs::weakly_canonical(fs::path(b), eb);
+    const fs::path pa = fs::weakly_canonical(followLinks(a), ea);
+    const fs::path pb = fs::weakly_canonical(followLinks(b), eb);
     if (ea || eb) return fs::absolute(a, ea).lexically_normal() == fs::absolute(b, eb).lexically_normal();
     return pa == pb;
 }

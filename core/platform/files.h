@@ -29,7 +29,8 @@ private:
 bool fileExists(const std::string& path);
 
 // True when both paths name the same file, however spelled (links included).
-// Paths that do not exist yet are compared by their normalised spelling.
+// Paths that do not exist yet are compared by where their links lead and their
+// normalised spelling.
 bool sameFile(const std::string& a, const std::string& b);
 
 // The name part of a path: what follows the last path delimiter.
