@@ -60,6 +60,11 @@ std::string throughFileLink(const TempDir& d) {
     fs::create_symlink(d.path("out/res.dsr"), d.path("alias"));
     return d.path("alias");
 }
+std::string throughDanglingLink(const TempDir& d) {
+    fs::create_symlink("../out/./res.dsr", d.path("linked-out/alias"));  // relative, through a linked folder
+    fs::create_symlink(d.path("linked-out/alias"), d.path("alias"));
+    return d.path("alias");
+}
 std::string throughHardLink(const TempDir& d) {
     fs::create_hard_link(d.path("out/res.dsr"), d.path("alias"));
     return d.path("alias");
@@ -76,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"NotYetCreated", kDestinationListed, false, sameSpelling, false},
                       IdentityCase{"NotYetCreatedThroughDotDot", kDestinationListed, false, throughDotDot, false},
                       IdentityCase{"NotYetCreatedThroughLinkedFolder", kDestinationListed, false,
-                                   throughLinkedFolder, false}),
+                                   throughLinkedFolder, false},
+                      IdentityCase{"NotYetCreatedThroughLinks", kDestinationListed, false, throughDanglingLink,
+                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"ThroughFileLink", kScriptIsDestination, true, throughFileLink, true},
         IdentityCase{"ThroughHardLink", kScriptIsDestination, true, throughHardLink, true},
         IdentityCase{"NotYetCreatedThroughDotDot", kScriptIsDestination, false, throughDotDot, true},
-        IdentityCase{"NotYetCreatedThroughLinkedFolder", kScriptIsDestination, false, throughLinkedFolder, true}),
+        IdentityCase{"NotYetCreatedThroughLinkedFolder", kScriptIsDestination, false, throughLinkedFolder, true},
+        IdentityCase{"NotYetCreatedThroughLinks", kScriptIsDestination, false, throughDanglingLink, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
