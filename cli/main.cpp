@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "packing/compiler.h"
 #include "project/project_file.h"
@@ -18,31 +21,48 @@ public:
     void warning(const std::string& text) override { std::cerr << "Warning: " << text << '\n'; }
 };
 
-// The compile log on standard output, each CR LF written as a newline.
+// The compile log on standard output, each CR LF written as a newline. Text
+// goes out in whole pieces, at most every 50 ms while the run goes on and all
+// of it at the end, so a run of many small files is not slowed by its log.
 class StdoutLog : public CompileLog {
 public:
     void begin() override {}
-    void set(const std::string& text) override { write(text); }
-    void append(const std::string& text) override { write(text); }
-    void flush() override { std::fflush(stdout); }
+    void set(const std::string& text) override { add(text); }
+    void append(const std::string& text) override { add(text); }
+    void flush() override { writeOut(Due::AfterInterval); }
+    void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }
     void finish() override {
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        pending_ += '\n';
+        writeOut(Due::Now);
     }
 
 private:
-    static void write(const std::string& text) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-            std::fputc(text[i], stdout);
-        }
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kInterval = std::chrono::milliseconds(50);
+    enum class Due { Now, AfterInterval };
+
+    void add(std::string_view text) {
+        for (std::size_t crlf; (crlf = text.find("\r\n")) != std::string_view::npos; text.remove_prefix(crlf + 1))
+            pending_.append(text.substr(0, crlf));
+        pending_.append(text);
     }
+    void writeOut(Due due) {
+        const auto now = Clock::now();
+        if (due == Due::AfterInterval && now - lastWrite_ < kInterval) return;
+        std::fwrite(pending_.data(), 1, pending_.size(), stdout);
+        std::fflush(stdout);
+        pending_.clear();
+        lastWrite_ = now;
+    }
+
+    std::string pending_;
+    Clock::time_point lastWrite_{};
 };
 
-bool load(Project& project, const std::string& path) {
+bool load(Project& project, const std::string& path, LoadOffsets offsets) {
     StderrWarnings warnings;
     try {
-        loadProject(project, path, warnings);
+        loadProject(project, path, warnings, offsets);
         return true;
     } catch (const std::exception& e) {
         std::cerr << "ravelbox-cli: " << e.what() << '\n';
@@ -52,7 +72,7 @@ bool load(Project& project, const std::string& path) {
 
 int runCompile(const std::string& path) {
     Project project;
-    if (!load(project, path)) return 1;
+    if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
     StdoutLog log;
     try {
         return compile(project, log) == CompileResult::Succeeded ? 0 : 1;
@@ -64,7 +84,7 @@ int runCompile(const std::string& path) {
 
 int runList(const std::string& path) {
     Project project;
-    if (!load(project, path)) return 1;
+    if (!load(project, path, LoadOffsets::Measure)) return 1;
     for (const auto& entry : project.entries())
         std::cout << entry.offsetText << '\t' << entry.sizeText << '\t' << entry.path << '\n';
     return 0;

@@ -13,16 +13,19 @@ namespace {
 std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
 
 // Why the project cannot be compiled as it stands, or nothing. Checked before
-// anything is created, so a refusal never touches a file.
-const char* refusal(const Project& project, std::uint64_t& total) {
+// anything is created, so a refusal never touches a file. measured is what the
+// refresh found for each entry (nothing for a missing file or a folder).
+const char* refusal(const Project& project, const std::vector<std::optional<FileStatus>>& measured,
+                    std::uint64_t& total) {
     if (project.destination().empty() || project.entries().empty()) return kNoDestination;
     const auto destination = fileStatus(project.destination());
     total = 0;
-    for (const auto& entry : project.entries()) {
-        const auto status = fileStatus(entry.path);
+    const auto& entries = project.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& status = measured[i];
         // A destination still to be created is listed when the spellings name one file.
-        if (!status && !destination && sameFile(entry.path, project.destination())) return kDestinationListed;
-        if (!status || status->directory) continue;  // the copy reports it
+        if (!status && !destination && sameFile(entries[i].path, project.destination())) return kDestinationListed;
+        if (!status) continue;  // the copy reports it
         if (destination && status->id == destination->id) return kDestinationListed;
         total += status->size;
     }
@@ -79,13 +82,13 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
 }  // namespace
 
 CompileResult compile(Project& project, CompileLog& log) {
-    project.refreshOffsets();
+    const auto measured = project.refreshOffsets();
     log.begin();
     try {
         log.set(kBanner);
         log.flush();
         std::uint64_t total = 0;
-        if (const char* reason = refusal(project, total)) {
+        if (const char* reason = refusal(project, measured, total)) {
             log.append(std::string(kFatalError) + reason);
             log.finish();
             return CompileResult::Refused;

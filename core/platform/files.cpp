@@ -61,6 +61,19 @@ bool isRegular(const Stat& st) { return S_ISREG(st.st_mode); }
 bool isDirectory(const Stat& st) { return S_ISDIR(st.st_mode); }
 #endif
 
+#ifdef _WIN32
+FileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+            (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+#else
+FileStatus statusOf(const Stat& st) {
+    return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+            static_cast<std::uint64_t>(st.st_size), isDirectory(st)};
+}
+#endif
+
 std::string lastError() { return std::strerror(errno); }
 
 FileError openError(const std::string& path, std::string reason = lastError()) {
@@ -99,6 +112,22 @@ struct Descriptor {
     }
 };
 
+#ifndef _WIN32
+// Files are opened non-blocking so that a FIFO or device never stalls the open;
+// once a file is known to be regular the flag may go. The access mode and
+// creation bits in flags are ignored here.
+bool makeBlocking(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0; }
+
+// Whether this process may open the file for reading. The owner's read bit
+// settles it for the owner, and root reads anything; everyone else asks the
+// system, which knows groups and access lists.
+bool mayRead(const std::string& path, const Stat& st) {
+    static const uid_t me = ::geteuid();
+    if (me == 0 || (st.st_uid == me && (st.st_mode & S_IRUSR))) return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+}
+#endif
+
 // Opens path, refusing anything but a regular file with fail(path, reason).
 int openRegular(const std::string& path, int flags, FileError (*fail)(const std::string&, std::string),
                 std::uint64_t& size) {
@@ -107,10 +136,6 @@ int openRegular(const std::string& path, int flags, FileError (*fail)(const std:
     Stat st;
     if (sysFstat(d.fd, &st) != 0) throw fail(path, lastError());
     if (!isRegular(st)) throw fail(path, kNotRegular);
-#ifndef _WIN32
-    // Regular files never block; clear the flag so reads and writes behave as usual.
-    ::fcntl(d.fd, F_SETFL, ::fcntl(d.fd, F_GETFL) & ~O_NONBLOCK);
-#endif
     size = static_cast<std::uint64_t>(st.st_size);
     const int fd = d.fd;
     d.fd = -1;
@@ -145,14 +170,11 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
     const bool ok = ::GetFileInformationByHandle(h, &info);
     ::CloseHandle(h);
     if (!ok) return std::nullopt;
-    return FileStatus{{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
-                      (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+    return statusOf(info);
 #else
     Stat st;
     if (sysStat(path, &st) != 0) return std::nullopt;
-    return FileStatus{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                      static_cast<std::uint64_t>(st.st_size), isDirectory(st)};
+    return statusOf(st);
 #endif
 }
 
@@ -178,7 +200,16 @@ std::string namePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::optional<std::uint64_t> measureFile(const std::string& path) {
+std::optional<FileStatus> measureFile(const std::string& path) {
+#ifndef _WIN32
+    // The status and the read permission tell what opening would, with fewer
+    // calls, and never touch a FIFO or device.
+    Stat st;
+    if (sysStat(path, &st) != 0 || isDirectory(st)) return std::nullopt;
+    if (!isRegular(st)) throw openError(path, kNotRegular);
+    if (!mayRead(path, st)) throw openError(path);
+    return statusOf(st);
+#else
     Descriptor d{sysOpen(path, kReadFlags)};
     if (d.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || !fileExists(path)) return std::nullopt;
@@ -188,7 +219,12 @@ std::optional<std::uint64_t> measureFile(const std::string& path) {
     if (sysFstat(d.fd, &st) != 0) throw openError(path);
     if (isDirectory(st)) return std::nullopt;
     if (!isRegular(st)) throw openError(path, kNotRegular);
-    return static_cast<std::uint64_t>(st.st_size);
+    // The C runtime's stat has no file index; the handle has.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(d.fd)), &info))
+        throw openError(path);
+    return statusOf(info);
+#endif
 }
 
 // ---------------------------------------------------------------- InputFile
@@ -205,7 +241,16 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     for (;;) {
         const long long done = sysRead(fd_, buffer, n);
         if (done >= 0) return static_cast<std::size_t>(done);
-        if (errno != EINTR) throw readError(path_);
+        if (errno == EINTR) continue;
+#ifndef _WIN32
+        // Regular files ignore the non-blocking flag they are opened with almost
+        // everywhere; where one does not, drop the flag and read again.
+        if (errno == EAGAIN && nonBlocking_ && makeBlocking(fd_, kReadFlags)) {
+            nonBlocking_ = false;
+            continue;
+        }
+#endif
+        throw readError(path_);
     }
 }
 
@@ -214,6 +259,9 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     std::uint64_t ignored;
     fd_ = openRegular(path, kCreateFlags, createError, ignored);
+#ifndef _WIN32
+    makeBlocking(fd_, kCreateFlags);
+#endif
 }
 
 OutputFile::~OutputFile() {

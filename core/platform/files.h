@@ -36,11 +36,6 @@ bool sameFile(const std::string& a, const std::string& b);
 // The name part of a path: what follows the last path delimiter.
 std::string namePart(std::string_view path);
 
-// The length of the file at path, for the offsets display: nothing when the
-// path names nothing or a directory; "Cannot open file %s" when it names
-// something that cannot be opened as a regular file for reading.
-std::optional<std::uint64_t> measureFile(const std::string& path);
-
 // Who a file is, whatever the path that reaches it.
 struct FileId {
     std::uint64_t device = 0;
@@ -54,6 +49,11 @@ struct FileStatus {
 };
 // Nothing when the path names nothing.
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// The length (and identity) of the file at path, for the offsets display:
+// nothing when the path names nothing or a directory; "Cannot open file %s"
+// when it names something that cannot be opened as a regular file for reading.
+std::optional<FileStatus> measureFile(const std::string& path);
 
 // A regular file opened for reading. Anything else (a directory, FIFO, device,
 // socket) is refused with "Cannot open file %s" without ever blocking.
@@ -75,6 +75,7 @@ private:
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    bool nonBlocking_ = true;  // as opened, see read()
 };
 
 // A file created anew (an existing one is emptied) and written from the start.

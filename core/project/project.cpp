@@ -115,8 +115,10 @@ void Project::restoreState(std::string fileName, std::string title, bool modifie
     notifyState();
 }
 
-void Project::refreshOffsets() {
-    if (entries_.empty()) return;
+std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
+    std::vector<std::optional<FileStatus>> found;
+    if (entries_.empty()) return found;
+    found.reserve(entries_.size());
     std::uint64_t offset = 0;
     std::size_t done = 0;
     // Whatever stops the refresh, the rows measured so far are shown.
@@ -128,14 +130,15 @@ void Project::refreshOffsets() {
         }
     } notify{*this, done};
     for (auto& entry : entries_) {
-        const auto size = measureFile(entry.path);
-        if (size) {
+        const auto& status = found.emplace_back(measureFile(entry.path));
+        if (status) {
             entry.offsetText = std::to_string(offset);
-            entry.sizeText = std::to_string(*size);
-            offset += *size;
+            entry.sizeText = std::to_string(status->size);
+            offset += status->size;
         }
         ++done;
     }
+    return found;
 }
 
 }  // namespace ravelbox

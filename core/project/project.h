@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace ravelbox {
 
 inline constexpr const char* kAppTitle = "Ravelbox";
@@ -66,8 +68,10 @@ public:
     void restoreState(std::string fileName, std::string title, bool modified);
 
     // Recomputes every existing file's offset and size text. Missing files keep
-    // their texts and take no room. Throws "Cannot open file %s".
-    void refreshOffsets();
+    // their texts and take no room. Throws "Cannot open file %s". Returns what
+    // it found for each entry (nothing for a missing file), so that a compile
+    // can check the files without asking the system again.
+    std::vector<std::optional<FileStatus>> refreshOffsets();
 
 private:
     void swapWithNeighbour(std::size_t row, std::size_t neighbour);

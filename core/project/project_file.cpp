@@ -30,7 +30,7 @@ void saveProject(Project& project, const std::string& path) {
     }
 }
 
-void loadProject(Project& project, const std::string& path, WarningSink& warnings) {
+void loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
     project.reset();
     project.setProjectFileName(path);
     std::vector<std::string> lines = readLines(path);
@@ -44,7 +44,7 @@ void loadProject(Project& project, const std::string& path, WarningSink& warning
         project.assign(std::move(lines[0]), !lines[1].empty(), std::move(lines[2]), std::move(paths));
     }
     project.setModified(false);
-    project.refreshOffsets();
+    if (offsets == LoadOffsets::Measure) project.refreshOffsets();
 }
 
 }  // namespace ravelbox

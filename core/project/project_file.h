@@ -24,8 +24,13 @@ std::string missingFileWarning(const std::string& path);
 // were, the old file stays as it was, and the error is rethrown.
 void saveProject(Project& project, const std::string& path);
 
+// What a load does last: measure the offsets, or leave them to a compile that
+// follows at once and measures them itself (sparing a pass over every file).
+enum class LoadOffsets { Measure, LeaveToCompile };
+
 // Replaces the project with the one stored at path. When the file cannot be
 // read, the project is left empty, titled after path, and the error rethrown.
-void loadProject(Project& project, const std::string& path, WarningSink& warnings);
+void loadProject(Project& project, const std::string& path, WarningSink& warnings,
+                 LoadOffsets offsets = LoadOffsets::Measure);
 
 }  // namespace ravelbox

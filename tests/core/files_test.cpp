@@ -45,7 +45,7 @@ TEST(NamePart, TakesWhatFollowsTheLastDelimiter) {
 
 TEST(MeasureFile, TellsMissingFromUnopenable) {
     TempDir dir;
-    EXPECT_EQ(measureFile(dir.write("f", "12345")), 5u);
+    EXPECT_EQ(measureFile(dir.write("f", "12345"))->size, 5u);
     EXPECT_EQ(measureFile(dir.path("missing")), std::nullopt);
     EXPECT_EQ(measureFile(dir.root().string()), std::nullopt);  // a directory does not exist as a file
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
