@@ -1,1 +1,108 @@
-int main(){}
+// core_bench: in-process timings of the core's per-entry and per-line work.
+//   core_bench [benchmark flags] FOLDER
+// FOLDER holds small/ (the packed files, see bench-data) and room for the
+// scripts and projects made here.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+#include "project/project.h"
+#include "project/project_file.h"
+
+namespace {
+
+using namespace ravelbox;
+
+std::filesystem::path dataFolder;
+
+struct IgnoreWarnings : WarningSink {
+    void warning(const std::string&) override {}
+};
+
+// The paths of small/, in name order, repeated until there are count of them.
+std::vector<std::string> smallFiles(std::size_t count) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder / "small"))
+        found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    if (found.empty()) throw std::runtime_error("no files in " + (dataFolder / "small").string());
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    while (paths.size() < count) paths.push_back(found[paths.size() % found.size()]);
+    return paths;
+}
+
+void UniqueNamesOfOneFileName(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        UniqueNames names;
+        for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(names.take("Logo.BMP"));
+    }
+}
+BENCHMARK(UniqueNamesOfOneFileName)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void RefreshOffsets(benchmark::State& state) {
+    Project project;
+    project.assign("out.dsr", false, "", smallFiles(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) project.refreshOffsets();
+}
+BENCHMARK(RefreshOffsets)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void LoadProject(benchmark::State& state) {
+    const auto paths = smallFiles(static_cast<std::size_t>(state.range(0)));
+    const std::string path = (dataFolder / "load.rsc").string();
+    std::vector<std::string> lines{"out.dsr", "", ""};
+    lines.insert(lines.end(), paths.begin(), paths.end());
+    writeLines(path, lines);
+    IgnoreWarnings warnings;
+    for (auto _ : state) {
+        Project project;
+        loadProject(project, path, warnings);
+    }
+}
+BENCHMARK(LoadProject)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A script of about megabytes MB: a generated block of 20 lines on top, then
+// ordinary program lines. Every run refills the block with the same lines, so
+// each one reads and replaces the whole script.
+void ScriptUpdate(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    std::vector<std::string> mapping;
+    for (int i = 0; i < 20; ++i) mapping.push_back(mappingLine("file" + std::to_string(i), i * 1000));
+    const std::string path = (dataFolder / ("script-" + std::to_string(state.range(0)) + ".dsc")).string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::size_t written = 0;
+        for (std::size_t line = 0; written < bytes; ++line) {
+            const std::string text = "  info Line " + std::to_string(line) + " of the program\r\n";
+            out << text;
+            written += text.size();
+        }
+    }
+    updateScript(path, "data.dsr", mapping);
+    for (auto _ : state) updateScript(path, "data.dsr", mapping);
+    std::filesystem::remove(path);
+}
+BENCHMARK(ScriptUpdate)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: core_bench [benchmark flags] FOLDER\n";
+        return 2;
+    }
+    dataFolder = argv[1];
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -302,20 +302,22 @@ void OutputFile::close() {
 
 // ---------------------------------------------------------------- text lines
 
+LineReader::LineReader(std::string_view text) : rest_(text.substr(0, text.find('\0'))) {}
+
+std::optional<std::string_view> LineReader::next() {
+    if (rest_.empty()) return std::nullopt;
+    const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+    const std::string_view line = rest_.substr(0, end);
+    std::size_t next = std::min(end + 1, rest_.size());
+    if (end + 1 < rest_.size() && rest_[end] == '\r' && rest_[end + 1] == '\n') ++next;
+    rest_.remove_prefix(next);  // keeps pointing into the text, even at its end
+    return line;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
+    LineReader reader(text);
+    while (const auto line = reader.next()) lines.emplace_back(*line);
     return lines;
 }
 
@@ -333,16 +335,17 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::string readFile(const std::string& path) {
     InputFile in(path);
-    std::string text;
-    text.resize(static_cast<std::size_t>(in.size()));
+    std::string text(static_cast<std::size_t>(in.size()), '\0');
     std::size_t have = 0;
-    for (;;) {
-        if (have == text.size()) text.resize(std::max<std::size_t>(4096, text.size() * 2));
+    while (have < text.size()) {
         const std::size_t got = in.read(text.data() + have, text.size() - have);
         if (got == 0) break;
         have += got;
     }
     text.resize(have);
+    // Whatever the file gained since it was opened is read as well.
+    char more[4096];
+    while (const std::size_t got = in.read(more, sizeof more)) text.append(more, got);
     return text;
 }
 

@@ -117,6 +117,20 @@ void OutputFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk)
 // Text-line files: split at CR LF, lone CR or lone LF; a final break adds no
 // empty line; a NUL byte ends the text; an empty text gives no lines.
 std::vector<std::string> splitLines(std::string_view text);
+
+// The same lines one at a time, as views into the text: no copies.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    // The next line, or nothing after the last one.
+    std::optional<std::string_view> next();
+    // The text from the start of the next line on.
+    std::string_view rest() const { return rest_; }
+
+private:
+    std::string_view rest_;
+};
+
 // Every line followed by CR LF, the last one too.
 std::string joinLines(const std::vector<std::string>& lines);
 

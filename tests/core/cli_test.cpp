@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -49,6 +50,9 @@ TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
 
 TEST(Cli, ExitCodes) {
     TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string withFifo = dir.write("fifo.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + fifo + "\r\n");
     const std::string refused = dir.write("refused.rsc", "\r\n\r\n\r\n");
     const std::string missingFile = dir.write("missing.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.path("nope") + "\r\n");
     struct Case {
@@ -57,10 +61,12 @@ TEST(Cli, ExitCodes) {
     };
     for (const Case& c : {Case{"compile " + q(refused), 1}, Case{"compile " + q(missingFile), 1},
                           Case{"compile " + q(dir.path("none.rsc")), 1}, Case{"list " + q(dir.path("none.rsc")), 1},
-                          Case{"list " + q(missingFile), 0}, Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2},
+                          Case{"list " + q(missingFile), 0}, Case{"compile " + q(withFifo), 1},
+                          Case{"list " + q(withFifo), 1}, Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2},
                           Case{"--help", 0}, Case{"--version", 0}})
         EXPECT_EQ(cli(c.args).status, c.status) << c.args;
     EXPECT_EQ(cli("list " + q(missingFile)).out, "\t\t" + dir.path("nope") + "\n");
+    EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
     EXPECT_EQ(cli("compile " + q(refused)).out,
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
 }

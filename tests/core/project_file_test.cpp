@@ -119,6 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TwoLinesAreCorrupted", "D\r\n1\r\n", "", false, "", {}, {"This project file is corrupted."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LoadProject, CanLeaveTheOffsetsToACompile) {
+    TempDir dir;
+    const std::string missing = dir.path("missing");
+    const std::string path = dir.write("p.rsc", "D\r\n\r\n\r\n" + dir.write("f", "xyz") + "\r\n" + missing + "\r\n");
+    Project p;
+    Collect warnings;
+    loadProject(p, path, warnings, LoadOffsets::LeaveToCompile);
+    ASSERT_EQ(p.entries().size(), 2u);
+    EXPECT_EQ(p.entries()[0].sizeText, "") << "measured although left to the compile";
+    EXPECT_EQ(warnings.seen, std::vector<std::string>{missingFileWarning(missing)});
+    EXPECT_FALSE(p.modified());
+}
+
 TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {
     TempDir dir;
     Project p;

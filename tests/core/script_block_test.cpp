@@ -25,7 +25,7 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 class ScriptBlock : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(ScriptBlock, RefillsItsOwnBlockOnly) {
-    EXPECT_EQ(updateScriptLines(GetParam().before, "res.dsr", {M1, M2}, "s.dsc"), GetParam().after);
+    EXPECT_EQ(updateScriptText(joinLines(GetParam().before), "res.dsr", {M1, M2}, "s.dsc"), joinLines(GetParam().after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
