@@ -306,7 +306,9 @@ LineReader::LineReader(std::string_view text) : rest_(text.substr(0, text.find('
 
 std::optional<std::string_view> LineReader::next() {
     if (rest_.empty()) return std::nullopt;
-    const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
+    // A plain scan: find_first_of would search the two breaks for every byte.
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    const auto end = static_cast<std::size_t>(std::find_if(rest_.begin(), rest_.end(), isBreak) - rest_.begin());
     const std::string_view line = rest_.substr(0, end);
     std::size_t next = std::min(end + 1, rest_.size());
     if (end + 1 < rest_.size() && rest_[end] == '\r' && rest_[end + 1] == '\n') ++next;
