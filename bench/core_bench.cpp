@@ -1,7 +1,7 @@
 // core_bench: in-process timings of the core's per-entry and per-line work.
 //   core_bench [benchmark flags] FOLDER
-// FOLDER holds small/ (the packed files, see bench-data) and room for the
-// scripts and projects made here.
+// FOLDER holds small.rsc (a project of many small files) and load.rsc (a
+// project of 100,000 entries), and takes the scripts made here.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,6 @@
 
 #include "packing/script_block.h"
 #include "packing/var_names.h"
-#include "platform/files.h"
 #include "project/project.h"
 #include "project/project_file.h"
 
@@ -27,19 +26,6 @@ struct IgnoreWarnings : WarningSink {
     void warning(const std::string&) override {}
 };
 
-// The paths of small/, in name order, repeated until there are count of them.
-std::vector<std::string> smallFiles(std::size_t count) {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dataFolder / "small"))
-        found.push_back(entry.path().string());
-    std::sort(found.begin(), found.end());
-    if (found.empty()) throw std::runtime_error("no files in " + (dataFolder / "small").string());
-    std::vector<std::string> paths;
-    paths.reserve(count);
-    while (paths.size() < count) paths.push_back(found[paths.size() % found.size()]);
-    return paths;
-}
-
 void UniqueNamesOfOneFileName(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
@@ -51,24 +37,25 @@ BENCHMARK(UniqueNamesOfOneFileName)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void RefreshOffsets(benchmark::State& state) {
     Project project;
-    project.assign("out.dsr", false, "", smallFiles(static_cast<std::size_t>(state.range(0))));
+    IgnoreWarnings warnings;
+    loadProject(project, (dataFolder / "small.rsc").string(), warnings, LoadOffsets::LeaveToCompile);
+    state.counters["entries"] = static_cast<double>(project.entries().size());
     for (auto _ : state) project.refreshOffsets();
 }
-BENCHMARK(RefreshOffsets)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshOffsets)->Unit(benchmark::kMillisecond);
 
 void LoadProject(benchmark::State& state) {
-    const auto paths = smallFiles(static_cast<std::size_t>(state.range(0)));
     const std::string path = (dataFolder / "load.rsc").string();
-    std::vector<std::string> lines{"out.dsr", "", ""};
-    lines.insert(lines.end(), paths.begin(), paths.end());
-    writeLines(path, lines);
     IgnoreWarnings warnings;
+    std::size_t entries = 0;
     for (auto _ : state) {
         Project project;
         loadProject(project, path, warnings);
+        entries = project.entries().size();
     }
+    state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(LoadProject)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadProject)->Unit(benchmark::kMillisecond);
 
 // A script of about megabytes MB: a generated block of 20 lines on top, then
 // ordinary program lines. Every run refills the block with the same lines, so

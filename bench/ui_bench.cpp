@@ -1,0 +1,97 @@
+// ui_bench: the desktop program's own windows, timed in-process.
+//   QT_QPA_PLATFORM=offscreen ui_bench [benchmark flags] FOLDER
+// Run in FOLDER's parent or with absolute paths: FOLDER holds small.rsc (a
+// project of many small files) and load.rsc (a project of 100,000 entries).
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <iostream>
+#include <string>
+
+#include "fake_dialogs.h"
+#include "packing/compiler.h"
+#include "project/project_file.h"
+#include "windows.h"
+
+namespace {
+
+using namespace ravelbox;
+
+std::string dataFolder;
+
+// The main window, its progress window and About window, shown as on screen.
+struct Desktop {
+    test::FakeDialogs dialogs;
+    ui::Windows windows{dialogs, {}};
+    Desktop() {
+        windows.fResource.show();
+        QApplication::processEvents();
+    }
+};
+
+// Opening a project until its rows are in the view and painted.
+void DesktopLoadProject(benchmark::State& state) {
+    Desktop desktop;
+    const QString path = QString::fromStdString(dataFolder + "/load.rsc");
+    for (auto _ : state) {
+        desktop.windows.fResource.LoadProject(path);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = desktop.windows.fResource.lvFiles->model()->rowCount();
+}
+BENCHMARK(DesktopLoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// F9 until OK is enabled, log and progress shown as the run goes.
+void DesktopCompile(benchmark::State& state) {
+    Desktop desktop;
+    desktop.windows.fResource.LoadProject(QString::fromStdString(dataFolder + "/small.rsc"));
+    for (auto _ : state) {
+        desktop.windows.fResource.tbCompileClick();
+        if (!desktop.windows.fCompiler.bbOK->isEnabled()) state.SkipWithError("OK stayed disabled");
+        state.PauseTiming();
+        desktop.windows.fCompiler.bbOKClick();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DesktopCompile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same compile with a log that shows nothing: what ravelbox-cli does.
+struct SilentLog : CompileLog {
+    void begin() override {}
+    void set(const std::string&) override {}
+    void append(const std::string&) override {}
+    void flush() override {}
+    void finish() override {}
+};
+struct IgnoreWarnings : WarningSink {
+    void warning(const std::string&) override {}
+};
+
+void CoreCompile(benchmark::State& state) {
+    Project project;
+    IgnoreWarnings warnings;
+    loadProject(project, dataFolder + "/small.rsc", warnings);
+    SilentLog log;
+    for (auto _ : state) compile(project, log);
+}
+BENCHMARK(CoreCompile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: ui_bench [benchmark flags] FOLDER\n";
+        return 2;
+    }
+    dataFolder = argv[1];
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
