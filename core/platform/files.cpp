@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -159,6 +161,62 @@ fs::path followLinks(const std::string& path) {
 bool fileExists(const std::string& path) {
     Stat st;
     return sysStat(path, &st) == 0 && !isDirectory(st);
+}
+
+#ifndef _WIN32
+namespace {
+
+// Below this many paths in one folder, looking each up is cheaper than a listing.
+constexpr std::size_t kListingMinimum = 16;
+// A folder much larger than the paths asked about is not listed: its listing
+// would cost more than the look-ups it saves. In bytes of folder per path.
+constexpr std::uint64_t kFolderBytesPerPath = 1024;
+
+// Answers fileExists for the paths in members (indexes into paths, all with
+// the name at nameStart) from one listing of folder. Entries the listing does
+// not settle (links, unknown types, names not listed, as on a file system that
+// ignores case) stay unanswered.
+void answerFromListing(const std::string& folder, const std::vector<std::string>& paths,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& members,
+                       std::vector<std::optional<bool>>& answers) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    Stat st;
+    if (sysFstat(::dirfd(dir), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= members.size() * kFolderBytesPerPath) {
+        std::unordered_multimap<std::string_view, std::size_t> wanted;
+        wanted.reserve(members.size());
+        for (const auto& [index, nameStart] : members)
+            wanted.emplace(std::string_view(paths[index]).substr(nameStart), index);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_type != DT_REG && entry->d_type != DT_DIR) continue;
+            const auto [first, last] = wanted.equal_range(entry->d_name);
+            for (auto it = first; it != last; ++it) answers[it->second] = entry->d_type == DT_REG;
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+#endif
+
+std::vector<bool> filesExist(const std::vector<std::string>& paths) {
+    std::vector<std::optional<bool>> answers(paths.size());
+#ifndef _WIN32
+    // Each folder with the paths in it and where their names start.
+    std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> folders;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        const auto cut = path.rfind('/');
+        if (cut + 1 == path.size()) continue;  // no name: asked one by one
+        const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+        folders[folder].emplace_back(i, cut == std::string::npos ? 0 : cut + 1);
+    }
+    for (const auto& [folder, members] : folders)
+        if (members.size() >= kListingMinimum) answerFromListing(folder, paths, members, answers);
+#endif
+    std::vector<bool> exist(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) exist[i] = answers[i] ? *answers[i] : fileExists(paths[i]);
+    return exist;
 }
 
 std::optional<FileStatus> fileStatus(const std::string& path) {

@@ -27,6 +27,10 @@ private:
 
 // True when the path names something that is not a directory.
 bool fileExists(const std::string& path);
+// fileExists of each path, in order. Where many of the paths share a folder,
+// one listing of the folder answers for them instead of a look-up each, which
+// makes a large project quick to check.
+std::vector<bool> filesExist(const std::vector<std::string>& paths);
 
 // True when both paths name the same file, however spelled (links included).
 // Paths that do not exist yet are compared by where their links lead and their

@@ -39,8 +39,9 @@ void loadProject(Project& project, const std::string& path, WarningSink& warning
     } else {
         std::vector<std::string> paths(std::make_move_iterator(lines.begin() + 3),
                                        std::make_move_iterator(lines.end()));
-        for (const auto& entry : paths)
-            if (!fileExists(entry)) warnings.warning(missingFileWarning(entry));
+        const std::vector<bool> exist = filesExist(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
         project.assign(std::move(lines[0]), !lines[1].empty(), std::move(lines[2]), std::move(paths));
     }
     project.setModified(false);

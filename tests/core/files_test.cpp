@@ -43,6 +43,26 @@ TEST(NamePart, TakesWhatFollowsTheLastDelimiter) {
     EXPECT_EQ(namePart("/a/b/"), "");
 }
 
+TEST(FilesExist, AgreesWithFileExistsForEveryKindOfPath) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) paths.push_back(dir.write("f" + std::to_string(i), "x"));  // enough to list the folder
+    std::filesystem::create_directory(dir.path("sub"));
+    std::filesystem::create_symlink(paths[0], dir.path("link"));
+    std::filesystem::create_symlink(dir.path("sub"), dir.path("dirlink"));
+    std::filesystem::create_symlink(dir.path("gone"), dir.path("dangling"));
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    for (const char* name : {"sub", "link", "dirlink", "dangling", "fifo", "missing", "F0", "sub/", "f1/", "./f2"})
+        paths.push_back(dir.path(name));
+    paths.push_back(dir.root().string() + "//f3");
+    paths.push_back(paths[4]);  // listed twice
+    paths.push_back("");
+    std::vector<bool> expected;
+    for (const auto& path : paths) expected.push_back(fileExists(path));
+    EXPECT_EQ(filesExist(paths), expected);
+    EXPECT_TRUE(expected.front()) << "the fixture has no regular files";
+}
+
 TEST(MeasureFile, TellsMissingFromUnopenable) {
     TempDir dir;
     EXPECT_EQ(measureFile(dir.write("f", "12345"))->size, 5u);
