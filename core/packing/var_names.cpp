@@ -11,10 +11,6 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::string withSuffix(const std::string& base, std::uint64_t suffix) {
-    return suffix == 0 ? base : base + std::to_string(suffix);
-}
-
 }  // namespace
 
 std::string MakeVarName(std::string_view fileName) {
@@ -29,11 +25,17 @@ std::string MakeVarName(std::string_view fileName) {
 
 std::string UniqueNames::take(std::string_view fileName) {
     const std::string base = MakeVarName(fileName);
-    const std::string key = lowerCase(base);
-    std::uint64_t& suffix = nextSuffix_.try_emplace(key, 0).first->second;
-    while (used_.count(withSuffix(key, suffix))) ++suffix;
-    used_.insert(withSuffix(key, suffix));
-    return withSuffix(base, suffix);
+    std::string key = lowerCase(base);
+    const auto found = taken_.find(key);
+    if (found == taken_.end()) {
+        taken_.emplace(std::move(key), 1);
+        return base;
+    }
+    std::uint64_t suffix = found->second;
+    while (taken_.count(key + std::to_string(suffix))) ++suffix;
+    found->second = suffix + 1;  // before the insert below can move the table
+    taken_.emplace(key + std::to_string(suffix), 1);
+    return base + std::to_string(suffix);
 }
 
 std::string mappingLine(const std::string& name, std::uint64_t offset) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ravelbox {
 
@@ -21,10 +20,9 @@ public:
     std::string take(std::string_view fileName);
 
 private:
-    std::unordered_set<std::string> used_;  // lower-case
-    // For each lower-case base, the suffix number last given out: every smaller
-    // one is taken, so the next search starts there (0 stands for no suffix).
-    std::unordered_map<std::string, std::uint64_t> nextSuffix_;
+    // Every name given out, in lower case, with the suffix to try first when
+    // the name comes again as a base: every smaller one is taken already.
+    std::unordered_map<std::string, std::uint64_t> taken_;
 };
 
 // "  %%" + name + " = %%rscfile|" + offset
