@@ -13,7 +13,10 @@ BIN="$ROOT/build-bench"
 CLI="$BIN/ravelbox-cli"
 
 DATA="$(mktemp -d "${TMPDIR:-/tmp}/ravelbox-bench.XXXXXX")"
-trap 'rm -rf "$DATA"' EXIT
+# Scripts go to memory where there is some, so the update shows its own work
+# rather than the disk's speed.
+SCRIPTS="$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$DATA")/ravelbox-scripts.XXXXXX")"
+trap 'rm -rf "$DATA" "$SCRIPTS"' EXIT
 cd "$DATA"
 
 # ---------------------------------------------------------------- data
@@ -56,7 +59,8 @@ compare() {
     local name=$1 prepare=$2 command=$3 reference=$4 round
     for ((round = 1; round <= ROUNDS; round++)); do
         hyperfine --style none --warmup 1 --runs 5 --prepare "$prepare" \
-            --export-json "$name-$round.json" "$command" "$reference" > /dev/null
+            --export-json "$name-$round.json" "$command" "$reference" 2>&1 > /dev/null |
+            { grep -v -e "Statistical outliers" -e '^ *$' >&2 || true; }
     done
     jq -rs 'def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                                else (.[length / 2 - 1] + .[length / 2]) / 2 end;
@@ -100,13 +104,13 @@ row "peak RSS of compile, 64 MiB / 2147483647 B" "$(calc %.1f "$small / 1024") /
 
 echo "Core work in process" >&2
 "$BIN/core_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-    --benchmark_out=core.json --benchmark_out_format=json "$DATA" > /dev/null
+    --benchmark_out=core.json --benchmark_out_format=json "$DATA" "$SCRIPTS" > core.log 2>&1 || { cat core.log >&2; exit 1; }
 names=$(median core.json UniqueNamesOfOneFileName/100000)
 row "names for 100,000 entries of one file name" "$(calc %.1f "$names") ms" "< 100 ms" "$(verdict "$names < 100")"
 small=$(median core.json ScriptUpdate/25)
 large=$(median core.json ScriptUpdate/100)
 ratio=$(calc %.2f "$large / $small")
-row "script update, 100 MB vs 25 MB script" "${ratio}x ($(calc %.0f "$large") ms)" "linear: about 4x" \
+row "script update, 100 MB vs 25 MB script (tmpfs)" "${ratio}x ($(calc %.0f "$large") ms)" "linear: about 4x" \
     "$(verdict "$ratio <= 5")"
 row "RefreshOffsets of 20,000 entries" "$(calc %.1f "$(median core.json RefreshOffsets)") ms" "-" "-"
 row "load a 100,000-entry project (core)" "$(calc %.0f "$(median core.json LoadProject)") ms" "-" "-"
@@ -115,16 +119,16 @@ if [ -x "$BIN/ui_bench" ]; then
     echo "Desktop program in process" >&2
     QT_QPA_PLATFORM=offscreen "$BIN/ui_bench" --benchmark_repetitions=3 \
         --benchmark_enable_random_interleaving=true \
-        --benchmark_out=ui.json --benchmark_out_format=json "$DATA" > /dev/null
+        --benchmark_out=ui.json --benchmark_out_format=json "$DATA" > ui.log 2>&1 || { cat ui.log >&2; exit 1; }
     rm -f small.dsr
     desktop=$(median ui.json DesktopCompile/real_time)
     core=$(median ui.json CoreCompile/real_time)
     ratio=$(calc %.2f "$desktop / $core")
-    row "desktop compile of 20,000 small files vs cli" "${ratio}x" "<= 1.5x" "$(verdict "$ratio <= 1.5")"
+    row "desktop compile of 20,000 files vs silent-log compile" "${ratio}x" "<= 1.5x" "$(verdict "$ratio <= 1.5")"
     load=$(median ui.json DesktopLoadProject/real_time)
     row "desktop: load a 100,000-entry project" "$(calc %.0f "$load") ms" "< 2 s" "$(verdict "$load < 2000")"
 else
-    row "desktop compile of 20,000 small files vs cli" "not measured" "<= 1.5x" "desktop program missing"
+    row "desktop compile of 20,000 files vs silent-log compile" "not measured" "<= 1.5x" "desktop program missing"
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
 fi
 

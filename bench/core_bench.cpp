@@ -1,7 +1,9 @@
 // core_bench: in-process timings of the core's per-entry and per-line work.
-//   core_bench [benchmark flags] FOLDER
+//   core_bench [benchmark flags] FOLDER SCRIPT_FOLDER
 // FOLDER holds small.rsc (a project of many small files) and load.rsc (a
-// project of 100,000 entries), and takes the scripts made here.
+// project of 100,000 entries). The scripts are made in SCRIPT_FOLDER: on a
+// memory file system the update's flush to disk costs nothing, and what is
+// left is the program's own work.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@ namespace {
 using namespace ravelbox;
 
 std::filesystem::path dataFolder;
+std::filesystem::path scriptFolder;
 
 struct IgnoreWarnings : WarningSink {
     void warning(const std::string&) override {}
@@ -64,7 +67,7 @@ void ScriptUpdate(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     std::vector<std::string> mapping;
     for (int i = 0; i < 20; ++i) mapping.push_back(mappingLine("file" + std::to_string(i), i * 1000));
-    const std::string path = (dataFolder / ("script-" + std::to_string(state.range(0)) + ".dsc")).string();
+    const std::string path = (scriptFolder / ("script-" + std::to_string(state.range(0)) + ".dsc")).string();
     {
         std::ofstream out(path, std::ios::binary);
         std::size_t written = 0;
@@ -84,11 +87,12 @@ BENCHMARK(ScriptUpdate)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: core_bench [benchmark flags] FOLDER\n";
+    if (argc != 3) {
+        std::cerr << "usage: core_bench [benchmark flags] FOLDER SCRIPT_FOLDER\n";
         return 2;
     }
     dataFolder = argv[1];
+    scriptFolder = argv[2];
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
