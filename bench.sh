@@ -60,7 +60,7 @@ compare() {
     for ((round = 1; round <= ROUNDS; round++)); do
         hyperfine --style none --warmup 1 --runs 5 --prepare "$prepare" \
             --export-json "$name-$round.json" "$command" "$reference" 2>&1 > /dev/null |
-            { grep -v -e "Statistical outliers" -e '^ *$' >&2 || true; }
+            { grep -e "Error" >&2 || true; }  # its advice on noise is no news here
     done
     jq -rs 'def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                                else (.[length / 2 - 1] + .[length / 2]) / 2 end;
@@ -75,19 +75,19 @@ median() {
 
 # ---------------------------------------------------------------- whole programs
 
-echo "Compile of 1 GiB in 4 files against cat" >&2
-read -r mine theirs < <(compare large "rm -f large.dsr cat.bin; sync; cat large/* > /dev/null" \
-    "$CLI compile large.rsc" "cat large/* > cat.bin")
-ratio=$(calc %.2f "$mine / $theirs")
-row "compile 1 GiB in 4 files vs cat (warm cache)" "${ratio}x" "<= 1.0x" "$(verdict "$ratio <= 1.0")"
-rm -f large.dsr cat.bin
-
-echo "Compile of 20,000 files of 1-8 KiB against cat" >&2
-read -r mine theirs < <(compare small "rm -f small.dsr cat.bin; sync; cat small/* > /dev/null" \
-    "$CLI compile small.rsc" "cat small/* > cat.bin")
-ratio=$(calc %.2f "$mine / $theirs")
-row "compile 20,000 files of 1-8 KiB vs cat" "${ratio}x" "<= 1.3x" "$(verdict "$ratio <= 1.3")"
-rm -f small.dsr cat.bin
+# against_cat SET WORK LIMIT: compile of SET.rsc against cat of the same files
+# into one file, the page cache warmed alike before every run of either.
+against_cat() {
+    local set=$1 work=$2 limit=$3 mine theirs ratio
+    echo "$work" >&2
+    read -r mine theirs < <(compare "$set" "rm -f $set.dsr cat.bin; sync; cat $set/* > /dev/null" \
+        "$CLI compile $set.rsc" "cat $set/* > cat.bin")
+    ratio=$(calc %.2f "$mine / $theirs")
+    row "$work" "${ratio}x" "<= ${limit}x" "$(verdict "$ratio <= $limit")"
+    rm -f "$set.dsr" cat.bin
+}
+against_cat large "compile 1 GiB in 4 files vs cat (warm cache)" 1.0
+against_cat small "compile 20,000 files of 1-8 KiB vs cat" 1.3
 
 echo "Peak memory of ravelbox-cli compile" >&2
 peak() {  # PROJECT: the compile's peak resident set in KiB
@@ -107,10 +107,11 @@ echo "Core work in process" >&2
     --benchmark_out=core.json --benchmark_out_format=json "$DATA" "$SCRIPTS" > core.log 2>&1 || { cat core.log >&2; exit 1; }
 names=$(median core.json UniqueNamesOfOneFileName/100000)
 row "names for 100,000 entries of one file name" "$(calc %.1f "$names") ms" "< 100 ms" "$(verdict "$names < 100")"
-small=$(median core.json ScriptUpdate/25)
-large=$(median core.json ScriptUpdate/100)
+small=$(median core.json ScriptUpdate/50)
+large=$(median core.json ScriptUpdate/200)
 ratio=$(calc %.2f "$large / $small")
-row "script update, 100 MB vs 25 MB script (tmpfs)" "${ratio}x ($(calc %.0f "$large") ms)" "linear: about 4x" \
+row "script update, 200 MB vs 50 MB script (tmpfs)" \
+    "${ratio}x (100 MB: $(calc %.0f "$(median core.json ScriptUpdate/100)") ms)" "linear: about 4x" \
     "$(verdict "$ratio <= 5")"
 row "RefreshOffsets of 20,000 entries" "$(calc %.1f "$(median core.json RefreshOffsets)") ms" "-" "-"
 row "load a 100,000-entry project (core)" "$(calc %.0f "$(median core.json LoadProject)") ms" "-" "-"

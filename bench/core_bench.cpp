@@ -32,7 +32,7 @@ struct IgnoreWarnings : WarningSink {
 void UniqueNamesOfOneFileName(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        UniqueNames names;
+        UniqueNames names(count);
         for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(names.take("Logo.BMP"));
     }
 }
@@ -60,7 +60,7 @@ void LoadProject(benchmark::State& state) {
 }
 BENCHMARK(LoadProject)->Unit(benchmark::kMillisecond);
 
-// A script of about megabytes MB: a generated block of 20 lines on top, then
+// A script of about state.range(0) MB: a generated block of 20 lines on top, then
 // ordinary program lines. Every run refills the block with the same lines, so
 // each one reads and replaces the whole script.
 void ScriptUpdate(benchmark::State& state) {
@@ -81,7 +81,7 @@ void ScriptUpdate(benchmark::State& state) {
     for (auto _ : state) updateScript(path, "data.dsr", mapping);
     std::filesystem::remove(path);
 }
-BENCHMARK(ScriptUpdate)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptUpdate)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

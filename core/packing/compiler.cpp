@@ -44,7 +44,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     log.flush();
 
     std::uint64_t offset = 0;
-    UniqueNames names;
+    UniqueNames names(project.entries().size());
     std::vector<std::string> mappingLines;
     mappingLines.reserve(project.entries().size());
     for (const auto& entry : project.entries()) {

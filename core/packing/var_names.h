@@ -3,6 +3,7 @@
 // an ASCII letter, digit or underscore turned into "_", made unique in a run by
 // a decimal suffix, ignoring letter case.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ std::string MakeVarName(std::string_view fileName);
 // Gives out the names of one compile run.
 class UniqueNames {
 public:
+    // expected: about how many names the run will take, so the table is sized once.
+    explicit UniqueNames(std::size_t expected = 0) { taken_.reserve(expected); }
+
     // MakeVarName of fileName, followed by the smallest suffix ("", 1, 2, ...)
     // that no name given out before has, ignoring case.
     std::string take(std::string_view fileName);
