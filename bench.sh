@@ -44,7 +44,7 @@ project load.rsc load.dsr small/* small/* small/* small/* small/*  # 100,000 ent
 
 ROWS=()
 row() {  # WORK FIGURE TARGET VERDICT
-    ROWS+=("$(printf '%-50s %-24s %-26s %s' "$1" "$2" "$3" "$4")")
+    ROWS+=("$(printf '%-54s %-24s %-28s %s' "$1" "$2" "$3" "$4")")
     echo "${ROWS[-1]}" >&2
 }
 verdict() {  # AWK-CONDITION: PASS when it holds
@@ -134,5 +134,5 @@ else
 fi
 
 echo
-printf '%-50s %-24s %-26s %s\n' "work" "figure" "target" "verdict"
+printf '%-54s %-24s %-28s %s\n' "work" "figure" "target" "verdict"
 printf '%s\n' "${ROWS[@]}"
