@@ -42,18 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mapping.push_back(ravelbox::mappingLine(names.take(file), offset));
         offset += file.size();
     }
+    // A name with a break or NUL in it makes lines of its own in the script, so
+    // the line counts below would not hold for it.
+    if (resname.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return 0;
     const Lines script = ravelbox::splitLines(rest);
 
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
     const auto endAt = std::find(headerAt, script.end(), ravelbox::kBlockEnd);
-    Lines updated;
+    std::string updatedText;
     try {
-        updated = ravelbox::updateScriptLines(script, resname, mapping, "s.dsc");
+        updatedText = ravelbox::updateScriptText(rest, resname, mapping, "s.dsc");
     } catch (const std::runtime_error&) {
         FUZZ_CHECK(headerAt != script.end() && endAt == script.end());  // the only refusal
         return 0;
     }
+    const Lines updated = ravelbox::splitLines(updatedText);
+    FUZZ_CHECK(updatedText == ravelbox::joinLines(updated));  // every line ends with CR LF
     if (headerAt == script.end()) {
         // A new block on top, then the script as it was.
         FUZZ_CHECK(updated.size() == script.size() + mapping.size() + 4);
@@ -71,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sameLines(endAt, script.end(), updated.begin() + before + mapping.size()));
     }
     // Refilling with the same lines changes nothing more.
-    FUZZ_CHECK(ravelbox::updateScriptLines(updated, resname, mapping, "s.dsc") == updated);
+    FUZZ_CHECK(ravelbox::updateScriptText(updatedText, resname, mapping, "s.dsc") == updatedText);
     return 0;
 }
