@@ -121,11 +121,11 @@ struct Descriptor {
 bool makeBlocking(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0; }
 
 // Whether this process may open the file for reading. The owner's read bit
-// settles it for the owner, and root reads anything; everyone else asks the
-// system, which knows groups and access lists.
+// settles it for the owner; anyone else asks the system, which knows groups,
+// access lists and capabilities.
 bool mayRead(const std::string& path, const Stat& st) {
     static const uid_t me = ::geteuid();
-    if (me == 0 || (st.st_uid == me && (st.st_mode & S_IRUSR))) return true;
+    if (st.st_uid == me && (st.st_mode & S_IRUSR)) return true;
     return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 #endif

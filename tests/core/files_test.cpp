@@ -77,19 +77,6 @@ TEST(MeasureFile, TellsMissingFromUnopenable) {
     }
 }
 
-TEST(MeasureFile, AFileThatMayNotBeReadCannotBeOpened) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may read any file, so no file is unreadable";
-    TempDir dir;
-    const std::string path = dir.write("secret", "12345");
-    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    try {
-        measureFile(path);
-        FAIL() << "an unreadable file was measured";
-    } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
-}
-
 TEST(InputFile, RefusesAnythingButARegularFile) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);

@@ -1,4 +1,4 @@
-// Folders the program may not write in.
+// Files the program may not read, folders it may not write in.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,20 @@ TEST(ReadOnlyFolder, ANewResourceIsNotCreatedAndNothingElseChanges) {
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(error, "Cannot create file " + destination);
     EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST(UnreadableFile, CannotBeMeasured) {
+    TempDir dir;
+    const std::string path = dir.write("secret", "12345");
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    PermissionsEnforced enforced;
+    if (!enforced.unavailable().empty()) GTEST_SKIP() << enforced.unavailable();
+    try {
+        measureFile(path);
+        FAIL() << "an unreadable file was measured";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
 }
 
 }  // namespace
