@@ -17,6 +17,7 @@
 #include "packing/var_names.h"
 #include "project/project.h"
 #include "project/project_file.h"
+#include "silent_log.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ using namespace ravelbox;
 std::filesystem::path dataFolder;
 std::filesystem::path scriptFolder;
 
-struct IgnoreWarnings : WarningSink {
-    void warning(const std::string&) override {}
-};
+using test::IgnoreWarnings;
 
 void UniqueNamesOfOneFileName(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

@@ -14,8 +14,7 @@
 #include <string>
 
 #include "fake_dialogs.h"
-#include "packing/compiler.h"
-#include "project/project_file.h"
+#include "silent_log.h"
 #include "windows.h"
 
 namespace {
@@ -61,22 +60,11 @@ void DesktopCompile(benchmark::State& state) {
 BENCHMARK(DesktopCompile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same compile with a log that shows nothing: what ravelbox-cli does.
-struct SilentLog : CompileLog {
-    void begin() override {}
-    void set(const std::string&) override {}
-    void append(const std::string&) override {}
-    void flush() override {}
-    void finish() override {}
-};
-struct IgnoreWarnings : WarningSink {
-    void warning(const std::string&) override {}
-};
-
 void CoreCompile(benchmark::State& state) {
     Project project;
-    IgnoreWarnings warnings;
+    test::IgnoreWarnings warnings;
     loadProject(project, dataFolder + "/small.rsc", warnings);
-    SilentLog log;
+    test::SilentLog log;
     for (auto _ : state) compile(project, log);
 }
 BENCHMARK(CoreCompile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,9 +10,11 @@
 #include "packing/var_names.h"
 #include "platform/files.h"
 #include "project/project_file.h"
+#include "silent_log.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
+using ravelbox::test::SilentLog;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
@@ -27,14 +29,6 @@ const std::vector<std::string> kNamePieces = {"a", "A", "b", "B", "1", "2", "_",
                                               "\xc3\xa9", "\xc3\x89", "\xff", "\x80", "a1", "A_1"};
 // Sizes that matter: empty, tiny, and some repeated.
 const std::vector<std::size_t> kSizes = {0, 0, 1, 2, 3, 7, 100, 4096};
-
-struct SilentLog : CompileLog {
-    void begin() override {}
-    void set(const std::string&) override {}
-    void append(const std::string&) override {}
-    void flush() override {}
-    void finish() override {}
-};
 
 struct Warnings : WarningSink {
     std::vector<std::string> seen;
