@@ -4,7 +4,7 @@
 # shared machine vary, so this is never a test. Usage: ./bench.sh [ROUNDS]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
-ROUNDS="${1:-3}"  # hyperfine rounds per row, alternating the two sides
+ROUNDS="${1:-5}"  # hyperfine rounds per row, alternating the two sides
 
 source "$ROOT/scripts/setup.sh"
 install_missing hyperfine libbenchmark-dev time jq
@@ -58,7 +58,7 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 compare() {
     local name=$1 prepare=$2 command=$3 reference=$4 round
     for ((round = 1; round <= ROUNDS; round++)); do
-        hyperfine --style none --warmup 1 --runs 5 --prepare "$prepare" \
+        hyperfine --style none --warmup 1 --runs 3 --prepare "$prepare" \
             --export-json "$name-$round.json" "$command" "$reference" 2>&1 > /dev/null |
             { grep -e "Error" >&2 || true; }  # its advice on noise is no news here
     done
