@@ -23,23 +23,23 @@ QStringList nameFilters(const QString& filter) {
     return filters;
 }
 
-QStringList DesktopDialogs::chooseFiles(QWidget* parent, const FileDialogSpec& spec) {
+QStringList DesktopDialogs::chooseFiles(QWidget* parent, const FileDialogSetup& setup) {
     QFileDialog dialog(parent);
-    dialog.setObjectName(spec.name);
+    dialog.setObjectName(setup.name);
     dialog.setDirectory(QDir::currentPath());
-    dialog.setNameFilters(nameFilters(spec.filter));
-    dialog.setDefaultSuffix(spec.defaultSuffix);
-    switch (spec.mode) {
-    case FileDialogSpec::Mode::OpenFiles:
+    dialog.setNameFilters(nameFilters(setup.filter));
+    dialog.setDefaultSuffix(setup.defaultSuffix);
+    switch (setup.mode) {
+    case FileDialogSetup::Mode::OpenFiles:
         dialog.setFileMode(QFileDialog::ExistingFiles);
         break;
-    case FileDialogSpec::Mode::OpenFile:
+    case FileDialogSetup::Mode::OpenFile:
         dialog.setFileMode(QFileDialog::ExistingFile);
         break;
-    case FileDialogSpec::Mode::Save:
+    case FileDialogSetup::Mode::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
         break;
     }
     if (dialog.exec() != QDialog::Accepted) return {};

@@ -12,7 +12,7 @@ class QWidget;
 namespace ravelbox::ui {
 
 // One file dialog of the program, as its window declares it.
-struct FileDialogSpec {
+struct FileDialogSetup {
     enum class Mode { OpenFiles, OpenFile, Save };
     QString name;           // odAdd, odOpen, sdSave, sdResource, sdMap
     QString filter;         // "Description|pattern|Description|pattern"
@@ -25,7 +25,7 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // The chosen files, in the order the dialog lists them; empty when cancelled.
-    virtual QStringList chooseFiles(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual QStringList chooseFiles(QWidget* parent, const FileDialogSetup& setup) = 0;
     // A "Warning" box with one OK button.
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // A "Confirm" box: Yes, No or Cancel (also for Escape and closing the box).
@@ -39,7 +39,7 @@ public:
 // The real dialogs of the desktop.
 class DesktopDialogs : public Dialogs {
 public:
-    QStringList chooseFiles(QWidget* parent, const FileDialogSpec& spec) override;
+    QStringList chooseFiles(QWidget* parent, const FileDialogSetup& setup) override;
     void warning(QWidget* parent, const QString& text) override;
     QMessageBox::StandardButton confirm(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text, const QString& detail) override;

@@ -59,13 +59,13 @@ QString errorBoxText(const std::string& message) {
 }
 
 TfResource::TfResource(Dialogs& dialogs, QString startProject)
-    : odAdd{QStringLiteral("odAdd"), QStringLiteral("All Files (*.*)|*.*"), {}, FileDialogSpec::Mode::OpenFiles, false},
-      odOpen{QStringLiteral("odOpen"), kProjectFilter, QStringLiteral("rsc"), FileDialogSpec::Mode::OpenFile, false},
-      sdSave{QStringLiteral("sdSave"), kProjectFilter, QStringLiteral("rsc"), FileDialogSpec::Mode::Save, true},
+    : odAdd{QStringLiteral("odAdd"), QStringLiteral("All Files (*.*)|*.*"), {}, FileDialogSetup::Mode::OpenFiles, false},
+      odOpen{QStringLiteral("odOpen"), kProjectFilter, QStringLiteral("rsc"), FileDialogSetup::Mode::OpenFile, false},
+      sdSave{QStringLiteral("sdSave"), kProjectFilter, QStringLiteral("rsc"), FileDialogSetup::Mode::Save, true},
       sdResource{QStringLiteral("sdResource"), QStringLiteral("VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*"),
-                 QStringLiteral("dsr"), FileDialogSpec::Mode::Save, true},
+                 QStringLiteral("dsr"), FileDialogSetup::Mode::Save, true},
       sdMap{QStringLiteral("sdMap"), QStringLiteral("VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*"),
-            QStringLiteral("dsc"), FileDialogSpec::Mode::Save, false},
+            QStringLiteral("dsc"), FileDialogSetup::Mode::Save, false},
       dialogs_(dialogs),
       startProject_(std::move(startProject)) {
     loadPictures();

@@ -61,7 +61,7 @@ public:
     bool run(const std::function<void()>& command);
 
     // The dialogs, as this window declares them.
-    const FileDialogSpec odAdd, odOpen, sdSave, sdResource, sdMap;
+    const FileDialogSetup odAdd, odOpen, sdSave, sdResource, sdMap;
 
     QToolBar* tbaResource;
     QMenuBar* mmResource;

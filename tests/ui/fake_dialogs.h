@@ -16,11 +16,11 @@ struct FakeDialogs : ui::Dialogs {
     QStringList warnings;
     QStringList errors;
     QList<QUrl> urls;
-    QList<ui::FileDialogSpec> fileDialogs;
+    QList<ui::FileDialogSetup> fileDialogs;
 
-    QStringList chooseFiles(QWidget*, const ui::FileDialogSpec& spec) override {
-        shown << spec.name;
-        fileDialogs << spec;
+    QStringList chooseFiles(QWidget*, const ui::FileDialogSetup& setup) override {
+        shown << setup.name;
+        fileDialogs << setup;
         return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
     }
     void warning(QWidget*, const QString& text) override {

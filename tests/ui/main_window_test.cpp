@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(dialogs->shown, (QStringList{"odAdd", "odOpen", "sdResource", "sdMap", "sdSave"}));
         const auto& d = dialogs->fileDialogs;
         QCOMPARE(d[0].filter, QStringLiteral("All Files (*.*)|*.*"));
-        QCOMPARE(d[0].mode, FileDialogSpec::Mode::OpenFiles);
+        QCOMPARE(d[0].mode, FileDialogSetup::Mode::OpenFiles);
         QCOMPARE(d[1].filter, QStringLiteral("Ravelbox projects (*.rsc)|*.rsc|All Files (*.*)|*.*"));
         QCOMPARE(d[1].defaultSuffix, QStringLiteral("rsc"));
         QCOMPARE(d[2].filter, QStringLiteral("VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*"));
