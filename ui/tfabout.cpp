@@ -5,10 +5,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "dialogs.h"
+#include "window_parts.h"
 
 namespace ravelbox::ui {
 
@@ -32,9 +32,7 @@ const char* const kLicense =
 
 QLabel* boldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
+    makeBold(label);
     return label;
 }
 
@@ -43,9 +41,7 @@ QLabel* boldLabel(const QString& text, QWidget* parent) {
 LinkLabel::LinkLabel(const QString& name, const QUrl& url, QWidget* parent)
     : QLabel(url.toString(), parent), url_(url) {
     setObjectName(name);
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
+    makeBold(this);
     setStyleSheet(QStringLiteral("color: blue;"));
     setCursor(Qt::PointingHandCursor);
 }
@@ -58,8 +54,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 TfAbout::TfAbout(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("fAbout"));
     setWindowTitle(QStringLiteral("About Ravelbox"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    useSmallWindowFrame(this);
     setMinimumSize(473, 345);
 
     gbGeneral = new QGroupBox(this);
@@ -107,8 +102,7 @@ TfAbout::TfAbout(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(
     thanks->addWidget(picture, 0, 2, 6, 1, Qt::AlignRight | Qt::AlignVCenter);
     thanks->setColumnStretch(1, 1);
 
-    bbOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
-    bbOK->setObjectName(QStringLiteral("bbOK"));
+    bbOK = makeOkButton(this);
     bbOK->setDefault(true);
     connect(bbOK, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -1,6 +1,7 @@
 #include "tfcompiler.h"
 
 #include "text.h"
+#include "window_parts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ravelbox::ui {
@@ -25,8 +25,7 @@ constexpr qint64 kRepaintMs = 16;
 TfCompiler::TfCompiler(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("fCompiler"));
     setWindowTitle(QStringLiteral("Compiler"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    useSmallWindowFrame(this);
     setMinimumSize(473, 344);
     setAutoFillBackground(true);
     QPalette black = palette();
@@ -46,8 +45,7 @@ TfCompiler::TfCompiler(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(main
     pbCompiler->setMaximumHeight(8);
     pbCompiler->setRange(0, 1000);
 
-    bbOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
-    bbOK->setObjectName(QStringLiteral("bbOK"));
+    bbOK = makeOkButton(this);
     bbOK->setEnabled(false);
     connect(bbOK, &QPushButton::clicked, this, &TfCompiler::bbOKClick);
 

@@ -111,7 +111,7 @@ void TfResource::createActions() {
         a->setObjectName(QLatin1String(name));
         a->setToolTip(hint);
         if (icon) a->setIcon(picture(icon));
-        connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this, command(handler));
         return a;
     };
     miNew = action("miNew", QStringLiteral("&New..."), QStringLiteral("New"), "new", &TfResource::tbNewClick);
@@ -257,7 +257,7 @@ QWidget* TfResource::createDestinationGroup() {
         b->setIcon(picture("browse"));
         b->setText(QStringLiteral("..."));
         b->setAccessibleDescription(hint);
-        connect(b, &QToolButton::clicked, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+        connect(b, &QToolButton::clicked, this, command(handler));
         return b;
     };
     eResource = field("eResource");
@@ -267,7 +267,7 @@ QWidget* TfResource::createDestinationGroup() {
     sbResource = browse("sbResource", QStringLiteral("Select resource file..."), &TfResource::sbResourceClick);
     chMap = new QCheckBox(QStringLiteral("Add &mappings to script"), gbDestination);
     chMap->setObjectName(QStringLiteral("chMap"));
-    connect(chMap, &QCheckBox::clicked, this, [this] { run([this] { chMapClick(); }); });
+    connect(chMap, &QCheckBox::clicked, this, command(&TfResource::chMapClick));
     eMap = field("eMap");
     lMap = new QLabel(QStringLiteral("&Script filename:"), gbDestination);
     lMap->setObjectName(QStringLiteral("lMap"));
@@ -324,6 +324,10 @@ bool TfResource::run(const std::function<void()>& command) {
         dialogs_.error(errorParent(), errorBoxText(e.what()), {});
     }
     return false;
+}
+
+std::function<void()> TfResource::command(void (TfResource::*handler)()) {
+    return [this, handler] { run([this, handler] { (this->*handler)(); }); };
 }
 
 QWidget* TfResource::errorParent() {
@@ -445,7 +449,7 @@ void TfResource::dropEvent(QDropEvent* event) {
 bool TfResource::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lvFiles && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        run([this] { tbRemoveFileClick(); });
+        command(&TfResource::tbRemoveFileClick)();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

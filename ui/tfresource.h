@@ -104,6 +104,8 @@ private:
     QWidget* createFilesGroup();
     QWidget* createDestinationGroup();
     void FormShow();
+    // A slot that runs handler as a command, its failures shown in the error box.
+    std::function<void()> command(void (TfResource::*handler)());
     QWidget* errorParent();
 
     Dialogs& dialogs_;
