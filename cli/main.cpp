@@ -59,13 +59,15 @@ private:
     Clock::time_point lastWrite_{};
 };
 
+void report(const std::exception& failure) { std::cerr << "ravelbox-cli: " << failure.what() << '\n'; }
+
 bool load(Project& project, const std::string& path, LoadOffsets offsets) {
     StderrWarnings warnings;
     try {
         loadProject(project, path, warnings, offsets);
         return true;
     } catch (const std::exception& e) {
-        std::cerr << "ravelbox-cli: " << e.what() << '\n';
+        report(e);
         return false;
     }
 }
@@ -77,7 +79,7 @@ int runCompile(const std::string& path) {
     try {
         return compile(project, log) == CompileResult::Succeeded ? 0 : 1;
     } catch (const std::exception& e) {
-        std::cerr << "ravelbox-cli: " << e.what() << '\n';
+        report(e);
         return 1;
     }
 }
