@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "packing/read_ahead.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
 #include "platform/files.h"
@@ -36,36 +37,43 @@ const char* refusal(const Project& project, const std::vector<std::optional<File
 }
 
 // Steps 4 to 9 of a run that was not refused.
-void pack(const Project& project, CompileLog& log, std::uint64_t total) {
+void pack(const Project& project, const std::vector<std::optional<FileStatus>>& measured, CompileLog& log,
+          std::uint64_t total) {
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
     OutputFile resource(project.destination());
     log.append(kStepDone);
     log.flush();
 
+    const auto& entries = project.entries();
+    ReadAhead ahead(entries, measured, resource);
     std::uint64_t offset = 0;
-    UniqueNames names(project.entries().size());
+    UniqueNames names(entries.size());
     std::vector<std::string> mappingLines;
-    mappingLines.reserve(project.entries().size());
-    for (const auto& entry : project.entries()) {
-        log.append("\r\nCompiling resource file " + quoted(entry.path));
+    mappingLines.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = entries[i].path;
+        log.append("\r\nCompiling resource file " + quoted(path));
         log.flush();
-        {
-            InputFile source(entry.path);
-            const std::uint64_t length = source.size();
-            // A file that grew since the check must not push offsets past 32 bits.
-            if (offset + length > kMaxResourceSize) throw std::runtime_error(kTooLarge);
+        std::optional<InputFile> source;  // for a file not read ahead
+        const std::uint64_t length = ahead.take(i) ? measured[i]->size : source.emplace(path).size();
+        // A file that grew since the check must not push offsets past 32 bits.
+        if (offset + length > kMaxResourceSize) throw std::runtime_error(kTooLarge);
+        if (source) {
             std::uint64_t copied = offset;
-            resource.copyFrom(source, length, [&](std::uint64_t chunk) {
+            resource.copyFrom(*source, length, [&](std::uint64_t chunk) {
                 copied += chunk;
                 log.progress(copied, total);
             });
-            mappingLines.push_back(mappingLine(names.take(namePart(entry.path)), offset));
-            offset += length;
+        } else {
+            log.progress(offset + length, total);
         }
+        mappingLines.push_back(mappingLine(names.take(namePart(path)), offset));
+        offset += length;
         log.append(kStepDone);
         log.flush();
     }
+    ahead.writeOut();
     // The resource is complete before the script is made to point into it.
     resource.close();
 
@@ -93,7 +101,7 @@ CompileResult compile(Project& project, CompileLog& log) {
             log.finish();
             return CompileResult::Refused;
         }
-        pack(project, log, total);
+        pack(project, measured, log, total);
         log.finish();
         return CompileResult::Succeeded;
     } catch (const std::exception& e) {

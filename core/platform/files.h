@@ -59,6 +59,12 @@ std::optional<FileStatus> fileStatus(const std::string& path);
 // when it names something that cannot be opened as a regular file for reading.
 std::optional<FileStatus> measureFile(const std::string& path);
 
+// Reads the whole file at path into buffer, which holds the size it was
+// measured at, with one open, one read and one close: true when it still has
+// exactly that size. False when it cannot be opened or read, is not a regular
+// file, or has shrunk or grown: opening it as an InputFile tells what is wrong.
+bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept;
+
 // A regular file opened for reading. Anything else (a directory, FIFO, device,
 // socket) is refused with "Cannot open file %s" without ever blocking.
 class InputFile {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -240,6 +241,23 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
             continue;
         }
         throw readError(path_);
+    }
+}
+
+bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
+    Descriptor d{sysOpen(path, kReadFlags)};
+    if (d.fd < 0) return false;
+    // A byte past the measured size catches a file that grew; a read that stops
+    // short of what was asked ends at the end of the file.
+    char probe;
+    std::size_t have = 0;
+    for (;;) {
+        iovec parts[] = {{buffer + have, size - have}, {&probe, 1}};
+        const ssize_t got = ::readv(d.fd, parts, 2);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0 && have == size;
+        have += static_cast<std::size_t>(got);
+        if (have >= size) return have == size;
     }
 }
 
