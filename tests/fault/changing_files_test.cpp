@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "fault_support.h"
+#include "packing/read_ahead.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
 #include "platform/files.h"
@@ -114,6 +115,103 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ShrunkDuringAReadWriteCopy", true, true, shrinkToHalf, "Read error on file %s"},
         ChangeCase{"GrownDuringTheKernelsCopy", true, false, growByAMiB, ""},
         ChangeCase{"GrownDuringAReadWriteCopy", true, true, growByAMiB, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Small files are read ahead of their turn, at the size the refresh measured.
+// One that changes in between is copied at its turn as if it had never been
+// read ahead: at the size it has then, or failing with the message it would.
+struct ReadAheadCase {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    std::string error;  // "%s" stands for the changed file; empty when the compile succeeds
+};
+void PrintTo(const ReadAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallFileChangedAfterTheRefresh : public ::testing::TestWithParam<ReadAheadCase> {
+public:
+    static constexpr std::size_t kVictim = 3, kLarge = 20;
+    TempDir dir;
+    std::string script = dir.path("game.dsc");
+    std::string scriptText = joinLines({"  rem mine"});
+    std::vector<std::string> files;
+    Project project;
+    FaultLog log;
+
+    void SetUp() override {
+        // More than the ring holds, in sizes that do not divide it, with empty
+        // files and one too large to read ahead among them.
+        for (std::size_t i = 0; i < 40; ++i) {
+            const std::size_t size = i == kLarge ? ReadAhead::kSmallFile + 1
+                                     : i % 9 == 4 ? 0
+                                                  : ReadAhead::kSmallFile / 2 + i * 977;
+            std::string bytes;
+            while (bytes.size() < size) bytes += "f" + std::to_string(i) + ":" + std::to_string(bytes.size()) + ' ';
+            bytes.resize(size);
+            files.push_back(dir.write("in/f" + std::to_string(i), bytes));
+        }
+        dir.write("game.dsc", scriptText);
+        project.addFiles(files);
+        project.setDestination(dir.path("res.dsr"));
+        project.setScript(script);
+    }
+};
+
+TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
+    const ReadAheadCase& c = GetParam();
+    const std::string victim = files[kVictim];
+    bool changed = false;
+    log.onFlush = [&] {  // first after the banner: measured, none read yet
+        if (changed || log.text != kBanner) return;
+        changed = true;
+        c.change(victim);
+    };
+    std::string error;
+    {
+        PermissionsEnforced enforced;
+        if (!enforced.unavailable().empty()) GTEST_SKIP() << enforced.unavailable();
+        error = compileError(project, log);
+    }
+    ASSERT_TRUE(changed) << "the change never ran";
+
+    if (c.error.empty()) {
+        EXPECT_EQ(error, "");
+        std::string resource;
+        std::vector<std::string> lines{rscfileLine("res.dsr"), blockHeader("res.dsr")};
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            lines.push_back(mappingLine("f" + std::to_string(i), static_cast<std::int64_t>(resource.size())));
+            resource += slurp(files[i]);
+        }
+        lines.insert(lines.end(), {kBlockEnd, "", "  rem mine"});
+        EXPECT_TRUE(slurp(project.destination()) == resource) << "every file whole, in order";
+        EXPECT_EQ(slurp(script), joinLines(lines));
+        return;
+    }
+    std::string expected = c.error;
+    if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, victim);
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
+    EXPECT_EQ(slurp(script), scriptText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallFileChangedAfterTheRefresh,
+    ::testing::Values(
+        ReadAheadCase{"Unchanged", [](const std::string&) {}, ""},
+        ReadAheadCase{"Deleted", [](const std::string& p) { fs::remove(p); }, "Cannot open file %s"},
+        ReadAheadCase{"MadeUnreadable", [](const std::string& p) { fs::permissions(p, fs::perms::none); },
+                      "Cannot open file %s"},
+        ReadAheadCase{"ReplacedByAFolder",
+                      [](const std::string& p) {
+                          fs::remove(p);
+                          fs::create_directory(p);
+                      },
+                      "Cannot open file %s"},
+        ReadAheadCase{"ShrunkToAThird", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 3); }, ""},
+        ReadAheadCase{"GrownByOneByte", [](const std::string& p) { std::ofstream(p, std::ios::app) << '+'; }, ""},
+        ReadAheadCase{"GrownPastWhatIsReadAhead",
+                      [](const std::string& p) { fs::resize_file(p, 2 * ReadAhead::kSmallFile); }, ""},
+        ReadAheadCase{"GrownPastTheLimit", [](const std::string& p) { fs::resize_file(p, kMaxResourceSize); },
+                      kTooLarge}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
