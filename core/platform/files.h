@@ -120,6 +120,8 @@ public:
 
 private:
     std::uint64_t copyChunk(InputFile& source, std::uint64_t n);
+    // Closes and removes what was written (nothing once committed).
+    void discard();
 
     std::string path_;       // as given, for messages
     std::string target_;     // the file that is replaced: path_ with its links followed
@@ -163,7 +165,9 @@ void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk)
 class WriteLock {
 public:
     // Nothing when another process holds the lock for path. "Cannot create
-    // file %s" (naming the lock file) when the lock file cannot be made.
+    // file %s" (naming the lock file) when the lock file cannot be made. A
+    // path whose folder does not exist gets a lock that holds nothing: no file
+    // can be written there.
     static std::optional<WriteLock> tryLock(const std::string& path);
     WriteLock(WriteLock&& other) noexcept;
     WriteLock& operator=(WriteLock&& other) noexcept;
