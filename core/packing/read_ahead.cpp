@@ -20,7 +20,7 @@ constexpr std::size_t kReaders = 16;
 }  // namespace
 
 ReadAhead::ReadAhead(const std::vector<FileEntry>& entries,
-                     const std::vector<std::optional<FileStatus>>& measured, OutputFile& resource)
+                     const std::vector<std::optional<FileStatus>>& measured, StagedFile& resource)
     : entries_(entries), resource_(resource), freeUpTo_(kRing) {
     std::uint64_t place = 0;
     for (std::size_t i = 0; i < measured.size(); ++i) {

@@ -27,7 +27,7 @@ public:
     // file). Reading starts at once; entries, measured and resource must
     // outlive this.
     ReadAhead(const std::vector<FileEntry>& entries, const std::vector<std::optional<FileStatus>>& measured,
-              OutputFile& resource);
+              StagedFile& resource);
     // Stops the readers, waiting for the reads under way.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -56,7 +56,7 @@ private:
     char* at(std::uint64_t place) const;
 
     const std::vector<FileEntry>& entries_;
-    OutputFile& resource_;
+    StagedFile& resource_;
     std::vector<File> files_;  // those read ahead, in order
     std::unique_ptr<char[]> ring_;
 

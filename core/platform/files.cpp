@@ -57,6 +57,12 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFile(path)); }
 
+void replaceFile(const std::string& path, std::string_view text) {
+    StagedFile file(path);
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
     replaceFile(path, joinLines(lines));
 }
