@@ -10,8 +10,8 @@ namespace {
 // The ring the readers fill. With the files it takes and the write size it
 // must leave room for a file while a write's worth waits: no reader ever
 // waits for space that only the file it reads could free.
-constexpr std::uint64_t kRing = 4u << 20;
-constexpr std::uint64_t kWriteSize = 1u << 20;
+constexpr std::uint64_t kRing = 2u << 20;
+constexpr std::uint64_t kWriteSize = 512u << 10;
 static_assert(kWriteSize + 2 * ReadAhead::kSmallFile <= kRing);
 // Reads under way at once: enough for a disk to serve many at a time; the
 // rest of the time the readers wait for room in the ring.

@@ -1,9 +1,9 @@
 #pragma once
 // The small files of a compile, read ahead of it on a few threads and written
-// to the resource a MiB at a time. A cold disk then serves many files at once
-// instead of one after another, and a warm one costs an open, a read and a
-// close per file instead of a kernel copy each. Memory stays within one ring
-// of a few MiB, whatever the number and size of the files.
+// to the resource half a MiB at a time. A cold disk then serves many files at
+// once instead of one after another, and a warm one costs an open, a read and
+// a close per file instead of a kernel copy each. Memory stays within one ring
+// of 2 MiB, whatever the number and size of the files.
 
 #include <condition_variable>
 #include <cstdint>
