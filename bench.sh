@@ -52,19 +52,22 @@ verdict() {  # AWK-CONDITION: PASS when it holds
 }
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 
-# compare NAME PREPARE COMMAND REFERENCE: both commands in every round, the
-# page cache made the same by PREPARE before each run; prints the median time
-# of each over all rounds, in seconds.
+# compare NAME PREPARE COMMAND...: every command in every round, the page cache
+# made the same by PREPARE before each run; prints the median time of each over
+# all rounds, in seconds, in the order given. ROUNDS and WARMUP (runs a round
+# that are not counted, 1 unless set) may be set for one call.
 compare() {
-    local name=$1 prepare=$2 command=$3 reference=$4 round
+    local name=$1 prepare=$2 round
+    shift 2
     for ((round = 1; round <= ROUNDS; round++)); do
-        hyperfine --style none --warmup 1 --runs 3 --prepare "$prepare" \
-            --export-json "$name-$round.json" "$command" "$reference" 2>&1 > /dev/null |
+        hyperfine --style none --warmup "${WARMUP:-1}" --runs 3 --prepare "$prepare" \
+            --export-json "$name-$round.json" "$@" 2>&1 > /dev/null |
             { grep -e "Error" >&2 || true; }  # its advice on noise is no news here
     done
     jq -rs 'def median: sort | if length % 2 == 1 then .[length / 2 | floor]
                                else (.[length / 2 - 1] + .[length / 2]) / 2 end;
-            "\([.[].results[0].times[]] | median) \([.[].results[1].times[]] | median)"' "$name"-*.json
+            [range(.[0].results | length) as $i | [.[].results[$i].times[]] | median] | map(tostring) | join(" ")' \
+        "$name"-*.json
 }
 
 # median FILE NAME: the median real time in ms of a Google Benchmark run.
@@ -75,30 +78,68 @@ median() {
 
 # ---------------------------------------------------------------- whole programs
 
-# against_cat SET WORK LIMIT: compile of SET.rsc against cat of the same files
-# into one file, the page cache warmed alike before every run of either.
-against_cat() {
-    local set=$1 work=$2 limit=$3 mine theirs ratio
-    echo "$work" >&2
-    read -r mine theirs < <(compare "$set" "rm -f $set.dsr cat.bin; sync; cat $set/* > /dev/null" \
-        "$CLI compile $set.rsc" "cat $set/* > cat.bin")
-    ratio=$(calc %.2f "$mine / $theirs")
-    row "$work" "${ratio}x" "<= ${limit}x" "$(verdict "$ratio <= $limit")"
-    rm -f "$set.dsr" cat.bin
+# prepare OUTPUTS SET CACHE: what every run of either side of a row starts
+# from: OUTPUTS removed, the disk synced, and the page cache holding SET's files
+# (warm: read once) or nothing (cold: dropped).
+prepare() {
+    local cache="cat $2/* > /dev/null"
+    [ "$3" = cold ] && cache="echo 3 > /proc/sys/vm/drop_caches"
+    echo "rm -f $1; sync; $cache"
 }
-against_cat large "compile 1 GiB in 4 files vs cat (warm cache)" 1.0
-against_cat small "compile 20,000 files of 1-8 KiB vs cat" 1.3
+# Dropping the page cache needs root and a writable /proc/sys; without either
+# the cold rows say why they were skipped.
+COLD_SKIPPED=""
+if [ "$(id -u)" -ne 0 ]; then
+    COLD_SKIPPED="skipped: dropping the page cache needs root"
+elif ! { sync && echo 3 > /proc/sys/vm/drop_caches; } 2> /dev/null; then
+    COLD_SKIPPED="skipped: /proc/sys/vm/drop_caches is not writable here"
+fi
+
+# ratio_row WORK MINE THEIRS LIMIT: one row of a compile's time against its reference's.
+ratio_row() {
+    local ratio
+    ratio=$(calc %.2f "$2 / $3")
+    row "$1" "${ratio}x" "<= ${4}x" "$(verdict "$ratio <= $4")"
+}
+
+echo "compile 1 GiB in 4 files, warm" >&2
+read -r mine cat < <(compare large-warm "$(prepare "large.dsr cat.bin" large warm)" \
+    "$CLI compile large.rsc" "cat large/* > cat.bin")
+ratio_row "compile 1 GiB in 4 files vs cat (warm cache)" "$mine" "$cat" 1.0
+
+echo "compile 20,000 files of 1-8 KiB, warm" >&2
+read -r mine tar cat < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
+    "$CLI compile small.rsc" "tar -cf small.tar small" "cat small/* > cat.bin")
+ratio_row "compile 20,000 files of 1-8 KiB vs tar -cf (warm)" "$mine" "$tar" 0.85
+ratio_row "compile 20,000 files of 1-8 KiB vs cat (warm)" "$mine" "$cat" 1.0
+
+for set in small large; do
+    if [ "$set" = small ]; then work="compile 20,000 files of 1-8 KiB vs cat (cold)" limit=0.5
+    else work="compile 1 GiB in 4 files vs cat (cold)" limit=1.0; fi
+    if [ -n "$COLD_SKIPPED" ]; then
+        row "$work" "not measured" "<= ${limit}x" "$COLD_SKIPPED"
+        continue
+    fi
+    echo "${work/ vs cat/,}" >&2
+    read -r mine cat < <(WARMUP=0 compare "$set-cold" "$(prepare "$set.dsr cat.bin" "$set" cold)" \
+        "$CLI compile $set.rsc" "cat $set/* > cat.bin")
+    ratio_row "$work" "$mine" "$cat" "$limit"
+done
+rm -f small.dsr large.dsr small.tar cat.bin
 
 echo "Peak memory of ravelbox-cli compile" >&2
 peak() {  # PROJECT: the compile's peak resident set in KiB
     /usr/bin/time -f %M -o peak.txt "$CLI" compile "$1" > /dev/null
-    rm -f sparse.dsr
+    rm -f "$(head -n 1 "$1" | tr -d '\r')"  # the resource
     cat peak.txt
 }
 small=$(peak sparse-64MiB.rsc)
 large=$(peak sparse-max.rsc)
 row "peak RSS of compile, 64 MiB / 2147483647 B" "$(calc %.1f "$small / 1024") / $(calc %.1f "$large / 1024") MiB" \
     "<= 16 MiB, size-independent" "$(verdict "$small <= 16384 && $large <= 16384 && $large - $small <= 1024")"
+ahead=$(peak small.rsc)
+row "peak RSS of compile, 20,000 files read ahead" "$(calc %.1f "$ahead / 1024") MiB" "<= 16 MiB" \
+    "$(verdict "$ahead <= 16384")"
 
 # ---------------------------------------------------------------- in process
 
@@ -133,6 +174,44 @@ else
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
 fi
 
+# ---------------------------------------------------------------- other packers
+
+# The same files packed by tar, Qt's rcc (Debian's qt6-base-dev-tools) and
+# @electron/asar (npm; version 3, as 4 needs a newer Node than Debian's),
+# installed into the build folder. None compresses. One round of three runs
+# each: asar takes seconds where the others take fractions.
+echo "Other packers" >&2
+install_missing qt6-base-dev-tools
+command -v npm > /dev/null || install_missing nodejs npm
+RCC=/usr/lib/qt6/libexec/rcc
+ASAR="$BIN/packers/node_modules/.bin/asar"
+[ -x "$ASAR" ] || npm install --silent --no-audit --no-fund --prefix "$BIN/packers" @electron/asar@3 > /dev/null
+PACKERS=("| work | ravelbox-cli compile | tar -cf | rcc --binary --no-compress | asar pack | cat |"
+         "|---|---|---|---|---|---|")
+packers() {  # SET WORK: a line of times against the compile's, one of bytes written beyond the files' own
+    local set=$1 work=$2 data command output times=() extra=() i
+    local commands=("$CLI compile $set.rsc" "tar -cf $set.tar $set" "$RCC --binary --no-compress $set.qrc -o $set.rcc"
+                    "$ASAR pack $set $set.asar" "cat $set/* > cat.bin")
+    local outputs=("$set.dsr" "$set.tar" "$set.rcc" "$set.asar" cat.bin)
+    { echo '<RCC><qresource prefix="/">'; printf '<file>%s</file>\n' "$set"/*; echo '</qresource></RCC>'; } > "$set.qrc"
+    data=$(find "$set" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+    for command in "${commands[@]}"; do eval "$command" > /dev/null; done
+    for output in "${outputs[@]}"; do extra+=($(($(stat -c %s "$output") - data))); done
+    read -r -a times < <(ROUNDS=1 WARMUP=0 compare "packers-$set" "$(prepare "${outputs[*]}" "$set" warm)" "${commands[@]}")
+    rm -f "${outputs[@]}"
+    local line="| $work, warm: time |" bytes="| $work: bytes beyond the files' own |"
+    for i in "${!commands[@]}"; do
+        line+=" $(calc %.2f "${times[$i]} / ${times[0]}") ($(calc %.2f "${times[$i]}") s) |"
+        bytes+=" ${extra[$i]} |"
+    done
+    PACKERS+=("$line" "$bytes")
+}
+packers small "20,000 files of 1-8 KiB"
+packers large "1 GiB in 4 files"
+
 echo
 printf '%-54s %-24s %-28s %s\n' "work" "figure" "target" "verdict"
 printf '%s\n' "${ROWS[@]}"
+echo
+echo "Compared with other packers (time against the compile's; seconds):"
+printf '%s\n' "${PACKERS[@]}"

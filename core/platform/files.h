@@ -128,12 +128,15 @@ private:
     std::uint64_t copyChunk(InputFile& source, std::uint64_t n);
     // Closes and removes what was written (nothing once committed).
     void discard();
+    void startWriteBack(std::uint64_t n);  // after n more bytes are written
 
     std::string path_;       // as given, for messages
     std::string target_;     // the file that is replaced: path_ with its links followed
     std::string temporary_;  // the staged file's own name; empty while it has none
     int fd_ = -1;
     bool synced_ = false;
+    std::uint64_t written_ = 0;      // bytes written so far
+    std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
     std::unique_ptr<char[]> buffer_;
 };

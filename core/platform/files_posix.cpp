@@ -373,7 +373,23 @@ void StagedFile::discard() {
     temporary_.clear();
 }
 
-void StagedFile::write(const char* data, std::size_t n) { writeAll(fd_, data, n, path_); }
+void StagedFile::write(const char* data, std::size_t n) {
+    writeAll(fd_, data, n, path_);
+    startWriteBack(n);
+}
+
+// The disk starts on the bytes written while the rest are still being copied,
+// so the flush before the file is put in place has little left to wait for.
+void StagedFile::startWriteBack(std::uint64_t n) {
+    written_ += n;
+#ifdef __linux__
+    constexpr std::uint64_t kStep = 8u << 20;
+    if (written_ - writtenBack_ < kStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(written_ - writtenBack_),
+                      SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+#endif
+}
 
 std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
 #ifdef __linux__
@@ -383,7 +399,10 @@ std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     while (zeroCopy_) {
         const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
                                             std::min(n, kZeroCopyChunk), 0);
-        if (done > 0) return static_cast<std::uint64_t>(done);
+        if (done > 0) {
+            startWriteBack(static_cast<std::uint64_t>(done));
+            return static_cast<std::uint64_t>(done);
+        }
         if (done == 0) throw readError(source.path(), "The file is shorter than when it was opened");
         if (errno == EINTR) continue;
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw writeError(path_);
