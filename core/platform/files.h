@@ -38,6 +38,9 @@ std::vector<bool> filesExist(const std::vector<std::string>& paths);
 // normalised spelling.
 bool sameFile(const std::string& a, const std::string& b);
 
+// The reason given when a file ends before the length it had when opened.
+inline constexpr const char* kShorterThanOpened = "The file is shorter than when it was opened";
+
 // The name part of a path: what follows the last path delimiter.
 std::string namePart(std::string_view path);
 
@@ -125,7 +128,11 @@ public:
     void commit();
 
 private:
+    // Copies up to n bytes as the next piece of the file; returns how many.
     std::uint64_t copyChunk(InputFile& source, std::uint64_t n);
+    // The same done by the system without passing the bytes through this
+    // process, where it can; 0 where it cannot (plain reads and writes follow).
+    std::uint64_t kernelCopy(InputFile& source, std::uint64_t n);
     // Closes and removes what was written (nothing once committed).
     void discard();
     void startWriteBack(std::uint64_t n);  // after n more bytes are written

@@ -391,31 +391,27 @@ void StagedFile::startWriteBack(std::uint64_t n) {
 #endif
 }
 
-std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
+std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 #ifdef __linux__
     // The kernel copies (or shares) the blocks itself; nothing passes through
-    // this process. Falls back to plain reads and writes where unsupported.
+    // this process.
     constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
-    while (zeroCopy_) {
+    for (;;) {
         const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
                                             std::min(n, kZeroCopyChunk), 0);
         if (done > 0) {
             startWriteBack(static_cast<std::uint64_t>(done));
             return static_cast<std::uint64_t>(done);
         }
-        if (done == 0) throw readError(source.path(), "The file is shorter than when it was opened");
+        if (done == 0) throw readError(source.path(), kShorterThanOpened);
         if (errno == EINTR) continue;
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw writeError(path_);
-        zeroCopy_ = false;
+        return 0;
     }
+#else
+    (void)source, (void)n;
+    return 0;
 #endif
-    constexpr std::size_t kBlock = 1u << 20;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
-    const std::size_t got = source.read(buffer_.get(), want);
-    if (got == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-    write(buffer_.get(), got);
-    return got;
 }
 
 void StagedFile::sync() {

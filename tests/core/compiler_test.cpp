@@ -144,7 +144,9 @@ TEST_F(CompileTest, AMissingFileStopsTheRunAndTheLogSaysWhy) {
         }
         // Nothing else in the folder: no temporary, and no destination where there was none.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), previous ? 1 : 0);
-        if (previous) EXPECT_EQ(slurp(dest), "previous resource");
+        if (previous) {
+            EXPECT_EQ(slurp(dest), "previous resource");
+        }
         EXPECT_EQ(slurp(keep), "untouched");
         EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." +
                                 step("Compiling resource file", missing) + "\r\n\r\nFatal error: Cannot open file " + missing);

@@ -49,6 +49,7 @@ public:
         if (GetParam().destinationOnTmpfs)
             if (const std::string why = mountTmpfs(disk, 32u << 20); !why.empty()) GTEST_SKIP() << why;
         dir.write("prog/game.dsc", scriptText);
+        dir.write("disk/res.dsr", "previous resource");
         project.addFiles({first, victim, last});
         project.setDestination(disk + "/res.dsr");
         project.setScript(script);
@@ -68,6 +69,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     };
     (c.duringCopy ? log.onProgress : log.onFlush) = changeOnce;
     const auto before = snapshot(prog);
+    const auto resourceBefore = snapshot(disk);
     std::string error;
     {
         PermissionsEnforced enforced;
@@ -90,7 +92,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     EXPECT_EQ(error, expected);
     EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
     EXPECT_EQ(snapshot(prog), before) << "script and project untouched, no temporary file";
-    EXPECT_EQ(slurp(project.destination()).substr(0, 5), "12345");
+    EXPECT_EQ(snapshot(disk), resourceBefore) << "the previous resource untouched, no temporary file";
 }
 
 void shrinkToHalf(const std::string& path) { fs::resize_file(path, kVictimSize / 2); }
@@ -131,7 +133,8 @@ class SmallFileChangedAfterTheRefresh : public ::testing::TestWithParam<ReadAhea
 public:
     static constexpr std::size_t kVictim = 3, kLarge = 20;
     TempDir dir;
-    std::string script = dir.path("game.dsc");
+    std::string out = dir.path("out");
+    std::string script = out + "/game.dsc";
     std::string scriptText = joinLines({"  rem mine"});
     std::vector<std::string> files;
     Project project;
@@ -149,9 +152,10 @@ public:
             bytes.resize(size);
             files.push_back(dir.write("in/f" + std::to_string(i), bytes));
         }
-        dir.write("game.dsc", scriptText);
+        dir.write("out/game.dsc", scriptText);
+        dir.write("out/res.dsr", "previous resource");
         project.addFiles(files);
-        project.setDestination(dir.path("res.dsr"));
+        project.setDestination(out + "/res.dsr");
         project.setScript(script);
     }
 };
@@ -165,6 +169,7 @@ TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
         changed = true;
         c.change(victim);
     };
+    const auto before = snapshot(out);
     std::string error;
     {
         PermissionsEnforced enforced;
@@ -190,7 +195,7 @@ TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
     if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, victim);
     EXPECT_EQ(error, expected);
     EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
-    EXPECT_EQ(slurp(script), scriptText);
+    EXPECT_EQ(snapshot(out), before) << "the previous resource and script untouched, no temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
