@@ -3,6 +3,10 @@
 #include "files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace ravelbox {
 
@@ -56,6 +60,43 @@ std::string readFile(const std::string& path) {
 }
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFile(path)); }
+
+MeasuredFiles measureFiles(const std::vector<std::string>& paths) {
+    // Threads take batches of paths in turn; a short list is measured here alone.
+    constexpr std::size_t kBatch = 256;
+    constexpr std::size_t kThreads = 8;
+    const std::size_t count = paths.size();
+    MeasuredFiles found{std::vector<std::optional<FileStatus>>(count), nullptr};
+    std::atomic<std::size_t> nextBatch{0};
+    std::atomic<std::size_t> firstFailure{count};
+    std::mutex failureMutex;
+    const auto measure = [&] {
+        for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < firstFailure.load();) {
+            for (std::size_t i = start; i < std::min(start + kBatch, count) && i < firstFailure.load(); ++i) {
+                try {
+                    found.statuses[i] = measureFile(paths[i]);
+                } catch (...) {
+                    std::lock_guard lock(failureMutex);
+                    if (i < firstFailure.load()) {
+                        firstFailure = i;
+                        found.failure = std::current_exception();
+                    }
+                }
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            while (helpers.size() + 1 < std::min(kThreads, count / kBatch)) helpers.emplace_back(measure);
+        } catch (const std::system_error&) {
+            // Fewer threads do the same work.
+        }
+        measure();
+    }
+    found.statuses.resize(firstFailure.load());
+    return found;
+}
 
 std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     if (zeroCopy_) {

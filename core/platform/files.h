@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +63,14 @@ std::optional<FileStatus> fileStatus(const std::string& path);
 // nothing when the path names nothing or a directory; "Cannot open file %s"
 // when it names something that cannot be opened as a regular file for reading.
 std::optional<FileStatus> measureFile(const std::string& path);
+
+// measureFile of each path, in order. A long list is measured on a few threads
+// at once: a cold disk then serves many look-ups together.
+struct MeasuredFiles {
+    std::vector<std::optional<FileStatus>> statuses;  // of the paths before the first failure
+    std::exception_ptr failure;                        // what measureFile threw for the next path, if any
+};
+MeasuredFiles measureFiles(const std::vector<std::string>& paths);
 
 // Reads the whole file at path into buffer, which holds the size it was
 // measured at, with one open, one read and one close: true when it still has

@@ -75,18 +75,21 @@ void Project::assign(std::string destination, bool mapping, std::string script,
 }
 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
-    std::vector<std::optional<FileStatus>> found;
-    found.reserve(entries_.size());
+    std::vector<std::string> paths;
+    paths.reserve(entries_.size());
+    for (const auto& entry : entries_) paths.push_back(entry.path);
+    MeasuredFiles measured = measureFiles(paths);
+    // The rows before a file that cannot be measured are shown all the same.
     std::uint64_t offset = 0;
-    for (auto& entry : entries_) {
-        const auto& status = found.emplace_back(measureFile(entry.path));
-        if (status) {
-            entry.offsetText = std::to_string(offset);
-            entry.sizeText = std::to_string(status->size);
+    for (std::size_t i = 0; i < measured.statuses.size(); ++i) {
+        if (const auto& status = measured.statuses[i]) {
+            entries_[i].offsetText = std::to_string(offset);
+            entries_[i].sizeText = std::to_string(status->size);
             offset += status->size;
         }
     }
-    return found;
+    if (measured.failure) std::rethrow_exception(measured.failure);
+    return std::move(measured.statuses);
 }
 
 }  // namespace ravelbox

@@ -77,6 +77,41 @@ TEST(MeasureFile, TellsMissingFromUnopenable) {
     }
 }
 
+TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    // Long enough to be shared among threads; two that fail, far apart.
+    std::vector<std::string> files;
+    for (std::size_t size = 0; size < 50; ++size) files.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < 3000; ++i)
+        paths.push_back(i % 3 == 0 ? dir.path("missing" + std::to_string(i)) : files[i % files.size()]);
+    const auto statusesOf = [&](std::size_t count) {
+        std::vector<std::optional<FileStatus>> statuses;
+        for (std::size_t i = 0; i < count; ++i) statuses.push_back(measureFile(paths[i]));
+        return statuses;
+    };
+    const auto sizes = [](const std::vector<std::optional<FileStatus>>& statuses) {
+        std::vector<std::int64_t> out;
+        for (const auto& s : statuses) out.push_back(s ? static_cast<std::int64_t>(s->size) : -1);
+        return out;
+    };
+
+    const MeasuredFiles all = measureFiles(paths);
+    EXPECT_FALSE(all.failure);
+    EXPECT_EQ(sizes(all.statuses), sizes(statusesOf(paths.size())));
+
+    paths[2900] = paths[1700] = dir.path("fifo");
+    const MeasuredFiles cut = measureFiles(paths);
+    EXPECT_EQ(sizes(cut.statuses), sizes(statusesOf(1700)));
+    ASSERT_TRUE(cut.failure);
+    try {
+        std::rethrow_exception(cut.failure);
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path("fifo"));
+    }
+}
+
 TEST(InputFile, RefusesAnythingButARegularFile) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
