@@ -95,23 +95,40 @@ elif ! { sync && echo 3 > /proc/sys/vm/drop_caches; } 2> /dev/null; then
     COLD_SKIPPED="skipped: /proc/sys/vm/drop_caches is not writable here"
 fi
 
-# ratio_row WORK MINE THEIRS LIMIT: one row of a compile's time against its reference's.
+# ratio_row WORK MINE THEIRS [LIMIT]: one row of a compile's time against its
+# reference's; without a limit, a row for information only.
 ratio_row() {
     local ratio
     ratio=$(calc %.2f "$2 / $3")
+    if [ $# -lt 4 ]; then row "$1" "${ratio}x" "-" "-"; return; fi
     row "$1" "${ratio}x" "<= ${4}x" "$(verdict "$ratio <= $4")"
 }
 
+# The compile flushes its resource to disk before putting it in place, so that
+# a failed or killed compile never breaks the last good one. Each reference
+# flushes its output too (coreutils' sync FILE), so both sides of a row write
+# a file that is on disk when they end; a row marked "no flush" shows the same
+# compile against the reference without it, for information.
+flushed() {  # OUTPUT COMMAND...: the command, then its output flushed to disk
+    local output=$1
+    shift
+    echo "$* && sync $output"
+}
+
 echo "compile 1 GiB in 4 files, warm" >&2
-read -r mine cat < <(compare large-warm "$(prepare "large.dsr cat.bin" large warm)" \
-    "$CLI compile large.rsc" "cat large/* > cat.bin")
-ratio_row "compile 1 GiB in 4 files vs cat (warm cache)" "$mine" "$cat" 1.0
+read -r mine cat plain < <(compare large-warm "$(prepare "large.dsr cat.bin" large warm)" \
+    "$CLI compile large.rsc" "$(flushed cat.bin "cat large/* > cat.bin")" "cat large/* > cat.bin")
+ratio_row "compile 1 GiB in 4 files vs cat (warm)" "$mine" "$cat" 1.0
+ratio_row "compile 1 GiB in 4 files vs cat, no flush (warm)" "$mine" "$plain"
 
 echo "compile 20,000 files of 1-8 KiB, warm" >&2
-read -r mine tar cat < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
-    "$CLI compile small.rsc" "tar -cf small.tar small" "cat small/* > cat.bin")
+read -r mine tar cat plain_tar plain_cat < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
+    "$CLI compile small.rsc" "$(flushed small.tar tar -cf small.tar small)" "$(flushed cat.bin "cat small/* > cat.bin")" \
+    "tar -cf small.tar small" "cat small/* > cat.bin")
 ratio_row "compile 20,000 files of 1-8 KiB vs tar -cf (warm)" "$mine" "$tar" 0.85
 ratio_row "compile 20,000 files of 1-8 KiB vs cat (warm)" "$mine" "$cat" 1.0
+ratio_row "compile 20,000 files vs tar -cf, no flush (warm)" "$mine" "$plain_tar"
+ratio_row "compile 20,000 files vs cat, no flush (warm)" "$mine" "$plain_cat"
 
 for set in small large; do
     if [ "$set" = small ]; then work="compile 20,000 files of 1-8 KiB vs cat (cold)" limit=0.5
@@ -122,7 +139,7 @@ for set in small large; do
     fi
     echo "${work/ vs cat/,}" >&2
     read -r mine cat < <(WARMUP=0 compare "$set-cold" "$(prepare "$set.dsr cat.bin" "$set" cold)" \
-        "$CLI compile $set.rsc" "cat $set/* > cat.bin")
+        "$CLI compile $set.rsc" "$(flushed cat.bin "cat $set/* > cat.bin")")
     ratio_row "$work" "$mine" "$cat" "$limit"
 done
 rm -f small.dsr large.dsr small.tar cat.bin
@@ -178,8 +195,9 @@ fi
 
 # The same files packed by tar, Qt's rcc (Debian's qt6-base-dev-tools) and
 # @electron/asar (npm; version 3, as 4 needs a newer Node than Debian's),
-# installed into the build folder. None compresses. One round of three runs
-# each: asar takes seconds where the others take fractions.
+# installed into the build folder. None compresses; each output is flushed to
+# disk as the resource is. One round of three runs each: asar takes seconds
+# where the others take fractions.
 echo "Other packers" >&2
 install_missing qt6-base-dev-tools
 command -v npm > /dev/null || install_missing nodejs npm
@@ -190,8 +208,9 @@ PACKERS=("| work | ravelbox-cli compile | tar -cf | rcc --binary --no-compress |
          "|---|---|---|---|---|---|")
 packers() {  # SET WORK: a line of times against the compile's, one of bytes written beyond the files' own
     local set=$1 work=$2 data command output times=() extra=() i
-    local commands=("$CLI compile $set.rsc" "tar -cf $set.tar $set" "$RCC --binary --no-compress $set.qrc -o $set.rcc"
-                    "$ASAR pack $set $set.asar" "cat $set/* > cat.bin")
+    local commands=("$CLI compile $set.rsc" "$(flushed "$set.tar" tar -cf "$set.tar" "$set")"
+                    "$(flushed "$set.rcc" "$RCC" --binary --no-compress "$set.qrc" -o "$set.rcc")"
+                    "$(flushed "$set.asar" "$ASAR" pack "$set" "$set.asar")" "$(flushed cat.bin "cat $set/* > cat.bin")")
     local outputs=("$set.dsr" "$set.tar" "$set.rcc" "$set.asar" cat.bin)
     { echo '<RCC><qresource prefix="/">'; printf '<file>%s</file>\n' "$set"/*; echo '</qresource></RCC>'; } > "$set.qrc"
     data=$(find "$set" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
