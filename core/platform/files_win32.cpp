@@ -188,22 +188,6 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     }
 }
 
-bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
-    try {
-        InputFile source(path);
-        if (source.size() != size) return false;
-        for (std::size_t have = 0; have < size;) {
-            const std::size_t got = source.read(buffer + have, size - have);
-            if (got == 0) return false;
-            have += got;
-        }
-        char probe;
-        return source.read(&probe, 1) == 0;
-    } catch (...) {
-        return false;  // the ordinary copy opens it again and tells why
-    }
-}
-
 // ---------------------------------------------------------------- OutputFile
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -300,6 +284,22 @@ void replaceFile(const std::string& path, std::string_view text) {
         std::error_code ignored;
         fs::remove(temp, ignored);
         throw;
+    }
+}
+
+bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
+    try {
+        InputFile source(path);
+        if (source.size() != size) return false;
+        for (std::size_t have = 0; have < size;) {
+            const std::size_t got = source.read(buffer + have, size - have);
+            if (got == 0) return false;
+            have += got;
+        }
+        char probe;
+        return source.read(&probe, 1) == 0;
+    } catch (...) {
+        return false;  // the ordinary copy opens it again and tells why
     }
 }
 
