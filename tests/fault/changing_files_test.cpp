@@ -19,6 +19,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Compiles with permissions holding even for root: the error's message, "" on
+// success. Where permissions cannot be enforced, skipped says why instead.
+std::string compileEnforced(Project& project, FaultLog& log, std::string& skipped) {
+    PermissionsEnforced enforced;
+    skipped = enforced.unavailable();
+    return skipped.empty() ? compileError(project, log) : std::string();
+}
+
+// A failure with the expected message ("%s" standing for file), also last in the log.
+void expectFailure(const std::string& error, std::string expected, const std::string& file, const FaultLog& log) {
+    if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, file);
+    EXPECT_EQ(error, expected);
+    EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
+}
+
 // More than one chunk of either way of copying, so a change can land mid-copy.
 constexpr std::uint64_t kVictimSize = 9u << 20;
 
@@ -70,12 +85,9 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     (c.duringCopy ? log.onProgress : log.onFlush) = changeOnce;
     const auto before = snapshot(prog);
     const auto resourceBefore = snapshot(disk);
-    std::string error;
-    {
-        PermissionsEnforced enforced;
-        if (!enforced.unavailable().empty()) GTEST_SKIP() << enforced.unavailable();
-        error = compileError(project, log);
-    }
+    std::string skipped;
+    const std::string error = compileEnforced(project, log, skipped);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(changed) << "the change never ran";
 
     if (c.error.empty()) {
@@ -87,10 +99,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
                                             "  info ready"}));
         return;
     }
-    std::string expected = c.error;
-    if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, victim);
-    EXPECT_EQ(error, expected);
-    EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
+    expectFailure(error, c.error, victim, log);
     EXPECT_EQ(snapshot(prog), before) << "script and project untouched, no temporary file";
     EXPECT_EQ(snapshot(disk), resourceBefore) << "the previous resource untouched, no temporary file";
 }
@@ -170,12 +179,9 @@ TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
         c.change(victim);
     };
     const auto before = snapshot(out);
-    std::string error;
-    {
-        PermissionsEnforced enforced;
-        if (!enforced.unavailable().empty()) GTEST_SKIP() << enforced.unavailable();
-        error = compileError(project, log);
-    }
+    std::string skipped;
+    const std::string error = compileEnforced(project, log, skipped);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
     ASSERT_TRUE(changed) << "the change never ran";
 
     if (c.error.empty()) {
@@ -191,10 +197,7 @@ TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
         EXPECT_EQ(slurp(script), joinLines(lines));
         return;
     }
-    std::string expected = c.error;
-    if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, victim);
-    EXPECT_EQ(error, expected);
-    EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
+    expectFailure(error, c.error, victim, log);
     EXPECT_EQ(snapshot(out), before) << "the previous resource and script untouched, no temporary file";
 }
 
