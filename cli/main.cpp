@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "packing/compiler.h"
+#include "version.h"
 #include "project/project_file.h"
 
 #ifdef _WIN32
@@ -100,7 +101,7 @@ int runList(const std::string& path) {
 
 int run(int argc, char** argv) {
     CLI::App app{"Packs the files of a Ravelbox project into one resource file.", "ravelbox-cli"};
-    app.set_version_flag("--version", "ravelbox-cli 1.3");
+    app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
     app.require_subcommand(1);
     std::string project;
     auto* compileCmd = app.add_subcommand("compile", "Compile a project: write its resource file and script block");
