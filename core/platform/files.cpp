@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ravelbox {
 
@@ -70,6 +71,20 @@ std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     write(buffer_.get(), got);
     return got;
 }
+
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, -1);
+        lockFile_ = std::move(other.lockFile_);
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
 
 void replaceFile(const std::string& path, std::string_view text) {
     StagedFile file(path);

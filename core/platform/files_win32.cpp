@@ -59,8 +59,7 @@ bool isMissing(DWORD error) {
 
 // A handle closed when the scope ends, unless released.
 struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    Handle() = default;
+    HANDLE h;
     explicit Handle(HANDLE handle) : h(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -110,19 +109,7 @@ HANDLE openForStatus(const std::wstring& path, DWORD access) {
                          nullptr);
 }
 
-// Opens path with how, refusing devices and anything not on a disk with
-// fail(path, reason).
-HANDLE openRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-                   FileError (*fail)(const std::string&, std::string)) {
-    const std::wstring wide = toWide(path);
-    if (path.empty() || namesDevice(wide)) throw fail(path, kNotRegular);
-    Handle file(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) throw fail(path, lastError());
-    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw fail(path, kNotRegular);
-    return file.release();
-}
-
-// Moves a file pointer's worth of bytes at most per call.
+// ReadFile and WriteFile move at most a DWORD's worth of bytes per call.
 DWORD chunk(std::size_t n) { return static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)); }
 
 void writeAll(HANDLE h, const char* data, std::size_t n, const std::string& path) {
@@ -200,9 +187,15 @@ std::optional<FileStatus> measureFile(const std::string& path) {
 // ---------------------------------------------------------------- InputFile
 
 // Others may read the file meanwhile, and replace it (as this program's own
-// saving does), but not write to it.
+// saving does), but not write to it. Devices and anything not on a disk are
+// refused before or after opening.
 InputFile::InputFile(const std::string& path) : path_(path) {
-    Handle file(openRegular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, openError));
+    const std::wstring wide = toWide(path);
+    if (path.empty() || namesDevice(wide)) throw openError(path, kNotRegular);
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) throw openError(path);
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file.h, &size)) throw openError(path);
     size_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -413,20 +406,6 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     }
     throw createError(shownLockFile);
 }
-
-WriteLock::WriteLock(WriteLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
-
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, -1);
-        lockFile_ = std::move(other.lockFile_);
-    }
-    return *this;
-}
-
-WriteLock::~WriteLock() { release(); }
 
 void WriteLock::release() {
     if (handle_ == -1) return;
