@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace ravelbox {
 
@@ -111,6 +112,20 @@ std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     write(buffer_.get(), got);
     return got;
 }
+
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, -1);
+        lockFile_ = std::move(other.lockFile_);
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
 
 void replaceFile(const std::string& path, std::string_view text) {
     StagedFile file(path);

@@ -503,20 +503,6 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     }
 }
 
-WriteLock::WriteLock(WriteLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
-
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, -1);
-        lockFile_ = std::move(other.lockFile_);
-    }
-    return *this;
-}
-
-WriteLock::~WriteLock() { release(); }
-
 void WriteLock::release() {
     if (handle_ < 0) return;
     // Removed while still held, so nobody locks a file about to vanish unknowingly.
