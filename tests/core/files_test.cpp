@@ -82,7 +82,7 @@ TEST(MeasureFile, TellsMissingFromUnopenable) {
 
 TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const std::string special = dir.nonRegularFile();
     // Long enough to be shared among threads; two that fail, far apart.
     std::vector<std::string> files;
     for (std::size_t size = 0; size < 50; ++size) files.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
@@ -104,14 +104,14 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     EXPECT_FALSE(all.failure);
     EXPECT_EQ(sizes(all.statuses), sizes(statusesOf(paths.size())));
 
-    paths[2900] = paths[1700] = dir.path("fifo");
+    paths[2900] = paths[1700] = special;
     const MeasuredFiles cut = measureFiles(paths);
     EXPECT_EQ(sizes(cut.statuses), sizes(statusesOf(1700)));
     ASSERT_TRUE(cut.failure);
     try {
         std::rethrow_exception(cut.failure);
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path("fifo"));
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + special);
     }
 }
 
