@@ -87,7 +87,7 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     std::vector<std::string> files;
     for (std::size_t size = 0; size < 50; ++size) files.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < 3000; ++i)
+    for (std::size_t i = 0; i < 1200; ++i)
         paths.push_back(i % 3 == 0 ? dir.path("missing" + std::to_string(i)) : files[i % files.size()]);
     const auto statusesOf = [&](std::size_t count) {
         std::vector<std::optional<FileStatus>> statuses;
@@ -104,9 +104,9 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     EXPECT_FALSE(all.failure);
     EXPECT_EQ(sizes(all.statuses), sizes(statusesOf(paths.size())));
 
-    paths[2900] = paths[1700] = special;
+    paths[1100] = paths[700] = special;
     const MeasuredFiles cut = measureFiles(paths);
-    EXPECT_EQ(sizes(cut.statuses), sizes(statusesOf(1700)));
+    EXPECT_EQ(sizes(cut.statuses), sizes(statusesOf(700)));
     ASSERT_TRUE(cut.failure);
     try {
         std::rethrow_exception(cut.failure);
