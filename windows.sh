@@ -13,9 +13,11 @@ TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
 OBJDUMP=x86_64-w64-mingw32-objdump
 
 # Wine's own prefix inside the build folder, quiet, without the .NET and HTML
-# engines it would offer to download, and in a locale whose ANSI code page is
-# 1252 (the test preset sets the same for ctest).
-export WINEPREFIX=$PWD/$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+# engines it would offer to download. C.UTF-8 is a locale every system has:
+# Wine makes it English with ANSI code page 1252 and writes names to Linux in
+# UTF-8 (with a locale the system lacks it could not name a file "café"). The
+# test preset sets the same for ctest.
+export WINEPREFIX=$PWD/$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
 
 # GoogleTest from Debian's sources, built with the same toolchain; CLI11's
@@ -49,16 +51,17 @@ check_no_foreign_dlls() {
 }
 
 run_tests() {
-    wineboot --init >/dev/null 2>&1
-    # One Wine server for all the tests, instead of one started per test.
-    wineserver --persistent
+    # One Wine server for all the tests, instead of one started per test (one
+    # still running for this prefix serves as well).
+    wineserver --persistent 2>/dev/null || true
     trap 'wineserver --kill' EXIT
+    wineboot --init >/dev/null 2>&1
     ctest --preset windows -j "$(nproc)"
 }
 
 install_missing "${WINDOWS_PACKAGES[@]}"
 stage_dependencies
-# The tests join once they build for Windows.
-cmake --preset windows -DRAVELBOX_TESTS=OFF >/dev/null
+cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 check_no_foreign_dlls
+run_tests

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include "platform/files.h"
 #include "temp_dir.h"
@@ -17,18 +21,39 @@ struct CliRun {
     std::string out;
 };
 
+#ifdef _WIN32
+// ravelbox-cli.exe is built beside the tests; its text-mode output is read in
+// text mode, so its CR LF line ends arrive as newlines.
+std::string program() {
+    wchar_t self[MAX_PATH];
+    const std::wstring path(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const std::wstring beside = path.substr(0, path.find_last_of(L'\\') + 1) + L"" RAVELBOX_CLI;
+    return std::string(beside.begin(), beside.end());  // the build folder's path is ASCII
+}
+FILE* startShell(const std::string& command) { return ::_popen(("\"" + command + "\"").c_str(), "rt"); }
+int finishShell(FILE* pipe) { return ::_pclose(pipe); }
+constexpr const char* kNoStderr = " 2>NUL";
+// The shell's quotes: no single quotes in cmd.exe.
+std::string q(const std::string& s) { return "\"" + s + "\""; }
+#else
+std::string program() { return RAVELBOX_CLI; }
+FILE* startShell(const std::string& command) { return ::popen(command.c_str(), "r"); }
+int finishShell(FILE* pipe) {
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+constexpr const char* kNoStderr = " 2>/dev/null";
+std::string q(const std::string& s) { return "'" + s + "'"; }
+#endif
+
 // Runs ravelbox-cli with arguments (already quoted for the shell); stdout only.
 CliRun cli(const std::string& args) {
-    const std::string command = std::string(RAVELBOX_CLI) + " " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = startShell(q(program()) + " " + args + kNoStderr);
     std::string out;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {finishShell(pipe), out};
 }
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
 
 TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
     TempDir dir;
@@ -50,8 +75,7 @@ TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
 
 TEST(Cli, ExitCodes) {
     TempDir dir;
-    const std::string fifo = dir.path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = dir.nonRegularFile();
     const std::string withFifo = dir.write("fifo.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + fifo + "\r\n");
     const std::string refused = dir.write("refused.rsc", "\r\n\r\n\r\n");
     const std::string missingFile = dir.write("missing.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.path("nope") + "\r\n");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "project/project.h"
@@ -50,8 +49,7 @@ TEST_F(ProjectTest, AMissingFileKeepsItsTextsAndTakesNoRoom) {
 
 TEST_F(ProjectTest, AnUnopenableFileStopsTheRefreshThere) {
     p.addFiles({a, c});
-    const std::string fifo = dir.path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = dir.nonRegularFile();
     std::filesystem::resize_file(a, 3);
     p.select(1);
     std::filesystem::resize_file(c, 7);
