@@ -8,7 +8,7 @@
 #include "application.h"
 #include "control_names.h"
 #include "resource.h"
-#include "text.h"
+#include "platform/code_page.h"
 
 namespace ravelbox::win32 {
 
@@ -35,20 +35,22 @@ void AboutWindow::initialize() {
     links_.clear();
     // A link label: the web address, bold, reached with Tab and opened with Enter.
     auto link = [this](int id, const app::WebLink& web) {
-        setName(GetDlgItem(window_, id), widen(web.name).c_str());
-        setText(window_, id, L"<a>" + widen(web.url) + L"</a>");
+        setName(GetDlgItem(window_, id), toWide(web.name).c_str());
+        setText(window_, id, L"<a>" + toWide(web.url) + L"</a>");
         links_.push_back({id, web.url});
     };
-    setText(window_, ID_lName, widen(app::nameAndVersion()));
-    setText(window_, ID_lCredit, widen(app::kCreditLine));
+    setText(window_, ID_lName, toWide(app::nameAndVersion()));
+    setText(window_, ID_lCredit, toWide(app::kCreditLine));
     link(ID_lVantrel_Home, app::aboutHomePage());
-    setText(window_, ID_meLicense, withCrLf(widen(app::kLicense)));
+    setText(window_, ID_meLicense, withCrLf(toWide(app::kLicense)));
     const auto acknowledgements = app::acknowledgements();
     for (std::size_t i = 0; i < kThanks.size(); ++i) {
-        setText(window_, kThanks[i][0], widen(acknowledgements[i].who));
-        setText(window_, kThanks[i][1], widen(acknowledgements[i].thanks));
+        setText(window_, kThanks[i][0], toWide(acknowledgements[i].who));
+        setText(window_, kThanks[i][1], toWide(acknowledgements[i].thanks));
         link(kThanks[i][2], acknowledgements[i].link);
     }
+    picture_.reset(loadIcon(IDI_ABOUT_PICTURE, scaled(window_, 64)));
+    SendDlgItemMessageW(window_, ID_iPicture, STM_SETICON, reinterpret_cast<WPARAM>(picture_.get()), 0);
     for (int id : {ID_lName, kThanks[0][0], kThanks[0][1], kThanks[1][0], kThanks[1][1], ID_lVantrel_Home,
                    kThanks[0][2], kThanks[1][2]})
         SendDlgItemMessageW(window_, id, WM_SETFONT, reinterpret_cast<WPARAM>(bold_.get()), FALSE);
@@ -63,7 +65,9 @@ INT_PTR AboutWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         initialize();
-        return TRUE;
+        // OK has the focus, so that Enter closes the window; Tab reaches the links.
+        SetFocus(GetDlgItem(window_, IDOK));
+        return FALSE;
     case WM_NOTIFY: {
         const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
         if (header.code == NM_CLICK || header.code == NM_RETURN) {

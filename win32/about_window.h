@@ -31,6 +31,7 @@ private:
     HWND window_ = nullptr;
     app::Application* application_ = nullptr;
     Font bold_;
+    Icon picture_;
     struct Link {
         int id;
         std::string url;

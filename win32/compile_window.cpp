@@ -5,7 +5,7 @@
 #include "application.h"
 #include "control_names.h"
 #include "resource.h"
-#include "text.h"
+#include "platform/code_page.h"
 
 namespace ravelbox::win32 {
 
@@ -101,7 +101,7 @@ void CompileWindow::showPending() {
         // line, and so the outcome, stays in view.
         const int end = GetWindowTextLengthW(log_);
         SendMessageW(log_, EM_SETSEL, end, end);
-        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(widen(pending_).c_str()));
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending_).c_str()));
         SendMessageW(log_, EM_SCROLLCARET, 0, 0);
         pending_.clear();
     }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "resource.h"
-#include "text.h"
+#include "platform/code_page.h"
 #include "version.h"
 
 namespace ravelbox::win32 {
@@ -32,7 +32,7 @@ std::string pathOf(IShellItem* item) {
     wchar_t* path = nullptr;
     check(item->GetDisplayName(SIGDN_FILESYSPATH, &path));
     const std::unique_ptr<wchar_t, CoTaskMemDeleter> owned(path);
-    return narrowPath(path);
+    return pathToAdd(path);
 }
 
 // "Description|pattern|Description|pattern" as the dialog's file types.
@@ -40,8 +40,8 @@ std::vector<std::wstring> filterParts(const std::string& filter) {
     std::vector<std::wstring> parts;
     std::size_t start = 0;
     for (std::size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
-        parts.push_back(widen(filter.substr(start, bar - start)));
-    parts.push_back(widen(filter.substr(start)));
+        parts.push_back(toWide(filter.substr(start, bar - start)));
+    parts.push_back(toWide(filter.substr(start)));
     return parts;
 }
 
@@ -79,7 +79,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     std::vector<COMDLG_FILTERSPEC> types;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.push_back({parts[i].c_str(), parts[i + 1].c_str()});
     check(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data()));
-    if (!setup.defaultSuffix.empty()) check(dialog->SetDefaultExtension(widen(setup.defaultSuffix).c_str()));
+    if (!setup.defaultSuffix.empty()) check(dialog->SetDefaultExtension(toWide(setup.defaultSuffix).c_str()));
 
     FILEOPENDIALOGOPTIONS options = 0;
     check(dialog->GetOptions(&options));
@@ -93,7 +93,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
 
     IShellItem* start = nullptr;
     if (!folder.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(widen(folder).c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start)))) {
+        SUCCEEDED(SHCreateItemFromParsingName(toWide(folder).c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start)))) {
         dialog->SetFolder(start);
         start->Release();
     }
@@ -126,7 +126,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
 
 void DesktopDialogs::warning(const std::vector<std::string>& lines) {
     std::wstring text;
-    for (const std::string& line : lines) text += (text.empty() ? L"" : L"\r\n") + widen(line);
+    for (const std::string& line : lines) text += (text.empty() ? L"" : L"\r\n") + toWide(line);
     if (lines.size() == 1) {
         MessageBoxW(owner(), text.c_str(), L"Warning", MB_OK | MB_ICONWARNING);
         return;
@@ -138,7 +138,7 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
 
 app::Answer DesktopDialogs::confirm(const std::string& question) {
     // Yes is the default button; Escape and closing the box answer Cancel.
-    switch (MessageBoxW(owner(), widen(question).c_str(), L"Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    switch (MessageBoxW(owner(), toWide(question).c_str(), L"Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
     case IDYES: return app::Answer::Yes;
     case IDNO: return app::Answer::No;
     default: return app::Answer::Cancel;
@@ -146,14 +146,14 @@ app::Answer DesktopDialogs::confirm(const std::string& question) {
 }
 
 void DesktopDialogs::error(const std::string& text, const std::string& detail) {
-    std::wstring shown = widen(text);
-    if (!detail.empty()) shown += L"\n\n" + widen(detail);
-    MessageBoxW(owner(), shown.c_str(), widen(kProgramName).c_str(), MB_OK | MB_ICONERROR);
+    std::wstring shown = toWide(text);
+    if (!detail.empty()) shown += L"\n\n" + toWide(detail);
+    MessageBoxW(owner(), shown.c_str(), toWide(kProgramName).c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool DesktopDialogs::openUrl(const std::string& url) {
     const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(owner(), nullptr, widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(owner(), nullptr, toWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 }
 

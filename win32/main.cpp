@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "program.h"
-#include "text.h"
+#include "platform/code_page.h"
 #include "version.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -28,8 +28,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         status = program.run();
     } catch (const std::exception& e) {
         // The commands show their own failures; this is the last resort.
-        MessageBoxW(nullptr, ravelbox::win32::widen(e.what()).c_str(),
-                    ravelbox::win32::widen(ravelbox::kProgramName).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, ravelbox::toWide(e.what()).c_str(),
+                    ravelbox::toWide(ravelbox::kProgramName).c_str(), MB_OK | MB_ICONERROR);
     }
     CoUninitialize();
     return status;

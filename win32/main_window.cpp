@@ -12,7 +12,7 @@
 #include "control_names.h"
 #include "platform/files.h"
 #include "resource.h"
-#include "text.h"
+#include "platform/code_page.h"
 
 namespace ravelbox::win32 {
 
@@ -255,7 +255,7 @@ void MainWindow::showEntry(NMLVDISPINFOW& info) {
     const auto row = static_cast<std::size_t>(info.item.iItem);
     if (row >= entries.size()) return;
     const FileEntry& entry = entries[row];
-    shownText_ = widen(info.item.iSubItem == 0 ? entry.path : info.item.iSubItem == 1 ? entry.offsetText : entry.sizeText);
+    shownText_ = toWide(info.item.iSubItem == 0 ? entry.path : info.item.iSubItem == 1 ? entry.offsetText : entry.sizeText);
     lstrcpynW(info.item.pszText, shownText_.c_str(), info.item.cchTextMax);
 }
 
@@ -278,12 +278,12 @@ void MainWindow::listSelectionChanged() {
 
 void MainWindow::fieldsChanged() {
     const Project& project = application_->project();
-    setText(window_, ID_eResource, widen(project.destination()));
-    setText(window_, ID_eMap, widen(project.script()));
+    setText(window_, ID_eResource, toWide(project.destination()));
+    setText(window_, ID_eMap, toWide(project.script()));
     CheckDlgButton(window_, ID_chMap, project.mapping() ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void MainWindow::titleChanged(const std::string& title) { SetWindowTextW(window_, widen(title).c_str()); }
+void MainWindow::titleChanged(const std::string& title) { SetWindowTextW(window_, toWide(title).c_str()); }
 
 void MainWindow::compileStateChanged(app::CompileState state) { EnableWindow(window_, state == app::CompileState::Idle); }
 
@@ -351,7 +351,7 @@ void MainWindow::dropFiles(HDROP drop) {
             // Files only, as Add File chooses them.
             const DWORD attributes = GetFileAttributesW(path.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                paths.push_back(narrowPath(path));
+                paths.push_back(pathToAdd(path));
         }
     } catch (const FileError& e) {
         DragFinish(drop);
@@ -362,14 +362,9 @@ void MainWindow::dropFiles(HDROP drop) {
     if (!paths.empty()) application_->addDroppedFiles(paths);
 }
 
-void MainWindow::openStartProject() {
-    if (startProject_.empty()) return;
-    try {
-        application_->openStartProject(narrowPath(startProject_));
-    } catch (const FileError& e) {
-        dialogs_->error(app::errorBoxText(e.what()), e.reason());
-    }
-}
+// A name the code page cannot hold names no file the program could open; the
+// load fails on it with the usual error box.
+void MainWindow::openStartProject() { application_->openStartProject(toAnsi(startProject_)); }
 
 INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

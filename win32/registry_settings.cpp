@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/files.h"
-#include "text.h"
+#include "platform/code_page.h"
 
 namespace ravelbox::win32 {
 
@@ -12,7 +11,7 @@ constexpr const wchar_t* kKey = L"Software\\Ravelbox";
 }
 
 std::string RegistrySettings::value(const std::string& key) const {
-    const std::wstring name = widen(key);
+    const std::wstring name = toWide(key);
     DWORD size = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return {};
@@ -20,17 +19,13 @@ std::string RegistrySettings::value(const std::string& key) const {
     if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
         return {};
     text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
-    try {
-        return narrowPath(text);
-    } catch (const FileError&) {
-        return {};  // as if nothing were stored
-    }
+    return toAnsiExactly(text).value_or(std::string());  // as if nothing were stored
 }
 
 void RegistrySettings::setValue(const std::string& key, const std::string& value) {
     // Remembering is a convenience: a registry that refuses is left at that.
-    const std::wstring text = widen(value);
-    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, widen(key).c_str(), REG_SZ, text.c_str(),
+    const std::wstring text = toWide(value);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, toWide(key).c_str(), REG_SZ, text.c_str(),
                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 

@@ -56,7 +56,8 @@ using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, DestroyIconDeleter>;
 // The dialog's own font in bold.
 inline Font boldFont(HWND dialog) {
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+    auto shown = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    GetObjectW(shown ? shown : GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     font.lfWeight = FW_BOLD;
     return Font(CreateFontIndirectW(&font));
 }

@@ -1,9 +1,10 @@
 # Renders one SVG at several sizes and packs the pictures into one .ico, so
 # that Windows picks a sharp one for every display scale.
-# cmake -DSVG=in.svg -DICO=out.ico -DSIZES="16;20;24;32" -DWORK=dir -P svg-to-ico.cmake
+# cmake -DSVG=in.svg -DICO=out.ico -DSIZES=16,20,24,32 -DWORK=dir -P svg-to-ico.cmake
 # Needs rsvg-convert (Debian's librsvg2-bin) and icotool (icoutils).
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${SVG} NAME_WE)
+string(REPLACE "," ";" SIZES "${SIZES}")
 set(pngs)
 set(raw)
 foreach(size IN LISTS SIZES)
