@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 #include "about_window.h"
 #include "application.h"
@@ -64,26 +62,6 @@ constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT}, {L"Offset", 70, 
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
 
-// A menu picture: the icon as a 32-bit bitmap with premultiplied alpha, the
-// kind a menu draws with its transparency.
-Bitmap menuPicture(HICON icon, int size) {
-    ICONINFO parts{};
-    if (!GetIconInfo(icon, &parts)) return nullptr;
-    Bitmap color(parts.hbmColor), mask(parts.hbmMask);
-    BITMAPINFO format{};
-    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    Bitmap picture(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!picture || !color) return nullptr;
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, color.get(), 0, static_cast<UINT>(size), bits, &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    auto* pixel = static_cast<std::uint8_t*>(bits);
-    for (int i = 0; i < size * size; ++i, pixel += 4)
-        for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>(pixel[c] * pixel[3] / 255);
-    return picture;
-}
-
 }  // namespace
 
 MainWindow::MainWindow() {
@@ -130,6 +108,7 @@ void MainWindow::initialize() {
     }
     loadPictures();
     DragAcceptFiles(window_, TRUE);
+    fitToScreen();
     layout();
 }
 
@@ -162,20 +141,19 @@ void MainWindow::loadPictures() {
     const int size = scaled(window_, 16);
     if (pictures_) ImageList_Destroy(pictures_);
     pictures_ = ImageList_Create(size, size, ILC_COLOR32, 10, 0);
-    menuPictures_.clear();
     HMENU menu = GetMenu(window_);
     for (const ToolButton& b : kToolBar) {
         if (!b.command) continue;
-        Icon icon(loadIcon(b.icon, size));
+        const Icon icon(loadIcon(b.icon, size));
         ImageList_AddIcon(pictures_, icon.get());
-        // Every command entry of the menu has a picture, the toolbar's.
-        Bitmap picture = menuPicture(icon.get(), size);
+        // Every command entry of the menu has a picture, the toolbar's, which
+        // the window draws when the menu asks (WM_DRAWITEM): drawn as an icon
+        // it keeps its transparency everywhere.
         MENUITEMINFOW item{};
         item.cbSize = sizeof item;
         item.fMask = MIIM_BITMAP;
-        item.hbmpItem = picture.get();
+        item.hbmpItem = HBMMENU_CALLBACK;
         SetMenuItemInfoW(menu, static_cast<UINT>(b.command), FALSE, &item);
-        menuPictures_.push_back(std::move(picture));
     }
     SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
@@ -293,6 +271,34 @@ void MainWindow::closeWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
 // ---------------------------------------------------------------- events
 
+void MainWindow::drawMenuPicture(const DRAWITEMSTRUCT& item) {
+    for (int i = 0, picture = 0; i < static_cast<int>(std::size(kToolBar)); ++i) {
+        if (!kToolBar[i].command) continue;
+        if (static_cast<UINT>(kToolBar[i].command) == item.itemID) {
+            int size = 0;
+            ImageList_GetIconSize(pictures_, &size, &size);
+            const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - size) / 2;
+            ImageList_Draw(pictures_, picture, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
+            return;
+        }
+        ++picture;
+    }
+}
+
+// The main window's first size fits the screen it opens on, centred.
+void MainWindow::fitToScreen() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    RECT r;
+    GetWindowRect(window_, &r);
+    const int width = std::min<int>(r.right - r.left, work.right - work.left);
+    const int height = std::min<int>(r.bottom - r.top, work.bottom - work.top);
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void MainWindow::command(int id) {
     app::Application& a = *application_;
     switch (id) {
@@ -388,6 +394,21 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const INT_PTR handled = notify(*reinterpret_cast<const NMHDR*>(lParam));
         SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
         return handled;
+    }
+    case WM_MEASUREITEM: {
+        auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item.CtlType != ODT_MENU) return FALSE;
+        int size = 0;
+        ImageList_GetIconSize(pictures_, &size, &size);
+        item.itemWidth = static_cast<UINT>(size);
+        item.itemHeight = static_cast<UINT>(size);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlType != ODT_MENU) return FALSE;
+        drawMenuPicture(item);
+        return TRUE;
     }
     case WM_DROPFILES:
         dropFiles(reinterpret_cast<HDROP>(wParam));

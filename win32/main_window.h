@@ -61,6 +61,8 @@ private:
     void createToolBar();
     void loadPictures();
     void layout();
+    void fitToScreen();
+    void drawMenuPicture(const DRAWITEMSTRUCT& item);
     void command(int id);
     INT_PTR notify(const NMHDR& header);
     void showRowCount();
@@ -74,7 +76,6 @@ private:
     HWND list_ = nullptr;
     HACCEL accelerators_ = nullptr;
     HIMAGELIST pictures_ = nullptr;
-    std::vector<Bitmap> menuPictures_;
     Icon browseIcon_;
     app::Application* application_ = nullptr;
     app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold

@@ -46,7 +46,6 @@ struct DeleteObjectDeleter {
 };
 using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, DeleteObjectDeleter>;
 using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, DeleteObjectDeleter>;
-using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, DeleteObjectDeleter>;
 
 struct DestroyIconDeleter {
     void operator()(HICON icon) const { DestroyIcon(icon); }
