@@ -94,6 +94,8 @@ private:
     bool maybeSave();
     void saveTo(bool askForPath);
     void load(const std::string& path);
+    void add(const std::vector<std::string>& paths);
+    void moveSelectedTo(std::size_t row);
     std::vector<std::string> choose(const FileDialog& dialog);
     void setSelected(std::optional<std::size_t> row);
     void setCompileState(CompileState state);

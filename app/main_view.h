@@ -42,7 +42,7 @@ public:
     virtual void showAbout() = 0;
     // The Exit command: ask the window to close. Its close request then goes
     // to Application::closeRequested(), as every other close does.
-    virtual void close() = 0;
+    virtual void closeWindow() = 0;
 };
 
 }  // namespace ravelbox::app

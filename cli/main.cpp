@@ -10,7 +10,14 @@
 #include <string_view>
 
 #include "packing/compiler.h"
+#include "version.h"
 #include "project/project_file.h"
+
+#ifdef _WIN32
+#include <vector>
+
+#include "platform/code_page.h"
+#endif
 
 namespace {
 
@@ -92,11 +99,9 @@ int runList(const std::string& path) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"Packs the files of a Ravelbox project into one resource file.", "ravelbox-cli"};
-    app.set_version_flag("--version", "ravelbox-cli 1.3");
+    app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
     app.require_subcommand(1);
     std::string project;
     auto* compileCmd = app.add_subcommand("compile", "Compile a project: write its resource file and script block");
@@ -117,3 +122,28 @@ int main(int argc, char** argv) {
     }
     return compileCmd->parsed() ? runCompile(project) : runList(project);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the C runtime's narrow ones would
+// put a look-alike letter for one the ANSI code page lacks, and so could name
+// another file. An argument the code page cannot hold is refused instead.
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        auto arg = toAnsiExactly(wideArgv[i]);
+        if (!arg) {
+            std::cerr << "ravelbox-cli: " << toAnsi(wideArgv[i]) << ": the system's code page cannot name this\n";
+            return 2;
+        }
+        args.push_back(std::move(*arg));
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/code_page.h"
 #else
 #include <sys/wait.h>
 #endif
@@ -30,7 +32,10 @@ std::string program() {
     const std::wstring beside = path.substr(0, path.find_last_of(L'\\') + 1) + L"" RAVELBOX_CLI;
     return std::string(beside.begin(), beside.end());  // the build folder's path is ASCII
 }
-FILE* startShell(const std::string& command) { return ::_popen(("\"" + command + "\"").c_str(), "rt"); }
+// cmd.exe drops the outer quotes of what it is given; the command is passed in
+// UTF-16, as a user's shell would, so it may hold any letter.
+FILE* startShell(const std::wstring& command) { return ::_wpopen((L"\"" + command + L"\"").c_str(), L"rt"); }
+FILE* startShell(const std::string& command) { return startShell(ravelbox::toWide(command)); }
 int finishShell(FILE* pipe) { return ::_pclose(pipe); }
 constexpr const char* kNoStderr = " 2>NUL";
 // The shell's quotes: no single quotes in cmd.exe.
@@ -46,14 +51,15 @@ constexpr const char* kNoStderr = " 2>/dev/null";
 std::string q(const std::string& s) { return "'" + s + "'"; }
 #endif
 
-// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only.
-CliRun cli(const std::string& args) {
-    FILE* pipe = startShell(q(program()) + " " + args + kNoStderr);
+CliRun finish(FILE* pipe) {
     std::string out;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     return {finishShell(pipe), out};
 }
+
+// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only.
+CliRun cli(const std::string& args) { return finish(startShell(q(program()) + " " + args + kNoStderr)); }
 
 TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
     TempDir dir;
@@ -94,5 +100,18 @@ TEST(Cli, ExitCodes) {
     EXPECT_EQ(cli("compile " + q(refused)).out,
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
 }
+
+#ifdef _WIN32
+// A letter the ANSI code page lacks is refused, never read as its look-alike:
+// the project "\u0142.rsc" is not taken for "l.rsc".
+TEST(Cli, RefusesAnArgumentTheCodePageCannotName) {
+    TempDir dir;
+    dir.write("l.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.write("a", "x") + "\r\n");
+    const std::wstring project = ravelbox::toWide(dir.path("")) + L"\u0142.rsc";
+    const CliRun run = finish(startShell(ravelbox::toWide(q(program())) + L" list \"" + project + L"\"" + L" 2>NUL"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+}
+#endif
 
 }  // namespace
