@@ -4,8 +4,9 @@
 # title, F9 compiles (resource and script checked), OK, About and its OK, a
 # change then File > Exit asks "Confirm", Escape keeps the program, Ctrl+S
 # saves, File > Exit quits; then a missing project on the command line shows
-# the error box. With --screenshots DIR it also saves pictures of the three
-# windows (needs ImageMagick's import).
+# the error box. Then the face's in-process tests (win32_tests.exe beside the
+# program, when built) run on the same display. With --screenshots DIR it
+# also saves pictures of the three windows (needs ImageMagick's import).
 # Usage: wine-desktop-session.sh PATH/TO/ravelbox.exe [--screenshots DIR]
 # Runs in the Wine prefix that WINEPREFIX names. Exits 77 (skipped) when Xvfb,
 # xdotool or Wine is missing.
@@ -149,4 +150,9 @@ keys "$box" Return
 gone Ravelbox
 keys "$main" alt+f x
 ends "File > Exit after the error box"
-echo "passed"
+echo "the session passed"
+
+face_tests="$(dirname "$program")/win32_tests.exe"
+if [ -f "$face_tests" ]; then
+    wine "$face_tests" 2>"$work/wine.log" || fail "the face's tests failed"
+fi
