@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Drives the Windows desktop program under Wine in a real X server (Xvfb), as
-# a person would with the keyboard: a sample project on its command line, the
-# title, F9 compiles (resource and script checked), OK, About and its OK, a
-# change then File > Exit asks "Confirm", Escape keeps the program, Ctrl+S
-# saves, File > Exit quits; then a missing project on the command line shows
-# the error box. Then the face's in-process tests (win32_tests.exe beside the
-# program, when built) run on the same display. With --screenshots DIR it
-# also saves pictures of the three windows (needs ImageMagick's import).
+# a person would with the keyboard: --version and an unknown option; then a
+# sample project on its command line, the title, F9 compiles (resource and
+# script checked), OK, About and its OK, a change then File > Exit asks
+# "Confirm", Escape keeps the program, Ctrl+S saves, File > Exit quits; then a
+# missing project on the command line shows the error box. Last, the face's
+# in-process tests (win32_tests.exe beside the program, when built) run on the
+# same display. With --screenshots DIR it also saves pictures of the three
+# windows (needs ImageMagick's import).
 # Usage: wine-desktop-session.sh PATH/TO/ravelbox.exe [--screenshots DIR]
 # Runs in the Wine prefix that WINEPREFIX names. Exits 77 (skipped) when Xvfb,
 # xdotool or Wine is missing.
@@ -78,6 +79,14 @@ ends() {
     app=""
     [ "$status" = 0 ] || fail "exit status $status after $1"
 }
+
+# Options answer on standard output and end the program at once.
+[ "$(wine "$program" --version 2>/dev/null | tr -d '\r')" = "Ravelbox $(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")" ] ||
+    fail "--version did not answer with the version"
+status=0
+wine "$program" --no-such-option >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an unknown option ended with status $status, not 2"
+echo "--version answered, an unknown option is a usage error"
 
 # A small game: two pictures and a sound, and a script with a line of its own.
 game="$work/game"

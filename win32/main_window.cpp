@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 
 #include "about_window.h"
 #include "application.h"
+#include "settings.h"
 #include "control_names.h"
 #include "platform/files.h"
 #include "resource.h"
@@ -59,6 +61,10 @@ struct Column {
 };
 constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT}, {L"Offset", 70, LVCFMT_RIGHT}, {L"Size", 70, LVCFMT_RIGHT}};
 
+// Where the main window was when it was last closed: "left top right bottom
+// maximised".
+constexpr const char* kPlacementKey = "mainWindow/placement";
+
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
 
@@ -75,9 +81,11 @@ MainWindow::~MainWindow() {
     if (pictures_) ImageList_Destroy(pictures_);
 }
 
-void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about) {
+void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings,
+                        AboutWindow& about) {
     application_ = &application;
     dialogs_ = &dialogs;
+    settings_ = &settings;
     about_ = &about;
     fieldsChanged();
     titleChanged(application.title());
@@ -85,7 +93,7 @@ void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, Ab
 
 void MainWindow::show(std::wstring startProject) {
     startProject_ = std::move(startProject);
-    ShowWindow(window_, SW_SHOWNORMAL);
+    if (!restorePlacement()) ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
     // After the window has appeared, so that warnings and errors sit on top of it.
     PostMessageW(window_, kOpenStartProject, 0, 0);
@@ -299,6 +307,30 @@ void MainWindow::fitToScreen() {
                  work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool MainWindow::restorePlacement() {
+    std::istringstream saved(settings_->value(kPlacementKey));
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    RECT& r = placement.rcNormalPosition;
+    int maximised = 0;
+    // Only a place that is still on one of the screens.
+    if (!(saved >> r.left >> r.top >> r.right >> r.bottom >> maximised) || r.right <= r.left || r.bottom <= r.top ||
+        !MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
+        return false;
+    placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    return SetWindowPlacement(window_, &placement);
+}
+
+void MainWindow::savePlacement() {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window_, &placement)) return;
+    const RECT& r = placement.rcNormalPosition;
+    std::ostringstream text;
+    text << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << (IsZoomed(window_) ? 1 : 0);
+    settings_->setValue(kPlacementKey, text.str());
+}
+
 void MainWindow::command(int id) {
     app::Application& a = *application_;
     switch (id) {
@@ -417,7 +449,10 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         openStartProject();
         return TRUE;
     case WM_CLOSE:
-        if (application_ && application_->closeRequested()) DestroyWindow(window_);
+        if (application_ && application_->closeRequested()) {
+            savePlacement();
+            DestroyWindow(window_);
+        }
         return TRUE;
     case WM_DESTROY:
         window_ = nullptr;

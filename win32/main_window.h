@@ -17,6 +17,7 @@
 namespace ravelbox::app {
 class Application;
 class Dialogs;
+class Settings;
 }  // namespace ravelbox::app
 
 namespace ravelbox::win32 {
@@ -32,9 +33,9 @@ public:
 
     HWND handle() const { return window_; }
     HACCEL accelerators() const { return accelerators_; }
-    void attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about);
-    // Shows the window; the project named on the command line, if any, is
-    // opened once it is on screen.
+    void attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings, AboutWindow& about);
+    // Shows the window where it was last closed (else centred); the project
+    // named on the command line, if any, is opened once it is on screen.
     void show(std::wstring startProject);
 
     // app::MainView
@@ -62,6 +63,8 @@ private:
     void loadPictures();
     void layout();
     void fitToScreen();
+    bool restorePlacement();
+    void savePlacement();
     void drawMenuPicture(const DRAWITEMSTRUCT& item);
     void command(int id);
     INT_PTR notify(const NMHDR& header);
@@ -79,6 +82,7 @@ private:
     Icon browseIcon_;
     app::Application* application_ = nullptr;
     app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold
+    app::Settings* settings_ = nullptr;
     AboutWindow* about_ = nullptr;
     std::wstring startProject_;
     std::wstring shownText_;  // the list cell last handed out

@@ -9,7 +9,7 @@ Program::Program(std::wstring startProject)
       dialogs_(fResource.handle()),
       application_(dialogs_, settings_, fResource, fCompiler),
       startProject_(std::move(startProject)) {
-    fResource.attach(application_, dialogs_, fAbout);
+    fResource.attach(application_, dialogs_, settings_, fAbout);
     fCompiler.attach(application_);
     fAbout.attach(application_);
 }

@@ -64,7 +64,7 @@ std::wstring itemText(HWND list, int row, int column) {
 class WindowsTest : public ::testing::Test {
 protected:
     WindowsTest() {
-        fResource.attach(app, dialogs, fAbout);
+        fResource.attach(app, dialogs, settings, fAbout);
         fCompiler.attach(app);
         fAbout.attach(app);
     }
