@@ -33,6 +33,7 @@ CompileWindow::~CompileWindow() {
 
 void CompileWindow::initialize() {
     log_ = GetDlgItem(window_, ID_lCompiler);
+    showProgramIcon(window_, IDI_RAVELBOX);
     nameControls(window_, L"fCompiler", kControls);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, kProgressSteps);

@@ -143,9 +143,10 @@ void MainWindow::createToolBar() {
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
-// The toolbar's, the menu's and the browse buttons' pictures, at the size the
-// window's DPI asks for.
+// The title bar's, the toolbar's, the menu's and the browse buttons' pictures,
+// at the size the window's DPI asks for.
 void MainWindow::loadPictures() {
+    showProgramIcon(window_, IDI_RAVELBOX);
     const int size = scaled(window_, 16);
     if (pictures_) ImageList_Destroy(pictures_);
     pictures_ = ImageList_Create(size, size, ILC_COLOR32, 10, 0);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace ravelbox::win32 {
 
@@ -39,6 +40,18 @@ inline void place(HWND dialog, int id, int left, int top, int width, int height)
 // The icon resource at size x size pixels, picked from the sizes the .ico holds.
 inline HICON loadIcon(int id, int size) {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+}
+
+// The program's icon in the window's title bar and task bar, at the window's
+// DPI. The system frees icons loaded from resources this way (LR_SHARED).
+inline void showProgramIcon(HWND window, int icon) {
+    const UINT dpi = GetDpiForWindow(window);
+    for (auto [which, metric] : {std::pair{ICON_SMALL, SM_CXSMICON}, std::pair{ICON_BIG, SM_CXICON}}) {
+        const int size = GetSystemMetricsForDpi(metric, dpi);
+        SendMessageW(window, WM_SETICON, which,
+                     reinterpret_cast<LPARAM>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon), IMAGE_ICON,
+                                                         size, size, LR_SHARED)));
+    }
 }
 
 struct DeleteObjectDeleter {
