@@ -31,6 +31,9 @@ inline constexpr const char* kNoDestination = "you should specify a destination 
 inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
+// Followed by the path and "!": a compile refused because another one is
+// writing the same destination or script.
+inline constexpr const char* kAnotherCompile = "another compile is writing ";
 inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
 
 enum class CompileResult { Succeeded, Refused };

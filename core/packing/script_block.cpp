@@ -36,10 +36,15 @@ std::string_view before(std::string_view text, std::string_view rest) {
 // proportion to its size and no more than two copies of it in memory.
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
+    // Editors that mark a script as UTF-8 expect the mark first; the lines start after it.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (marked) text.remove_prefix(kByteOrderMark.size());
     std::size_t mappingBytes = 0;
     for (const auto& line : mappingLines) mappingBytes += line.size() + 2;
     std::string out;
     out.reserve(text.size() + text.size() / 16 + mappingBytes + 256);  // room for LF turned CR LF
+    if (marked) out += kByteOrderMark;
 
     const std::string header = blockHeader(resname);
     LineReader lines(text);
@@ -66,10 +71,10 @@ std::string updateScriptText(std::string_view text, const std::string& resname,
     return out;
 }
 
-void updateScript(const std::string& scriptPath, const std::string& resname,
-                  const std::vector<std::string>& mappingLines) {
+std::string updatedScript(const std::string& scriptPath, const std::string& resname,
+                          const std::vector<std::string>& mappingLines) {
     const std::string text = fileExists(scriptPath) ? readFile(scriptPath) : std::string();
-    replaceFile(scriptPath, updateScriptText(text, resname, mappingLines, scriptPath));
+    return updateScriptText(text, resname, mappingLines, scriptPath);
 }
 
 }  // namespace ravelbox

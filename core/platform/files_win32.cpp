@@ -59,8 +59,7 @@ bool isMissing(DWORD error) {
 
 // A handle closed when the scope ends, unless released.
 struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    Handle() = default;
+    HANDLE h;
     explicit Handle(HANDLE handle) : h(handle) {}
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -110,19 +109,7 @@ HANDLE openForStatus(const std::wstring& path, DWORD access) {
                          nullptr);
 }
 
-// Opens path with how, refusing devices and anything not on a disk with
-// fail(path, reason).
-HANDLE openRegular(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-                   FileError (*fail)(const std::string&, std::string)) {
-    const std::wstring wide = toWide(path);
-    if (path.empty() || namesDevice(wide)) throw fail(path, kNotRegular);
-    Handle file(::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) throw fail(path, lastError());
-    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw fail(path, kNotRegular);
-    return file.release();
-}
-
-// Moves a file pointer's worth of bytes at most per call.
+// ReadFile and WriteFile move at most a DWORD's worth of bytes per call.
 DWORD chunk(std::size_t n) { return static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)); }
 
 void writeAll(HANDLE h, const char* data, std::size_t n, const std::string& path) {
@@ -200,9 +187,15 @@ std::optional<FileStatus> measureFile(const std::string& path) {
 // ---------------------------------------------------------------- InputFile
 
 // Others may read the file meanwhile, and replace it (as this program's own
-// saving does), but not write to it.
+// saving does), but not write to it. Devices and anything not on a disk are
+// refused before or after opening.
 InputFile::InputFile(const std::string& path) : path_(path) {
-    Handle file(openRegular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, openError));
+    const std::wstring wide = toWide(path);
+    if (path.empty() || namesDevice(wide)) throw openError(path, kNotRegular);
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) throw openError(path);
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file.h, &size)) throw openError(path);
     size_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -219,93 +212,48 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     return done;
 }
 
-// ---------------------------------------------------------------- OutputFile
-
-// Held exclusively while written. An existing file is emptied rather than
-// created anew, so that it keeps its attributes (a hidden file could not be
-// created over otherwise).
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    Handle file(openRegular(path, GENERIC_WRITE, 0, OPEN_ALWAYS, createError));
-    if (!::SetEndOfFile(file.h)) throw createError(path);
-    fd_ = toDescriptor(file.release());
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ != -1) ::CloseHandle(toHandle(fd_));
-}
-
-void OutputFile::write(const char* data, std::size_t n) { writeAll(toHandle(fd_), data, n, path_); }
-
-std::uint64_t OutputFile::copyChunk(InputFile& source, std::uint64_t n) {
-    constexpr std::size_t kBlock = 1u << 20;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
-    const std::size_t got = source.read(buffer_.get(), want);
-    if (got == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-    write(buffer_.get(), got);
-    return got;
-}
-
-void OutputFile::close() {
-    const HANDLE h = toHandle(std::exchange(fd_, -1));
-    if (!::CloseHandle(h)) throw writeError(path_);
-}
-
-// ---------------------------------------------------------------- replacing
+// ---------------------------------------------------------------- StagedFile
 
 namespace {
 
-// The file a replace must end up in: where links lead, so a link survives.
-std::wstring replaceTarget(const std::wstring& path) {
-    Handle file(openForStatus(path, 0));
-    if (!file.valid()) return path;
+// The final path Windows gives an open file, without its \\?\ prefix.
+std::optional<std::wstring> finalPath(HANDLE file) {
     std::wstring final(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(file.h, final.data(), static_cast<DWORD>(final.size()),
+        const DWORD n = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return path;
+        if (n == 0) return std::nullopt;
         if (n < final.size()) {
             final.resize(n);
-            return final;
+            break;
         }
         final.resize(n);
     }
+    if (final.starts_with(LR"(\\?\UNC\)")) return LR"(\\)" + final.substr(8);
+    if (final.starts_with(LR"(\\?\)")) return final.substr(4);
+    return final;
+}
+
+// The file that a replace must end up in: where links at path lead, so that a
+// link survives. Where that path is one the code page cannot name, the file at
+// path itself.
+std::string replaceTarget(const std::string& path) {
+    if (namesDevice(toWide(path))) return path;
+    Handle file(openForStatus(toWide(path), 0));
+    if (!file.valid()) return path;
+    const auto final = finalPath(file.h);
+    if (!final) return path;
+    return toAnsiExactly(*final).value_or(path);
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    const auto cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
 }
 
 // Attributes a replacement takes over from the file it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// A new file beside target, created exclusively and hidden while it is written.
-struct Temporary {
-    std::wstring path;
-    Handle file;
-
-    explicit Temporary(const std::wstring& target, const std::string& shownPath) {
-        static std::atomic<unsigned> counter{0};
-        const auto cut = target.find_last_of(L"\\/");
-        const std::wstring folder = cut == std::wstring::npos ? L"" : target.substr(0, cut + 1);
-        const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path = folder + L"." + name + L".ravelbox-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                   std::to_wstring(counter++);
-            file.h = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (file.valid()) return;
-            if (::GetLastError() != ERROR_FILE_EXISTS) break;
-        }
-        throw createError(shownPath);
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-    ~Temporary() {
-        if (path.empty()) return;
-        if (file.valid()) ::CloseHandle(file.release());
-        ::DeleteFileW(path.c_str());
-    }
-    // The file is in place under another name: nothing left to remove.
-    void placed() { path.clear(); }
-};
 
 // Errors from another program holding the file; virus scanners and indexers
 // hold files briefly, so these are tried again for about a second.
@@ -316,8 +264,14 @@ bool isHeldByOther(DWORD error) {
 
 // Puts temp in place of target, target's attributes and security kept.
 // Returns 0 or the error of the last try.
-DWORD putInPlace(const std::wstring& temp, const std::wstring& target, bool targetExists) {
-    if (!targetExists) return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+DWORD putInPlace(const std::wstring& temp, const std::wstring& target) {
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) {
+        if (!::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+        return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+    }
+    const DWORD kept = old & kKeptAttributes;
+    if (!::SetFileAttributesW(temp.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
     constexpr int kTries = 20;
     constexpr DWORD kPauseMs = 50;
     DWORD error = 0;
@@ -338,25 +292,124 @@ DWORD putInPlace(const std::wstring& temp, const std::wstring& target, bool targ
 
 }  // namespace
 
-void replaceFile(const std::string& path, std::string_view text) {
-    const std::wstring target = replaceTarget(toWide(path));
+// The staged file is a hidden, uniquely named file beside the target, which
+// every failure removes.
+StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTarget(path)) {
+    const std::wstring target = toWide(target_);
     if (path.empty() || namesDevice(target)) throw createError(path, kNotRegular);
-    const DWORD oldAttributes = ::GetFileAttributesW(target.c_str());
-    const bool targetExists = oldAttributes != INVALID_FILE_ATTRIBUTES;
-    if (targetExists && (oldAttributes & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
-    // A read-only file says that it must not be changed.
-    if (targetExists && (oldAttributes & FILE_ATTRIBUTE_READONLY))
+    // An existing file must be one that may be overwritten: a folder or a
+    // read-only file is refused.
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
         throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
 
-    Temporary temp(target, path);
-    writeAll(temp.file.h, text.data(), text.size(), path);
-    if (!::FlushFileBuffers(temp.file.h)) throw writeError(path);
-    if (!::CloseHandle(temp.file.release())) throw writeError(path);
-    const DWORD attributes = targetExists ? oldAttributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileAttributesW(temp.path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
-        throw createError(path);
-    if (const DWORD error = putInPlace(temp.path, target, targetExists)) throw createError(path, systemMessage(error));
-    temp.placed();
+    static std::atomic<unsigned> counter{0};
+    const auto cut = target_.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? "" : target_.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? target_ : target_.substr(cut + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = folder + "." + name + ".ravelbox-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(counter++);
+        const HANDLE file = ::CreateFileW(toWide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            fd_ = toDescriptor(file);
+            return;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    const FileError error = createError(path);
+    temporary_.clear();
+    throw error;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() {
+    if (fd_ != -1) ::CloseHandle(toHandle(fd_));
+    fd_ = -1;
+    if (!temporary_.empty()) ::DeleteFileW(toWide(temporary_).c_str());
+    temporary_.clear();
+}
+
+void StagedFile::write(const char* data, std::size_t n) { writeAll(toHandle(fd_), data, n, path_); }
+
+// Windows copies files only whole (CopyFileExW): a slice goes through this process.
+std::uint64_t StagedFile::kernelCopy(InputFile&, std::uint64_t) { return 0; }
+
+void StagedFile::sync() {
+    if (!::FlushFileBuffers(toHandle(fd_))) throw writeError(path_);
+    synced_ = true;
+}
+
+void StagedFile::commit() {
+    if (!synced_) sync();
+    if (!::CloseHandle(toHandle(std::exchange(fd_, -1)))) throw writeError(path_);
+    // On failure the destructor removes the staged file.
+    if (const DWORD error = putInPlace(toWide(temporary_), toWide(target_)))
+        throw createError(path_, systemMessage(error));
+    temporary_.clear();
+}
+
+// ---------------------------------------------------------------- WriteLock
+
+namespace {
+
+std::uint64_t nameHash(std::wstring_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const wchar_t c : name) hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    return hash;
+}
+
+std::wstring tempFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+    return n > 0 && n <= MAX_PATH ? std::wstring(folder, n) : L".\\";
+}
+
+}  // namespace
+
+// The lock file is opened by every contender, locked by one (LockFileEx, which
+// the system drops with its holder), and deleted by the system once the last
+// handle on it closes, however its holder ends.
+std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
+    const std::wstring target = fullPath(toWide(replaceTarget(path)));
+    Handle folder(openForStatus(folderOf(target), 0));
+    BY_HANDLE_FILE_INFORMATION info;
+    // Nobody writes a file into a folder that is not there: nothing to guard,
+    // and creating the file reports why.
+    if (!folder.valid() || !::GetFileInformationByHandle(folder.h, &info)) return WriteLock(-1, {});
+    // The name as the file system compares it: letter case folded.
+    std::wstring name = target.substr(target.find_last_of(L"\\/") + 1);
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    const std::wstring lockFile = tempFolder() + L"ravelbox-" + std::to_wstring(info.dwVolumeSerialNumber) + L"-" +
+                                  std::to_wstring(statusOf(info).id.index) + L"-" +
+                                  std::to_wstring(nameHash(name)) + L".lock";
+    const std::string shownLockFile = toAnsi(lockFile);
+    // A lock file whose last handle is closing cannot be opened for a moment.
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        Handle file(::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!file.valid()) {
+            if (::GetLastError() != ERROR_ACCESS_DENIED) break;
+            ::Sleep(1);
+            continue;
+        }
+        OVERLAPPED at{};
+        if (!::LockFileEx(file.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
+            throw createError(shownLockFile);
+        }
+        return WriteLock(reinterpret_cast<std::intptr_t>(file.release()), shownLockFile);
+    }
+    throw createError(shownLockFile);
+}
+
+void WriteLock::release() {
+    if (handle_ == -1) return;
+    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, -1)));
 }
 
 }  // namespace ravelbox

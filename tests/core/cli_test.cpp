@@ -38,6 +38,8 @@ FILE* startShell(const std::wstring& command) { return ::_wpopen((L"\"" + comman
 FILE* startShell(const std::string& command) { return startShell(ravelbox::toWide(command)); }
 int finishShell(FILE* pipe) { return ::_pclose(pipe); }
 constexpr const char* kNoStderr = " 2>NUL";
+// A line end as the program's text streams write it into a file.
+constexpr const char* kLineEnd = "\r\n";
 // The shell's quotes: no single quotes in cmd.exe.
 std::string q(const std::string& s) { return "\"" + s + "\""; }
 #else
@@ -48,6 +50,7 @@ int finishShell(FILE* pipe) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 constexpr const char* kNoStderr = " 2>/dev/null";
+constexpr const char* kLineEnd = "\n";
 std::string q(const std::string& s) { return "'" + s + "'"; }
 #endif
 
@@ -58,8 +61,11 @@ CliRun finish(FILE* pipe) {
     return {finishShell(pipe), out};
 }
 
-// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only.
-CliRun cli(const std::string& args) { return finish(startShell(q(program()) + " " + args + kNoStderr)); }
+// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only,
+// unless the arguments send stderr elsewhere.
+CliRun cli(const std::string& args) {
+    return finish(startShell(q(program()) + " " + args + (args.find("2>") == std::string::npos ? kNoStderr : "")));
+}
 
 TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
     TempDir dir;
@@ -99,6 +105,31 @@ TEST(Cli, ExitCodes) {
     EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
     EXPECT_EQ(cli("compile " + q(refused)).out,
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
+}
+
+// Another process holding a compile's lock (as a second compile would): the
+// compile is refused before it creates anything, and runs once the lock is gone.
+TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "hello");
+    std::filesystem::create_directories(dir.path("out"));
+    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
+        auto held = ravelbox::WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
+        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
+        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
+    }
+    EXPECT_EQ(cli("compile " + q(project)).status, 0);
+    EXPECT_EQ(slurp(dest), "hello");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
 }
 
 #ifdef _WIN32

@@ -250,6 +250,18 @@ TEST(Replacing, ReplacesTheTargetOfASymbolicLink) {
     EXPECT_EQ(slurp(target), "new");
 }
 
+// One compile at a time writes a file, however its name is spelled.
+TEST(WriteLock, IsOneForEverySpellingOfTheFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("out"));
+    auto held = WriteLock::tryLock(dir.path("out\\new.dsr"));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR.")));
+    EXPECT_TRUE(WriteLock::tryLock(dir.path("out\\new2.dsr")));
+    held.reset();
+    EXPECT_TRUE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR."))) << "released with its holder";
+}
+
 // Devices are there, as a FIFO is on Linux, but are refused as files; the
 // spelling as in a folder is a device too.
 TEST(Devices, AreRefusedLikeAFifo) {
@@ -258,7 +270,7 @@ TEST(Devices, AreRefusedLikeAFifo) {
         EXPECT_EQ(fileStatus(device), std::nullopt) << device;
         EXPECT_THROW(measureFile(device), FileError) << device;
         EXPECT_THROW(InputFile in(device), FileError) << device;
-        EXPECT_THROW(OutputFile out(device), FileError) << device;
+        EXPECT_THROW(StagedFile out(device), FileError) << device;
         EXPECT_THROW(replaceFile(device, "x"), FileError) << device;
     }
 }
