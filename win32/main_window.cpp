@@ -188,7 +188,7 @@ void MainWindow::layout() {
     };
 
     const int width = client.right - 2 * x(7);
-    const int row = y(14), field = std::max(row, GetSystemMetrics(SM_CYSMICON) + y(4));
+    const int row = y(14), field = std::max(row, scaled(window_, 16) + y(4));  // room for the browse icon
     const int groupHeight = y(11) + field + y(4) + y(10) + y(4) + field + y(7);
     const int groupTop = client.bottom - y(7) - groupHeight;
     const int filesTop = (bar.bottom - bar.top) + y(3);
