@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Windows programs on Linux and tests them under Wine: installs what
-# is missing (mingw-w64, Wine), cross-builds build-windows/*.exe statically,
-# checks that they need no DLL beyond the system's, and runs the tests.
+# is missing (mingw-w64, Wine), cross-builds build-windows/ravelbox.exe and
+# ravelbox-cli.exe statically, checks that they need no DLL beyond the
+# system's, runs the tests and a desktop session of ravelbox.exe, and packs
+# both programs with the README and the licence into
+# build-windows/ravelbox-<version>-windows-x64.zip.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev)
+# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb and
+# xdotool run the desktop program's session.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev librsvg2-bin icoutils
+                  xvfb xdotool)
 BUILD=build-windows
 DEPS=$BUILD/deps
 TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
@@ -57,6 +63,24 @@ run_tests() {
     trap 'wineserver --kill' EXIT
     wineboot --init >/dev/null 2>&1
     ctest --preset windows -j "$(nproc)"
+    # The desktop session needs a Wine server that started with its X display
+    # (Wine's desktop process keeps the display it was first started with).
+    wineserver --kill
+    wineserver --wait
+    scripts/wine-desktop-session.sh "$BUILD/ravelbox.exe"
+}
+
+# The version is the one project() in CMakeLists.txt gives.
+package() {
+    local version name
+    version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+    name="ravelbox-$version-windows-x64"
+    rm -rf "${BUILD:?}/$name" "$BUILD/$name.zip"
+    mkdir "$BUILD/$name"
+    cp "$BUILD/ravelbox.exe" "$BUILD/ravelbox-cli.exe" README.md LICENSE "$BUILD/$name/"
+    (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
+    rm -r "${BUILD:?}/$name"
+    echo "Packed $BUILD/$name.zip"
 }
 
 install_missing "${WINDOWS_PACKAGES[@]}"
@@ -65,3 +89,4 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 check_no_foreign_dlls
 run_tests
+package
