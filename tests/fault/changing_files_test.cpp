@@ -19,6 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A change made once, the first time a hook of the compile's log runs when due() holds.
+struct OneChange {
+    std::function<bool()> due;
+    std::function<void()> change;
+    bool done = false;
+    std::function<void()> hook() {
+        return [this] {
+            if (done || !due()) return;
+            done = true;
+            change();
+        };
+    }
+};
+
 // Compiles with permissions holding even for root: the error's message, "" on
 // success. Where permissions cannot be enforced, skipped says why instead.
 std::string compileEnforced(Project& project, FaultLog& log, std::string& skipped) {
@@ -76,19 +90,14 @@ public:
 TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     const ChangeCase& c = GetParam();
     const std::string victimStep = "\r\nCompiling resource file \"" + victim + "\"... ";
-    bool changed = false;
-    const auto changeOnce = [&] {
-        if (changed || !log.text.ends_with(victimStep)) return;
-        changed = true;
-        c.change(victim);
-    };
-    (c.duringCopy ? log.onProgress : log.onFlush) = changeOnce;
+    OneChange once{[&] { return log.text.ends_with(victimStep); }, [&] { c.change(victim); }};
+    (c.duringCopy ? log.onProgress : log.onFlush) = once.hook();
     const auto before = snapshot(prog);
     const auto resourceBefore = snapshot(disk);
     std::string skipped;
     const std::string error = compileEnforced(project, log, skipped);
     if (!skipped.empty()) GTEST_SKIP() << skipped;
-    ASSERT_TRUE(changed) << "the change never ran";
+    ASSERT_TRUE(once.done) << "the change never ran";
 
     if (c.error.empty()) {
         EXPECT_EQ(error, "");
@@ -172,17 +181,14 @@ public:
 TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
     const ReadAheadCase& c = GetParam();
     const std::string victim = files[kVictim];
-    bool changed = false;
-    log.onFlush = [&] {  // first after the banner: measured, none read yet
-        if (changed || log.text != kBanner) return;
-        changed = true;
-        c.change(victim);
-    };
+    // The first flush after the banner: every file measured, none read yet.
+    OneChange once{[&] { return log.text == kBanner; }, [&] { c.change(victim); }};
+    log.onFlush = once.hook();
     const auto before = snapshot(out);
     std::string skipped;
     const std::string error = compileEnforced(project, log, skipped);
     if (!skipped.empty()) GTEST_SKIP() << skipped;
-    ASSERT_TRUE(changed) << "the change never ran";
+    ASSERT_TRUE(once.done) << "the change never ran";
 
     if (c.error.empty()) {
         EXPECT_EQ(error, "");
