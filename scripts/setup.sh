@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # xvfb and xdotool run the desktop program in a real X server for one test.
-RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev xvfb xdotool)
+RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool)
 
 install_missing() {
     local missing=()

@@ -44,9 +44,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     log.flush();
 
     std::uint64_t offset = 0;
-    UniqueNames names(project.entries().size());
-    std::vector<std::string> mappingLines;
-    mappingLines.reserve(project.entries().size());
+    MappingLines mappingLines(project.entries().size());
     for (const auto& entry : project.entries()) {
         log.append("\r\nCompiling resource file " + quoted(entry.path));
         log.flush();
@@ -60,7 +58,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
                 copied += chunk;
                 log.progress(copied, total);
             });
-            mappingLines.push_back(mappingLine(names.take(namePart(entry.path)), offset));
+            mappingLines.add(entry.path, offset);
             offset += length;
         }
         log.append(kStepDone);
@@ -72,7 +70,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        updateScript(project.script(), namePart(project.destination()), mappingLines);
+        updateScript(project.script(), namePart(project.destination()), mappingLines.lines());
         log.append(kStepDone);
         log.flush();
     }

@@ -32,6 +32,26 @@ std::string_view before(std::string_view text, std::string_view rest) {
 
 }  // namespace
 
+BlockPlace findBlock(std::string_view text, const std::string& resname) {
+    const std::string header = blockHeader(resname);
+    LineReader lines(text);
+    std::optional<std::string_view> line;
+    while ((line = lines.next()) && *line != header) {}
+    BlockPlace place;
+    if (!line) return place;
+    place.found = true;
+    place.throughHeader = before(text, lines.rest());
+    const std::string_view afterHeader = lines.rest();
+    std::string_view fromEnd;
+    do fromEnd = lines.rest();
+    while ((line = lines.next()) && *line != kBlockEnd);
+    if (!line) return place;
+    place.ended = true;
+    place.inside = before(afterHeader, fromEnd);
+    place.fromEnd = fromEnd;
+    return place;
+}
+
 // One pass over views of the script's lines: a script of any size costs time in
 // proportion to its size and no more than two copies of it in memory.
 std::string updateScriptText(std::string_view text, const std::string& resname,
@@ -41,28 +61,21 @@ std::string updateScriptText(std::string_view text, const std::string& resname,
     std::string out;
     out.reserve(text.size() + text.size() / 16 + mappingBytes + 256);  // room for LF turned CR LF
 
-    const std::string header = blockHeader(resname);
-    LineReader lines(text);
-    std::optional<std::string_view> line;
-    while ((line = lines.next()) && *line != header) {}
-    if (!line) {
+    const BlockPlace block = findBlock(text, resname);
+    if (!block.found) {
         appendLine(out, rscfileLine(resname));
-        appendLine(out, header);
+        appendLine(out, blockHeader(resname));
         for (const auto& mapping : mappingLines) appendLine(out, mapping);
         appendLine(out, kBlockEnd);
         appendLine(out, "");
         appendLines(out, text);
         return out;
     }
-    const std::string_view throughHeader = before(text, lines.rest());
-    std::string_view fromEnd;
-    do fromEnd = lines.rest();
-    while ((line = lines.next()) && *line != kBlockEnd);
-    if (!line)
+    if (!block.ended)
         throw std::runtime_error("Cannot update script file " + scriptPath + ": the generated block has no end line");
-    appendLines(out, throughHeader);
+    appendLines(out, block.throughHeader);
     for (const auto& mapping : mappingLines) appendLine(out, mapping);
-    appendLines(out, fromEnd);
+    appendLines(out, block.fromEnd);
     return out;
 }
 

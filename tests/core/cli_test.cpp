@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/files.h"
 #include "temp_dir.h"
@@ -63,12 +66,68 @@ TEST(Cli, ExitCodes) {
                           Case{"compile " + q(dir.path("none.rsc")), 1}, Case{"list " + q(dir.path("none.rsc")), 1},
                           Case{"list " + q(missingFile), 0}, Case{"compile " + q(withFifo), 1},
                           Case{"list " + q(withFifo), 1}, Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2},
-                          Case{"--help", 0}, Case{"--version", 0}})
+                          Case{"--help", 0}, Case{"--version", 0}, Case{"verify", 2},
+                          Case{"verify " + q(dir.path("none.rsc")), 1}, Case{"verify " + q(refused), 1},
+                          Case{"verify " + q(missingFile), 1}, Case{"list --json " + q(dir.path("none.rsc")), 1},
+                          Case{"compile --if-changed " + q(refused), 1}, Case{"list --frob " + q(missingFile), 2}})
         EXPECT_EQ(cli(c.args).status, c.status) << c.args;
     EXPECT_EQ(cli("list " + q(missingFile)).out, "\t\t" + dir.path("nope") + "\n");
     EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
     EXPECT_EQ(cli("compile " + q(refused)).out,
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
+}
+
+TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "abc"), b = dir.write("b.txt", "hello");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + b + "\r\n");
+
+    CliRun run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dest + ": the resource is missing\n" + script + ": the script has no block\n2 differences\n");
+
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Compilation succeeded."), std::string::npos) << run.out;
+    run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "up to date\n");
+
+    std::filesystem::remove(dest);
+    std::filesystem::copy_file(a, dest);  // stands for a resource nobody should overwrite
+    std::ofstream(dest, std::ios::binary | std::ios::app) << "hello";
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Up to date: " + dest + "\n");
+
+    std::ofstream(a, std::ios::binary) << "abcd";
+    run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, a + ": size 3 -> 4\n" + script + ": the script's block differs\n2 differences\n");
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(slurp(dest), "abcdhello");
+}
+
+TEST(Cli, ListAsJson) {
+    TempDir dir;
+    const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + missing +
+                                                       "\r\n" + a + "\r\n");
+    const CliRun run = cli("list --json " + q(project));
+    EXPECT_EQ(run.status, 0);
+    const auto expected = nlohmann::json::parse(R"({
+        "project": ")" + project + R"(", "destination": ")" + dest + R"(", "script": ")" + script + R"(",
+        "mapping": true,
+        "entries": [
+            {"path": ")" + a + R"(", "exists": true, "offset": 0, "size": 3, "variable": "Logo_BMP"},
+            {"path": ")" + missing + R"(", "exists": false, "offset": null, "size": null, "variable": "logo_bmp1"},
+            {"path": ")" + a + R"(", "exists": true, "offset": 3, "size": 3, "variable": "Logo_BMP2"}
+        ]})");
+    EXPECT_EQ(nlohmann::json::parse(run.out), expected);
+    EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
 }
 
 }  // namespace
