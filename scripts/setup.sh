@@ -13,7 +13,7 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if ! command -v apt-get >/dev/null; then
-        echo "Please install: ${missing[*]} (Qt 6 Widgets and Svg, CLI11, GoogleTest, CMake >= 3.25)" >&2
+        echo "Please install: ${missing[*]} (Qt 6 Widgets and Svg, CLI11, nlohmann-json, GoogleTest, CMake >= 3.25)" >&2
         exit 1
     fi
     local sudo=""
