@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "interrupt.h"
 #include "packing/compiler.h"
 #include "packing/var_names.h"
 #include "packing/verify.h"
@@ -35,6 +36,7 @@ public:
     void append(const std::string& text) override { add(text); }
     void flush() override { writeOut(Due::AfterInterval); }
     void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }
+    bool cancelRequested() override { return cli::interruptRequested(); }
     void finish() override {
         pending_ += '\n';
         writeOut(Due::Now);
@@ -96,6 +98,7 @@ int runCompile(const std::string& path, bool ifChanged) {
         }
     }
     StdoutLog log;
+    cli::cancelOnInterrupt();
     try {
         return compile(project, log) == CompileResult::Succeeded ? 0 : 1;
     } catch (const std::exception& e) {

@@ -12,6 +12,13 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
 
+// Thrown where the run notices that the user asked it to stop.
+struct Cancelled {};
+
+void stopIfCancelled(CompileLog& log) {
+    if (log.cancelRequested()) throw Cancelled{};
+}
+
 // Why the project cannot be compiled as it stands, or nothing. Checked before
 // anything is created, so a refusal never touches a file. measured is what the
 // refresh found for each entry (nothing for a missing file or a folder).
@@ -46,6 +53,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     std::uint64_t offset = 0;
     MappingLines mappingLines(project.entries().size());
     for (const auto& entry : project.entries()) {
+        stopIfCancelled(log);
         log.append("\r\nCompiling resource file " + quoted(entry.path));
         log.flush();
         {
@@ -57,6 +65,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
             resource.copyFrom(source, length, [&](std::uint64_t chunk) {
                 copied += chunk;
                 log.progress(copied, total);
+                stopIfCancelled(log);
             });
             mappingLines.add(entry.path, offset);
             offset += length;
@@ -67,6 +76,7 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     // The resource is complete before the script is made to point into it.
     resource.close();
 
+    stopIfCancelled(log);
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
@@ -94,6 +104,10 @@ CompileResult compile(Project& project, CompileLog& log) {
         pack(project, log, total);
         log.finish();
         return CompileResult::Succeeded;
+    } catch (const Cancelled&) {
+        log.append(std::string(kFatalError) + kCancelled);
+        log.finish();
+        return CompileResult::Cancelled;
     } catch (const std::exception& e) {
         log.append(std::string(kFatalError) + e.what());
         log.finish();

@@ -20,6 +20,10 @@ public:
     virtual void finish() = 0;                        // run over: OK on
     // Bytes copied so far of the total, every few MiB of a copy.
     virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // True once the user has asked to stop the run (a Cancel button, Ctrl+C).
+    // Asked before each file and after each block copied; the run then stops
+    // there, as a failure would, without a message to show.
+    virtual bool cancelRequested() { return false; }
 };
 
 inline constexpr const char* kBanner = "Ravelbox V1.3\r\n";
@@ -30,13 +34,14 @@ inline constexpr const char* kNoDestination = "you should specify a destination 
 inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
+inline constexpr const char* kCancelled = "the compile was cancelled.";
 inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
 
-enum class CompileResult { Succeeded, Refused };
+enum class CompileResult { Succeeded, Refused, Cancelled };
 
-// Runs a compile of the project. A refusal is only logged. A failure is logged
-// as a "Fatal error" line, the run finished, and the error rethrown for the
-// caller to show; every file the run opened is closed by then.
+// Runs a compile of the project. A refusal or a cancelled run is only logged.
+// A failure is logged as a "Fatal error" line, the run finished, and the error
+// rethrown for the caller to show; every file the run opened is closed by then.
 CompileResult compile(Project& project, CompileLog& log);
 
 }  // namespace ravelbox

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -128,6 +131,47 @@ TEST(Cli, ListAsJson) {
         ]})");
     EXPECT_EQ(nlohmann::json::parse(run.out), expected);
     EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
+}
+
+// Runs ravelbox-cli with signal already pending: it arrives as soon as the
+// program stops blocking it, which is before any work, so the test needs no timing.
+CliRun cliWithPendingSignal(int signal, const std::string& projectPath) {
+    int out[2];
+    if (::pipe(out) != 0) return {-1, {}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        ::raise(signal);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl(RAVELBOX_CLI, RAVELBOX_CLI, "compile", projectPath.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(Cli, InterruptCancelsTheCompile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        const std::string a = dir.write("a.txt", "abc"), dest = dir.path("r.dsr");
+        const std::string script = dir.write("s.dsc", "mine\r\n");
+        const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+        const CliRun run = cliWithPendingSignal(signal, project);
+        EXPECT_EQ(run.status, 1) << signal;
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nFatal error: the compile was cancelled.\n")
+            << signal;
+        EXPECT_EQ(slurp(script), "mine\r\n");
+    }
 }
 
 }  // namespace
