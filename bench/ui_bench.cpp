@@ -13,9 +13,10 @@
 #include <iostream>
 #include <string>
 
-#include "fake_dialogs.h"
+#include "desktop.h"
+#include "fake_face.h"
+#include "project/project_file.h"
 #include "silent_log.h"
-#include "windows.h"
 
 namespace {
 
@@ -26,9 +27,11 @@ std::string dataFolder;
 // The main window, its progress window and About window, shown as on screen.
 struct Desktop {
     test::FakeDialogs dialogs;
-    ui::Windows windows{dialogs, {}};
+    test::FakeSettings settings;
+    ui::Desktop windows{dialogs, settings, {}};
+    app::Application& app = windows.application();
     Desktop() {
-        windows.fResource.show();
+        windows.mainWindow().show();
         QApplication::processEvents();
     }
 };
@@ -36,24 +39,25 @@ struct Desktop {
 // Opening a project until its rows are in the view and painted.
 void DesktopLoadProject(benchmark::State& state) {
     Desktop desktop;
-    const QString path = QString::fromStdString(dataFolder + "/load.rsc");
+    const std::string path = dataFolder + "/load.rsc";
     for (auto _ : state) {
-        desktop.windows.fResource.LoadProject(path);
+        desktop.app.openStartProject(path);
         QApplication::processEvents();
     }
-    state.counters["rows"] = desktop.windows.fResource.lvFiles->model()->rowCount();
+    state.counters["rows"] =
+        desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"))->model()->rowCount();
 }
 BENCHMARK(DesktopLoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // F9 until OK is enabled, log and progress shown as the run goes.
 void DesktopCompile(benchmark::State& state) {
     Desktop desktop;
-    desktop.windows.fResource.LoadProject(QString::fromStdString(dataFolder + "/small.rsc"));
+    desktop.app.openStartProject(dataFolder + "/small.rsc");
     for (auto _ : state) {
-        desktop.windows.fResource.tbCompileClick();
-        if (!desktop.windows.fCompiler.bbOK->isEnabled()) state.SkipWithError("OK stayed disabled");
+        desktop.app.compile();
+        if (desktop.app.compileState() != app::CompileState::Finished) state.SkipWithError("OK stayed disabled");
         state.PauseTiming();
-        desktop.windows.fCompiler.bbOKClick();
+        desktop.app.closeProgress();
         state.ResumeTiming();
     }
 }

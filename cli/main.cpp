@@ -15,6 +15,7 @@
 #include "packing/compiler.h"
 #include "packing/var_names.h"
 #include "packing/verify.h"
+#include "version.h"
 #include "project/project_file.h"
 
 namespace {
@@ -169,7 +170,7 @@ int runList(const std::string& path, bool asJson) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Packs the files of a Ravelbox project into one resource file.", "ravelbox-cli"};
-    app.set_version_flag("--version", "ravelbox-cli 1.3");
+    app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
     app.require_subcommand(1);
     std::string project;
     bool ifChanged = false, asJson = false;

@@ -32,27 +32,20 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    // The headings sit as their numbers do.
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(section == Filename ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
     static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
-// The project has already changed when these run, so each begin/end pair
-// only tells the views what happened.
-void FilesModel::rebuilt() {
-    beginResetModel();
-    endResetModel();
-}
-
-void FilesModel::inserted(std::size_t first, std::size_t count) {
+void FilesModel::beginInsert(std::size_t first, std::size_t count) {
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
-    endInsertRows();
 }
 
-void FilesModel::removed(std::size_t row) {
-    beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
-    endRemoveRows();
-}
+void FilesModel::beginRemove(std::size_t row) { beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row)); }
 
 void FilesModel::changed(std::size_t first, std::size_t last) {
     emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), ColumnCount - 1));

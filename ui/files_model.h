@@ -1,6 +1,7 @@
 #pragma once
 // The project's entries as rows of lvFiles: Filename, Offset, Size. The
-// project holds the data; this only shows it.
+// project holds the data; this only shows it, and is told of each change
+// before and after it happens, as Qt's views expect.
 
 #include <QAbstractTableModel>
 
@@ -18,10 +19,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Told by the window after the project changed.
-    void rebuilt();
-    void inserted(std::size_t first, std::size_t count);
-    void removed(std::size_t row);
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    void beginInsert(std::size_t first, std::size_t count);
+    void endInsert() { endInsertRows(); }
+    void beginRemove(std::size_t row);
+    void endRemove() { endRemoveRows(); }
     void changed(std::size_t first, std::size_t last);
 
 private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "project/project.h"
+#include "version.h"
 
 namespace ravelbox {
 
@@ -26,7 +27,7 @@ public:
     virtual bool cancelRequested() { return false; }
 };
 
-inline constexpr const char* kBanner = "Ravelbox V1.3\r\n";
+inline const std::string kBanner = std::string(kNameAndVersion) + "\r\n";
 inline constexpr const char* kStepDone = "done.";
 inline constexpr const char* kSucceeded = "\r\n\r\nCompilation succeeded.";
 inline constexpr const char* kFatalError = "\r\n\r\nFatal error: ";

@@ -10,7 +10,6 @@ std::string missingFileWarning(const std::string& path) {
 
 void saveProject(Project& project, const std::string& path) {
     std::string oldFileName = project.projectFileName();
-    std::string oldTitle = project.windowTitle();
     const bool oldModified = project.modified();
 
     project.setProjectFileName(path);
@@ -25,7 +24,8 @@ void saveProject(Project& project, const std::string& path) {
     try {
         writeLines(path, lines);
     } catch (...) {
-        project.restoreState(std::move(oldFileName), std::move(oldTitle), oldModified);
+        project.setProjectFileName(std::move(oldFileName));
+        project.setModified(oldModified);
         throw;
     }
 }

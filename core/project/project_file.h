@@ -20,7 +20,7 @@ inline constexpr const char* kCorruptedWarning = "This project file is corrupted
 std::string missingFileWarning(const std::string& path);
 
 // Writes the project to path and makes path the project's file. When writing
-// fails the project's file name, title and modified flag are put back as they
+// fails the project's file name and modified flag are put back as they
 // were, the old file stays as it was, and the error is rethrown.
 void saveProject(Project& project, const std::string& path);
 
@@ -29,7 +29,7 @@ void saveProject(Project& project, const std::string& path);
 enum class LoadOffsets { Measure, LeaveToCompile };
 
 // Replaces the project with the one stored at path. When the file cannot be
-// read, the project is left empty, titled after path, and the error rethrown.
+// read, the project is left empty, named after path, and the error rethrown.
 void loadProject(Project& project, const std::string& path, WarningSink& warnings,
                  LoadOffsets offsets = LoadOffsets::Measure);
 

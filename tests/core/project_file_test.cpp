@@ -37,7 +37,6 @@ TEST(SaveProject, WritesOneFieldPerLineAndTitlesTheWindow) {
     saveProject(p, path);
     EXPECT_EQ(slurp(path), "D\r\n1\r\nS\r\n" + a + "\r\n" + b + "\r\n");
     EXPECT_EQ(p.projectFileName(), path);
-    EXPECT_EQ(p.windowTitle(), "Ravelbox - My Project.rsc");
     EXPECT_FALSE(p.modified());
 
     Project q;
@@ -59,7 +58,6 @@ TEST(SaveProject, AFailedSaveCountsAsNotSaved) {
     const std::string bad = dir.path("missing-folder/new.rsc");
     EXPECT_THROW(saveProject(p, bad), FileError);
     EXPECT_EQ(p.projectFileName(), dir.path("old.rsc"));
-    EXPECT_EQ(p.windowTitle(), "Ravelbox - old.rsc");
     EXPECT_TRUE(p.modified());
 }
 
@@ -98,7 +96,6 @@ TEST_P(LoadProject, ReadsWhatTheFileSays) {
     EXPECT_EQ(warnings.seen, GetParam().warnings);
     EXPECT_FALSE(p.modified());
     EXPECT_EQ(p.projectFileName(), path);
-    EXPECT_EQ(p.windowTitle(), "Ravelbox - p.rsc");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +143,6 @@ TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_TRUE(p.entries().empty());
-    EXPECT_EQ(p.windowTitle(), "Ravelbox - gone.rsc");
     EXPECT_EQ(p.projectFileName(), path);
 }
 

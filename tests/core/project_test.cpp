@@ -53,48 +53,39 @@ TEST_F(ProjectTest, AnUnopenableFileStopsTheRefreshThere) {
     const std::string fifo = dir.path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::resize_file(a, 3);
-    p.select(1);
     std::filesystem::resize_file(c, 7);
     EXPECT_THROW(p.addFiles({fifo, c}), FileError);
     EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "3"}, {"3", "7"}, {"", ""}, {"", ""}}));
     EXPECT_TRUE(p.modified());
 }
 
-TEST_F(ProjectTest, MoveUpSwapsPathsSelectsTheRowAboveAndRefreshes) {
+TEST_F(ProjectTest, MoveUpSwapsPathsAndRefreshes) {
     p.addFiles({a, b, c});
     p.setModified(false);
-    p.select(2);
-    p.moveUp();
+    EXPECT_TRUE(p.moveUp(2));
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, c, b}));
-    EXPECT_EQ(p.selection(), 1u);
     EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "10"}, {"10", "5"}, {"15", "0"}}));
     EXPECT_TRUE(p.modified());
-    p.moveDown();
+    EXPECT_TRUE(p.moveDown(1));
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, b, c}));
-    EXPECT_EQ(p.selection(), 2u);
 }
 
-TEST_F(ProjectTest, MovesPastTheEndsAndWithoutSelectionChangeNothing) {
+TEST_F(ProjectTest, MovesPastTheEndsChangeNothing) {
     p.addFiles({a, b});
     p.setModified(false);
-    p.moveUp();
-    p.removeSelected();
-    p.select(0);
-    p.moveUp();
-    p.select(1);
-    p.moveDown();
+    EXPECT_FALSE(p.moveUp(0));
+    EXPECT_FALSE(p.moveDown(1));
+    EXPECT_FALSE(p.moveDown(5));
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(p.selection(), 1u);
     EXPECT_FALSE(p.modified());
 }
 
-TEST_F(ProjectTest, RemoveDeletesTheSelectedRowAndRefreshes) {
+TEST_F(ProjectTest, RemoveDeletesTheRowAndRefreshes) {
     p.addFiles({a, b, c});
-    p.select(0);
-    p.removeSelected();
+    p.removeFile(0);
     EXPECT_EQ(paths(p), (std::vector<std::string>{b, c}));
     EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "0"}, {"0", "5"}}));
-    EXPECT_EQ(p.selection(), std::nullopt);
+    EXPECT_THROW(p.removeFile(2), std::out_of_range);
 }
 
 TEST_F(ProjectTest, ChangeRules) {
@@ -120,16 +111,12 @@ TEST_F(ProjectTest, ResetEmptiesEverythingButLeavesModifiedAlone) {
     p.setScript("/x/s.dsc");
     p.setDestination("/x/r.dsr");
     p.setProjectFileName("/x/p.rsc");
-    EXPECT_EQ(p.windowTitle(), "Ravelbox - p.rsc");
-    p.select(0);
     p.reset();
     EXPECT_TRUE(p.entries().empty());
-    EXPECT_EQ(p.selection(), std::nullopt);
     EXPECT_EQ(p.destination(), "");
     EXPECT_EQ(p.script(), "");
     EXPECT_FALSE(p.mapping());
     EXPECT_EQ(p.projectFileName(), "");
-    EXPECT_EQ(p.windowTitle(), "Ravelbox");
     EXPECT_TRUE(p.modified());
 }
 

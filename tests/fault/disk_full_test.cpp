@@ -97,7 +97,6 @@ TEST_F(DiskFull, DuringAProjectSaveKeepsTheOldFileAndCountsAsNotSaved) {
             EXPECT_EQ(std::string(e.what()), "Write error on file " + target);
         }
         EXPECT_EQ(project.projectFileName(), projectFile);
-        EXPECT_EQ(project.windowTitle(), "Ravelbox - game.rsc");
         EXPECT_TRUE(project.modified());
         EXPECT_EQ(snapshot(disk), before);
     }

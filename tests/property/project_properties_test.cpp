@@ -200,7 +200,7 @@ TEST(ProjectFileProperties, SaveThenLoadGivesTheSameProject) {
             EXPECT_EQ(loaded.entries()[i].offsetText, saved.entries()[i].offsetText);
             EXPECT_EQ(loaded.entries()[i].sizeText, saved.entries()[i].sizeText);
         }
-        EXPECT_EQ(loaded.windowTitle(), saved.windowTitle());
+        EXPECT_EQ(loaded.projectFileName(), saved.projectFileName());
         EXPECT_FALSE(loaded.modified());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The compile progress window: shows a compile's log as it runs and is the
-// gate back to the main window, which stays disabled until OK is pressed.
+// gate back to the main window, which stays disabled until OK is pressed
+// (the application layer keeps that state; this window asks it).
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -9,16 +10,22 @@
 
 #include "packing/compiler.h"
 
+namespace ravelbox::app {
+class Application;
+}
+
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace ravelbox::ui {
 
-class TfCompiler : public QDialog, public CompileLog {
+class CompileWindow : public QDialog, public CompileLog {
     Q_OBJECT
 public:
-    explicit TfCompiler(QWidget* mainWindow);
+    CompileWindow();
+
+    void attach(app::Application& application) { app_ = &application; }
 
     // The whole log of the last run, as the compile wrote it.
     const std::string& logText() const { return log_; }
@@ -30,23 +37,20 @@ public:
     void finish() override;
     void progress(std::uint64_t done, std::uint64_t total) override;
 
-    QPlainTextEdit* lCompiler;
-    QProgressBar* pbCompiler;
-    QPushButton* bbOK;
-
-public slots:
-    void bbOKClick();
-
 protected:
-    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
-    void reject() override;                        // Escape is a close request too
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape is a close request too
 
 private:
-    void FormCloseQuery();
+    // OK or a close request: hides the window once the run has finished.
+    void closeIfFinished();
     void repaintIfDue();
     void showPending();
 
-    QWidget* mainWindow_;
+    app::Application* app_ = nullptr;
+    QPlainTextEdit* logView_;
+    QProgressBar* progressBar_;
+    QPushButton* okButton_;
     std::string log_;
     std::string pending_;  // appended but not yet shown
     std::uint64_t done_ = 0;

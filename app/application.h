@@ -1,0 +1,116 @@
+#pragma once
+// The desktop program's main window without a toolkit: every command of its
+// toolbar, menu, browse buttons and check box, and the window state that is
+// not the project's (title, selected row, whether a compile is running). A
+// face (Qt, Win32) builds the widgets, forwards each event here and shows
+// what MainView is told; it keeps no state of its own.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs.h"
+#include "main_view.h"
+#include "packing/compiler.h"
+#include "project/project.h"
+#include "settings.h"
+
+namespace ravelbox::app {
+
+// The main window's file dialogs.
+extern const FileDialog kAddFilesDialog;     // odAdd
+extern const FileDialog kOpenDialog;         // odOpen
+extern const FileDialog kSaveDialog;         // sdSave, for Save and Save As
+extern const FileDialog kDestinationDialog;  // sdResource
+extern const FileDialog kScriptDialog;       // sdMap
+
+inline constexpr const char* kUnsavedChangesQuestion =
+    "The project contains unsaved changes, would you like to save them?";
+
+// The error box's text: the message with a full stop added when its last
+// character sorts after ".".
+std::string errorBoxText(const std::string& message);
+
+// "Ravelbox", or "Ravelbox - " and the name part of the project's file.
+std::string windowTitle(const std::string& projectFileName);
+
+class Application {
+public:
+    // progress is the face's compile progress window.
+    Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // What the main window shows.
+    const Project& project() const { return project_; }
+    std::string title() const { return windowTitle(project_.projectFileName()); }
+    std::optional<std::size_t> selectedRow() const { return selected_; }
+    CompileState compileState() const { return compileState_; }
+
+    // The commands, as the controls named beside them run them. Each shows
+    // its own failures in the error box.
+    void newProject();         // tbNew, miNew
+    void open();               // tbOpen, miOpen
+    void save();               // tbSave, miSave
+    void saveAs();             // miSave_As
+    void compile();            // tbCompile, miCompile (F9)
+    void exit();               // miExit
+    void addFiles();           // tbAddFile, miAdd_File
+    void removeFile();         // tbRemoveFile, miRemove_File, Delete in lvFiles
+    void moveUp();             // tbUp, miMove_Up
+    void moveDown();           // tbDown, miMove_Down
+    void openHomePage();       // tbVantrel_Home, miVantrel_Home
+    void about();              // tbAbout, miAbout
+    void browseDestination();  // sbResource
+    void browseScript();       // sbMap
+    void setMapping(bool on);  // chMap
+
+    // The user selected a row of lvFiles, or none.
+    void select(std::optional<std::size_t> row);
+    // Files dropped onto the window, added as Add File adds them.
+    void addDroppedFiles(const std::vector<std::string>& paths);
+    // The project named on the command line, opened once the main window is
+    // first shown. Nothing happens for an empty path.
+    void openStartProject(const std::string& path);
+    // Opens a web address, the About window's links among them; an error box
+    // when it cannot be opened.
+    void openWebPage(const std::string& url);
+
+    // A close request of the main window (Exit, title bar, system menu):
+    // true when the window may close. Refused while a compile is running or
+    // waits for its OK; otherwise asks about unsaved changes.
+    bool closeRequested();
+    // OK or a close request of the progress window: true when it may hide,
+    // which is only once the run has finished; the main window then takes
+    // commands again.
+    bool closeProgress();
+
+private:
+    class ProgressLog;
+
+    // Asks about unsaved changes: true to go on. Answered Yes, it saves, and
+    // the project may still be modified if the save dialog was cancelled.
+    bool maybeSave();
+    void saveTo(bool askForPath);
+    void load(const std::string& path);
+    void add(const std::vector<std::string>& paths);
+    void moveSelectedTo(std::size_t row);
+    std::vector<std::string> choose(const FileDialog& dialog);
+    void setSelected(std::optional<std::size_t> row);
+    void setCompileState(CompileState state);
+    void showTitle();
+    template <class Command>
+    void run(Command&& command);
+
+    Dialogs& dialogs_;
+    Settings& settings_;
+    MainView& view_;
+    CompileLog& progress_;
+    Project project_;
+    std::optional<std::size_t> selected_;
+    CompileState compileState_ = CompileState::Idle;
+    std::string shownTitle_;
+};
+
+}  // namespace ravelbox::app

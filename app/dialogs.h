@@ -1,0 +1,45 @@
+#pragma once
+// Every file dialog, message box and web link of the desktop program goes
+// through Dialogs, which each face implements with its toolkit's own boxes
+// and which tests answer. Texts and paths are bytes, as the core keeps them.
+
+#include <string>
+#include <vector>
+
+namespace ravelbox::app {
+
+// One file dialog of the main window.
+struct FileDialog {
+    enum class Mode { OpenFiles, OpenFile, Save };
+    std::string name;           // odAdd, odOpen, sdSave, sdResource, sdMap
+    std::string filter;         // "Description|pattern|Description|pattern"
+    std::string defaultSuffix;  // added to a name typed without one
+    Mode mode = Mode::OpenFile;
+    bool confirmOverwrite = false;
+};
+
+// The answer to the unsaved-changes question; Escape and closing the box are Cancel.
+enum class Answer { Yes, No, Cancel };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The chosen files, in the order the dialog lists them; empty when
+    // cancelled. The dialog opens in folder, or where the face likes when
+    // folder is empty.
+    virtual std::vector<std::string> chooseFiles(const FileDialog& dialog, const std::string& folder) = 0;
+    // One "Warning" box with one OK button showing every line, in order.
+    // A single line is the whole message; many lines may go into a
+    // scrolling part of the box.
+    virtual void warning(const std::vector<std::string>& lines) = 0;
+    // The "Confirm" box: "&Yes" (the default), "&No" and "Cancel".
+    virtual Answer confirm(const std::string& question) = 0;
+    // The error box, titled with the program's name; detail is the system's
+    // explanation, if any.
+    virtual void error(const std::string& text, const std::string& detail) = 0;
+    // Asks the desktop to open a web address with the user's default
+    // handler. False when nothing could be asked to open it.
+    virtual bool openUrl(const std::string& url) = 0;
+};
+
+}  // namespace ravelbox::app

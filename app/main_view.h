@@ -1,0 +1,48 @@
+#pragma once
+// What a face shows of the main window. The application tells its view of
+// every change; the view reads the values from Application (project(),
+// title(), selectedRow(), compileState()) and keeps none of its own.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace ravelbox::app {
+
+// Idle: the main window takes commands. Running: a compile is on, the main
+// window is disabled and the progress window refuses to close. Finished: the
+// run is over and the progress window's OK is enabled; the main window stays
+// disabled until OK (or a close request) brings the state back to Idle.
+enum class CompileState { Idle, Running, Finished };
+
+class MainView {
+public:
+    virtual ~MainView() = default;
+
+    // The file list. Each change of rows comes as a begin/end pair around
+    // it, as item views want to be told; the project still has the old rows
+    // during begin and the new ones at end.
+    virtual void beginResetEntries() = 0;
+    virtual void endResetEntries() = 0;
+    virtual void beginInsertEntries(std::size_t first, std::size_t count) = 0;
+    virtual void endInsertEntries() = 0;
+    virtual void beginRemoveEntry(std::size_t row) = 0;
+    virtual void endRemoveEntry() = 0;
+    // Paths, offsets or sizes of rows first..last changed.
+    virtual void entriesChanged(std::size_t first, std::size_t last) = 0;
+
+    // The application moved the selection (not echoed for select()).
+    virtual void selectionChanged(std::optional<std::size_t> row) = 0;
+    // Destination, mapping or script changed.
+    virtual void fieldsChanged() = 0;
+    virtual void titleChanged(const std::string& title) = 0;
+    virtual void compileStateChanged(CompileState state) = 0;
+
+    // The About command: show the About window modally.
+    virtual void showAbout() = 0;
+    // The Exit command: ask the window to close. Its close request then goes
+    // to Application::closeRequested(), as every other close does.
+    virtual void closeWindow() = 0;
+};
+
+}  // namespace ravelbox::app

@@ -1,0 +1,414 @@
+// The main window's command flows, driven through the application layer with
+// a fake face: what each command asks, shows, writes and leaves selected.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fake_face.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using namespace ravelbox::app;
+using ravelbox::test::FakeFace;
+using ravelbox::test::Lines;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeFace face;
+    Application& app = face.app;
+    test::FakeDialogs& dialogs = face.dialogs;
+
+    std::string file(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
+    std::string path(const std::string& name) { return dir.path(name); }
+
+    // Filename (name part), offset and size of every row.
+    Lines rows() {
+        Lines out;
+        for (const auto& e : app.project().entries())
+            out.push_back(std::filesystem::path(e.path).filename().string() + "|" + e.offsetText + "|" + e.sizeText);
+        return out;
+    }
+    void add(const Lines& paths) {
+        dialogs.fileAnswers.push_back(paths);
+        app.addFiles();
+    }
+    // A project with two files, never saved.
+    void makeModifiedProject() {
+        add({file("a.bin", "aaa"), file("b.bin", "bb")});
+        ASSERT_TRUE(app.project().modified());
+        dialogs.shown.clear();
+    }
+    // Saves to path, which leaves the project unmodified.
+    void saveAs(const std::string& to) {
+        dialogs.fileAnswers.push_back({to});
+        app.saveAs();
+        dialogs.shown.clear();
+    }
+};
+
+TEST_F(ApplicationTest, StartsUntitledAndIdle) {
+    EXPECT_EQ(app.title(), "Ravelbox");
+    EXPECT_EQ(app.selectedRow(), std::nullopt);
+    EXPECT_EQ(app.compileState(), CompileState::Idle);
+    EXPECT_TRUE(app.project().entries().empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+enum class Command { New, Open, Close };
+
+struct UnsavedCase {
+    const char* name;
+    Command command;
+    Answer answer;
+    Lines shown;
+    bool projectKept;
+    bool stillModified;
+};
+
+class UnsavedChangesQuestion : public ApplicationTest, public ::testing::WithParamInterface<UnsavedCase> {};
+
+TEST_P(UnsavedChangesQuestion, GoesOnOnlyWhenNothingIsLeftUnsaved) {
+    const UnsavedCase& c = GetParam();
+    makeModifiedProject();
+    dialogs.confirmAnswers.push_back(c.answer);
+    bool closed = false;
+    switch (c.command) {
+    case Command::New: app.newProject(); break;
+    case Command::Open: app.open(); break;
+    case Command::Close: closed = app.closeRequested(); break;
+    }
+    EXPECT_EQ(dialogs.shown, c.shown);
+    EXPECT_EQ(app.project().entries().size() == 2, c.projectKept);
+    EXPECT_EQ(app.project().modified(), c.stillModified);
+    EXPECT_EQ(closed, c.command == Command::Close && c.answer == Answer::No);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 2);  // nothing was written
+}
+
+// Yes runs Save; its dialog cancelled leaves the project modified, so the command stops.
+const Lines kYesThenCancelledSave{"Confirm", "sdSave"};
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsavedChangesQuestion,
+    ::testing::Values(UnsavedCase{"NewYesSaveCancelled", Command::New, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"NewNo", Command::New, Answer::No, {"Confirm"}, false, false},
+                      UnsavedCase{"NewCancel", Command::New, Answer::Cancel, {"Confirm"}, true, true},
+                      UnsavedCase{"OpenYesSaveCancelled", Command::Open, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"OpenNo", Command::Open, Answer::No, {"Confirm", "odOpen"}, true, false},
+                      UnsavedCase{"OpenCancel", Command::Open, Answer::Cancel, {"Confirm"}, true, true},
+                      UnsavedCase{"CloseYesSaveCancelled", Command::Close, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"CloseNo", Command::Close, Answer::No, {"Confirm"}, true, false},
+                      UnsavedCase{"CloseCancel", Command::Close, Answer::Cancel, {"Confirm"}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApplicationTest, AnsweredYesSavesAndGoesOn) {
+    makeModifiedProject();
+    const std::string saved = path("p.rsc");
+    dialogs.confirmAnswers.push_back(Answer::Yes);
+    dialogs.fileAnswers.push_back({saved});
+    app.newProject();
+    EXPECT_EQ(dialogs.shown, (Lines{"Confirm", "sdSave"}));
+    EXPECT_TRUE(app.project().entries().empty());
+    EXPECT_EQ(app.title(), "Ravelbox");
+    EXPECT_NE(slurp(saved), "");
+}
+
+TEST_F(ApplicationTest, NewOpenAndCloseAskNothingWhenUnchanged) {
+    app.newProject();
+    app.open();  // the open dialog is cancelled
+    EXPECT_TRUE(app.closeRequested());
+    EXPECT_EQ(dialogs.shown, (Lines{"odOpen"}));
+}
+
+TEST_F(ApplicationTest, SaveAsksOnlyForAnUntitledProjectSaveAsAlways) {
+    makeModifiedProject();
+    const std::string first = path("first.rsc"), second = path("second.rsc");
+    dialogs.fileAnswers.push_back({first});
+    app.save();
+    EXPECT_EQ(dialogs.shown, (Lines{"sdSave"}));
+    EXPECT_EQ(face.view.title, "Ravelbox - first.rsc");
+    EXPECT_FALSE(app.project().modified());
+    EXPECT_EQ(slurp(first), "\r\n\r\n\r\n" + path("a.bin") + "\r\n" + path("b.bin") + "\r\n");
+
+    dialogs.shown.clear();
+    app.select(0);
+    app.removeFile();
+    app.save();  // titled: writes without asking
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(slurp(first), "\r\n\r\n\r\n" + path("b.bin") + "\r\n");
+
+    dialogs.fileAnswers.push_back({second});
+    app.saveAs();
+    EXPECT_EQ(dialogs.shown, (Lines{"sdSave"}));
+    EXPECT_EQ(face.view.title, "Ravelbox - second.rsc");
+    EXPECT_TRUE(std::filesystem::exists(second));
+
+    app.saveAs();  // cancelled: nothing changes
+    EXPECT_EQ(app.title(), "Ravelbox - second.rsc");
+    EXPECT_EQ(app.project().projectFileName(), second);
+}
+
+TEST_F(ApplicationTest, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
+    makeModifiedProject();
+    const std::string bad = path("no-folder/p.rsc");
+    dialogs.fileAnswers.push_back({bad});
+    app.save();
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot create file " + bad + "."}));
+    EXPECT_EQ(app.title(), "Ravelbox");
+    EXPECT_EQ(app.project().projectFileName(), "");
+    EXPECT_TRUE(app.project().modified());
+}
+
+TEST_F(ApplicationTest, EachCommandShowsItsOwnDialog) {
+    app.addFiles();
+    app.open();
+    app.browseDestination();
+    app.browseScript();
+    app.saveAs();
+    EXPECT_EQ(dialogs.shown, (Lines{"odAdd", "odOpen", "sdResource", "sdMap", "sdSave"}));
+    const auto& d = dialogs.fileDialogs;
+    EXPECT_EQ(d[0].filter, "All Files (*.*)|*.*");
+    EXPECT_EQ(d[0].mode, FileDialog::Mode::OpenFiles);
+    EXPECT_EQ(d[1].filter, "Ravelbox projects (*.rsc)|*.rsc|All Files (*.*)|*.*");
+    EXPECT_EQ(d[1].defaultSuffix, "rsc");
+    EXPECT_EQ(d[1].mode, FileDialog::Mode::OpenFile);
+    EXPECT_EQ(d[2].filter, "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*");
+    EXPECT_EQ(d[2].defaultSuffix, "dsr");
+    EXPECT_TRUE(d[2].confirmOverwrite);
+    EXPECT_EQ(d[3].filter, "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*");
+    EXPECT_FALSE(d[3].confirmOverwrite);
+    EXPECT_EQ(d[4].mode, FileDialog::Mode::Save);
+    EXPECT_TRUE(d[4].confirmOverwrite);
+    EXPECT_EQ(d[4].defaultSuffix, "rsc");
+}
+
+TEST_F(ApplicationTest, EachDialogOpensWhereItWasLastUsedOrInTheProjectsFolder) {
+    app.addFiles();
+    EXPECT_EQ(dialogs.folders.back(), "");  // untitled, never used: the face's choice
+    std::filesystem::create_directory(path("projects"));
+    saveAs(path("projects/p.rsc"));
+    EXPECT_EQ(dialogs.folders.back(), "");
+    add({file("pics/a.bin", "a")});
+    EXPECT_EQ(dialogs.folders.back(), path("projects/"));  // the project's folder
+    app.addFiles();
+    EXPECT_EQ(dialogs.folders.back(), path("pics/"));  // where it was last used
+    app.browseScript();
+    EXPECT_EQ(dialogs.folders.back(), path("projects/"));  // each dialog remembers its own
+    EXPECT_EQ(face.settings.value("folders/odAdd"), path("pics/"));
+    EXPECT_EQ(face.settings.value("folders/sdSave"), path("projects/"));
+}
+
+TEST_F(ApplicationTest, BrowseButtonsAndTheMappingBoxFollowTheChangeRules) {
+    const std::string dest = path("r.dsr"), script = path("s.dsc");
+    dialogs.fileAnswers.push_back({dest});
+    app.browseDestination();
+    EXPECT_EQ(app.project().destination(), dest);
+    EXPECT_TRUE(app.project().modified());
+
+    saveAs(path("p.rsc"));
+    dialogs.fileAnswers.push_back({dest});
+    app.browseDestination();  // the same file again still counts as a change
+    EXPECT_TRUE(app.project().modified());
+
+    saveAs(path("p.rsc"));
+    dialogs.fileAnswers.push_back({script});
+    app.browseScript();
+    EXPECT_EQ(app.project().script(), script);
+    EXPECT_TRUE(app.project().mapping());  // picking a script ticks the box
+    EXPECT_TRUE(app.project().modified());
+
+    saveAs(path("p.rsc"));
+    app.setMapping(false);
+    EXPECT_FALSE(app.project().mapping());
+    EXPECT_TRUE(app.project().modified());
+
+    app.browseScript();  // cancelled: nothing changes
+    EXPECT_EQ(app.project().script(), script);
+}
+
+TEST_F(ApplicationTest, ListCommandsKeepOffsetsAndSelection) {
+    const std::string a = file("a.bin", std::string(10, 'a')), b = file("b.bin", ""), c = file("c.bin", "ccccc");
+    add({a, b});
+    add({c});
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "b.bin|10|0", "c.bin|10|5"}));
+
+    saveAs(path("p.rsc"));
+    app.moveUp();  // nothing selected
+    app.select(0);
+    app.moveUp();  // the first row
+    app.select(2);
+    app.moveDown();  // the last row
+    EXPECT_FALSE(app.project().modified());
+
+    app.moveUp();
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "c.bin|10|5", "b.bin|15|0"}));
+    EXPECT_EQ(app.selectedRow(), 1u);
+    EXPECT_EQ(face.view.selection, 1u);
+    EXPECT_TRUE(app.project().modified());
+    app.moveUp();
+    EXPECT_EQ(rows(), (Lines{"c.bin|0|5", "a.bin|5|10", "b.bin|15|0"}));
+    app.moveDown();
+    app.moveDown();
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "b.bin|10|0", "c.bin|10|5"}));
+    EXPECT_EQ(face.view.selection, 2u);
+
+    app.select(std::nullopt);
+    app.removeFile();  // nothing selected
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(ApplicationTest, RemoveSelectsTheRowThatTookThePlace) {
+    Lines files;
+    for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6"}) files.push_back(file(name, "x"));
+    add(files);
+    app.select(1);
+    app.removeFile();
+    EXPECT_EQ(rows(), (Lines{"f1|0|1", "f3|1|1", "f4|2|1", "f5|3|1", "f6|4|1"}));
+    EXPECT_EQ(face.view.selection, 1u);
+    app.removeFile();
+    EXPECT_EQ(rows().at(1), "f4|1|1");
+    app.select(3);
+    app.removeFile();  // the last row: the new last row is selected
+    EXPECT_EQ(rows(), (Lines{"f1|0|1", "f4|1|1", "f5|2|1"}));
+    EXPECT_EQ(face.view.selection, 2u);
+    app.removeFile();
+    app.removeFile();
+    app.removeFile();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(face.view.selection, std::nullopt);
+    EXPECT_EQ(app.selectedRow(), std::nullopt);
+}
+
+TEST_F(ApplicationTest, DroppedFilesAreAdded) {
+    app.addDroppedFiles({file("drop.bin", "1234")});
+    EXPECT_EQ(rows(), (Lines{"drop.bin|0|4"}));
+    EXPECT_TRUE(app.project().modified());
+}
+
+TEST_F(ApplicationTest, AnUnopenableFileShowsTheErrorAndTheRowsAddedSoFar) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    add({file("a.bin", "aa")});
+    app.addDroppedFiles({dir.path("never"), fifo});
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + fifo + "."}));
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+// A project whose destination and script are set, saved so that it is unmodified.
+class CompileTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        add({file("a.txt", "abc")});
+        dialogs.fileAnswers.push_back({dest});
+        app.browseDestination();
+        dialogs.fileAnswers.push_back({script});
+        app.browseScript();
+    }
+    std::string dest = path("r.dsr"), script = file("s.dsc", "title x\r\n");
+};
+
+TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
+    CompileState duringRun = CompileState::Idle;
+    bool closeDuringRun = true, progressClosedDuringRun = true;
+    face.progress.onFlush = [&] {
+        duringRun = face.view.state;
+        closeDuringRun = app.closeRequested();
+        progressClosedDuringRun = app.closeProgress();
+        app.compile();  // a second compile cannot start
+    };
+    app.compile();
+    EXPECT_EQ(duringRun, CompileState::Running);
+    EXPECT_FALSE(closeDuringRun);
+    EXPECT_FALSE(progressClosedDuringRun);
+    EXPECT_TRUE(face.progress.text.ends_with("done.\r\n\r\nCompilation succeeded.")) << face.progress.text;
+    EXPECT_EQ(face.progress.text.find("Ravelbox V1.3\r\n"), 0u);
+    EXPECT_EQ(slurp(dest), "abc");
+    EXPECT_NE(slurp(script).find("%%rscfile|0"), std::string::npos);
+    EXPECT_EQ(face.view.state, CompileState::Finished);
+    EXPECT_TRUE(face.progress.okEnabled);
+    EXPECT_TRUE(app.project().modified());  // a compile neither asks nor saves
+    EXPECT_FALSE(app.closeRequested());     // the main window waits for OK
+    EXPECT_TRUE(dialogs.shown.empty() || dialogs.shown.back() != "Confirm");
+
+    EXPECT_TRUE(app.closeProgress());
+    EXPECT_EQ(face.view.state, CompileState::Idle);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(CompileTest, RefusedRunFinishesWithoutAnErrorBox) {
+    dialogs.fileAnswers.push_back({path("a.txt")});
+    app.browseDestination();  // the destination is in the list
+    app.compile();
+    EXPECT_EQ(face.progress.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
+    EXPECT_EQ(face.view.state, CompileState::Finished);
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(app.closeProgress());
+}
+
+TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
+    const std::string gone = path("a.txt");
+    std::filesystem::remove(gone);
+    app.compile();
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + gone + "."}));
+    EXPECT_TRUE(face.progress.text.ends_with("\"... \r\n\r\nFatal error: Cannot open file " + gone)) << face.progress.text;
+    EXPECT_EQ(face.view.state, CompileState::Finished);
+    EXPECT_TRUE(app.closeProgress());
+    EXPECT_EQ(face.view.state, CompileState::Idle);
+}
+
+TEST_F(ApplicationTest, AMissingStartProjectShowsTheErrorAndIsTitledAfterIt) {
+    const std::string missing = path("missing.rsc");
+    app.openStartProject(missing);
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + missing + "."}));
+    EXPECT_EQ(face.view.title, "Ravelbox - missing.rsc");
+    EXPECT_TRUE(app.project().entries().empty());
+    app.openStartProject("");  // none named: nothing happens
+    EXPECT_EQ(dialogs.shown, (Lines{"Error"}));
+}
+
+TEST_F(ApplicationTest, TheWarningsOfOneLoadShareOneBox) {
+    const std::string a = file("a.bin", "12");
+    const std::string project = file("p.rsc", path("r.dsr") + "\r\n1\r\n\r\n" + path("gone1") + "\r\n" + a + "\r\n" +
+                                                  path("gone2") + "\r\n");
+    add({a});
+    app.select(0);
+    saveAs(path("q.rsc"));
+    app.openStartProject(project);
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning"}));
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{"The file \"" + path("gone1") + "\" no longer exists!",
+                                                      "The file \"" + path("gone2") + "\" no longer exists!"}}));
+    EXPECT_EQ(face.view.title, "Ravelbox - p.rsc");
+    EXPECT_EQ(rows(), (Lines{"gone1||", "a.bin|0|2", "gone2||"}));
+    EXPECT_TRUE(app.project().mapping());
+    EXPECT_FALSE(app.project().modified());
+    EXPECT_EQ(face.view.selection, std::nullopt);
+}
+
+TEST_F(ApplicationTest, WebPagesAboutAndExit) {
+    app.openHomePage();
+    ASSERT_EQ(dialogs.urls.size(), 1u);
+    EXPECT_TRUE(dialogs.errors.empty());
+    dialogs.urlsOpen = false;  // no browser
+    app.openWebPage("https://example.org/x");
+    EXPECT_EQ(dialogs.errors, (Lines{"No program could open the web address https://example.org/x."}));
+
+    app.about();
+    EXPECT_EQ(face.view.aboutShown, 1);
+    app.exit();
+    EXPECT_EQ(face.view.closeAsked, 1);
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {
+    EXPECT_EQ(errorBoxText("Cannot open file a"), "Cannot open file a.");
+    EXPECT_EQ(errorBoxText("ends with a stop."), "ends with a stop.");
+    EXPECT_EQ(errorBoxText("bang!"), "bang!");
+    EXPECT_EQ(errorBoxText(""), "");
+}
+
+}  // namespace

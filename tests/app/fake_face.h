@@ -1,0 +1,147 @@
+#pragma once
+// A face for the application layer that a test drives: each file dialog
+// takes the next queued answer (none queued: cancelled), each question the
+// next queued answer (none: Cancel); every box, and what the view was told,
+// is recorded in order.
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "application.h"
+
+namespace ravelbox::test {
+
+using Lines = std::vector<std::string>;
+
+struct FakeDialogs : app::Dialogs {
+    std::vector<Lines> fileAnswers;
+    std::vector<app::Answer> confirmAnswers;
+    bool urlsOpen = true;
+    Lines shown;  // every box in order: the file dialog's name, "Confirm", "Warning", "Error"
+    std::vector<Lines> warnings;
+    Lines errors;
+    Lines urls;
+    std::vector<app::FileDialog> fileDialogs;
+    Lines folders;  // where each file dialog opened
+
+    Lines chooseFiles(const app::FileDialog& dialog, const std::string& folder) override {
+        shown.push_back(dialog.name);
+        fileDialogs.push_back(dialog);
+        folders.push_back(folder);
+        if (fileAnswers.empty()) return {};
+        Lines answer = fileAnswers.front();
+        fileAnswers.erase(fileAnswers.begin());
+        return answer;
+    }
+    void warning(const Lines& lines) override {
+        shown.push_back("Warning");
+        warnings.push_back(lines);
+    }
+    app::Answer confirm(const std::string&) override {
+        shown.push_back("Confirm");
+        if (confirmAnswers.empty()) return app::Answer::Cancel;
+        const app::Answer answer = confirmAnswers.front();
+        confirmAnswers.erase(confirmAnswers.begin());
+        return answer;
+    }
+    void error(const std::string& text, const std::string&) override {
+        shown.push_back("Error");
+        errors.push_back(text);
+    }
+    bool openUrl(const std::string& url) override {
+        urls.push_back(url);
+        return urlsOpen;
+    }
+};
+
+struct FakeSettings : app::Settings {
+    std::map<std::string, std::string> values;
+    std::string value(const std::string& key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? std::string() : found->second;
+    }
+    void setValue(const std::string& key, const std::string& value) override { values[key] = value; }
+};
+
+// Checks the begin/end contract as an item view relies on it: at begin the
+// project still has its old rows, at end the new ones.
+struct FakeView : app::MainView {
+    const app::Application* app = nullptr;
+    std::string title;
+    std::optional<std::size_t> selection;
+    app::CompileState state = app::CompileState::Idle;
+    int aboutShown = 0;
+    int closeAsked = 0;
+
+    void beginResetEntries() override { open("reset", rows()); }
+    void endResetEntries() override { close("reset", 0); }
+    void beginInsertEntries(std::size_t first, std::size_t count) override {
+        if (first != rows()) throw std::logic_error("rows inserted away from the end");
+        open("insert", rows() + count);
+    }
+    void endInsertEntries() override { close("insert", expected_); }
+    void beginRemoveEntry(std::size_t row) override {
+        if (row >= rows()) throw std::logic_error("no such row to remove");
+        open("remove", rows() - 1);
+    }
+    void endRemoveEntry() override { close("remove", expected_); }
+    void entriesChanged(std::size_t first, std::size_t last) override {
+        if (pending_ || first > last || last >= rows()) throw std::logic_error("rows changed out of range");
+    }
+    void selectionChanged(std::optional<std::size_t> row) override { selection = row; }
+    void fieldsChanged() override {}
+    void titleChanged(const std::string& text) override { title = text; }
+    void compileStateChanged(app::CompileState s) override { state = s; }
+    void showAbout() override { ++aboutShown; }
+    void closeWindow() override { ++closeAsked; }
+
+private:
+    std::size_t rows() const { return app->project().entries().size(); }
+    void open(const char* what, std::size_t expected) {
+        if (pending_) throw std::logic_error("begin inside another change");
+        pending_ = what;
+        expected_ = expected;
+    }
+    void close(const char* what, std::size_t expected) {
+        if (!pending_ || std::string(pending_) != what) throw std::logic_error("end without its begin");
+        if (std::string(what) != "reset" && rows() != expected) throw std::logic_error("row count differs");
+        pending_ = nullptr;
+    }
+    const char* pending_ = nullptr;
+    std::size_t expected_ = 0;
+};
+
+// The progress window: keeps the log; onFlush runs inside the compile, as
+// events a face processes while the run goes on.
+struct FakeProgress : CompileLog {
+    std::string text;
+    bool shown = false;
+    bool okEnabled = false;
+    std::function<void()> onFlush;
+
+    void begin() override {
+        shown = true;
+        okEnabled = false;
+    }
+    void set(const std::string& t) override { text = t; }
+    void append(const std::string& t) override { text += t; }
+    void flush() override {
+        if (onFlush) std::exchange(onFlush, nullptr)();
+    }
+    void finish() override { okEnabled = true; }
+};
+
+// The whole fake face with an application on it.
+struct FakeFace {
+    FakeDialogs dialogs;
+    FakeSettings settings;
+    FakeView view;
+    FakeProgress progress;
+    app::Application app{dialogs, settings, view, progress};
+    FakeFace() { view.app = &app; }
+};
+
+}  // namespace ravelbox::test

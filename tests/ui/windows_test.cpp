@@ -1,0 +1,345 @@
+// The Qt face as a person uses it: widgets found by their names, keys, the
+// file list's model, drops and the progress window. The command flows behind
+// them are the application layer's and are tested in tests/app.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <memory>
+
+#include "desktop.h"
+#include "fake_face.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::FakeDialogs;
+using ravelbox::test::FakeSettings;
+using ravelbox::test::TempDir;
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsFolder;  // the user's own settings stay untouched
+    std::unique_ptr<TempDir> dir;
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<FakeSettings> settings;
+    std::unique_ptr<ui::Desktop> desktop;
+
+    QMainWindow& main() { return desktop->mainWindow(); }
+    QDialog& compiler() { return desktop->compileWindow(); }
+    app::Application& app() { return desktop->application(); }
+
+    void start(const QString& startProject = {}) {
+        desktop = std::make_unique<ui::Desktop>(*dialogs, *settings, startProject);
+        main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main()));
+        main().activateWindow();
+        QApplication::processEvents();
+    }
+    template <class T>
+    T* widget(QWidget& window, const char* name) {
+        T* found = window.findChild<T*>(QLatin1String(name));
+        if (!found) qFatal("no widget %s", name);
+        return found;
+    }
+    template <class T>
+    T* widget(const char* name) { return widget<T>(main(), name); }
+    QTreeView* list() { return widget<QTreeView>("lvFiles"); }
+    void click(const char* name) { QTest::mouseClick(widget<QToolButton>(name), Qt::LeftButton); }
+    std::string file(const std::string& name, const std::string& bytes) { return dir->write(name, bytes); }
+    QStringList shownRows() {
+        const QAbstractItemModel* model = list()->model();
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(QFileInfo(model->index(r, 0).data().toString()).fileName(),
+                             model->index(r, 1).data().toString(), model->index(r, 2).data().toString());
+        return rows;
+    }
+    int selectedRow() {
+        const auto rows = list()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+    void selectRow(int row) {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(list()->model()->index(row, 0)).center());
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    }
+    void init() {
+        dir = std::make_unique<TempDir>();
+        dialogs = std::make_unique<FakeDialogs>();
+        settings = std::make_unique<FakeSettings>();
+    }
+    void cleanup() {
+        desktop.reset();
+        dialogs.reset();
+        settings.reset();
+        dir.reset();
+    }
+
+    void toolbarMenusAndControlsCarryTheirNames() {
+        start();
+        QCOMPARE(main().objectName(), QStringLiteral("fResource"));
+        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox"));
+        QStringList buttons;
+        for (QAction* a : widget<QToolBar>("tbaResource")->actions())
+            buttons << (a->isSeparator() ? QStringLiteral("|")
+                                         : a->toolTip() + "=" + widget<QToolBar>("tbaResource")->widgetForAction(a)->objectName());
+        QCOMPARE(buttons, (QStringList{"New=tbNew", "Open...=tbOpen", "Save=tbSave", "|", "Add File=tbAddFile",
+                                       "Remove File=tbRemoveFile", "|", "Move Up=tbUp", "Move Down=tbDown", "|",
+                                       "Compile...=tbCompile", "|", "Vantrel Home=tbVantrel_Home", "About=tbAbout"}));
+        QStringList menus;
+        for (QAction* m : main().menuBar()->actions()) {
+            menus << m->text();
+            for (QAction* a : m->menu()->actions())
+                menus << (a->isSeparator() ? QStringLiteral("-")
+                                           : a->objectName() + " " + a->text() +
+                                                 (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()) +
+                                                 (a->icon().isNull() ? QString() : QStringLiteral(" [pic]")));
+        }
+        QCOMPARE(menus, (QStringList{"&File", "miNew &New... Ctrl+N [pic]", "miOpen &Open... Ctrl+O [pic]",
+                                     "miSave &Save Ctrl+S [pic]", "miSave_As Save &As...", "-",
+                                     "miCompile &Compile... F9 [pic]", "-", "miExit E&xit", "&Project",
+                                     "miAdd_File &Add File [pic]", "miRemove_File &Remove File [pic]", "-",
+                                     "miMove_Up Move &Up [pic]", "miMove_Down Move &Down [pic]", "&Help",
+                                     "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
+        for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
+        QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
+        QCOMPARE(widget<QLabel>("lMap")->text(), QStringLiteral("&Script filename:"));
+        QCOMPARE(widget<QCheckBox>("chMap")->text(), QStringLiteral("Add &mappings to script"));
+        QVERIFY(widget<QLineEdit>("eResource")->isReadOnly());
+        QVERIFY(widget<QLineEdit>("eMap")->isReadOnly());
+        widget<QToolButton>("sbResource");
+        widget<QToolButton>("sbMap");
+        QCOMPARE(compiler().objectName(), QStringLiteral("fCompiler"));
+        for (const char* name : {"lCompiler", "pbCompiler", "bbOK"}) widget<QWidget>(compiler(), name);
+        QCOMPARE(desktop->aboutWindow().objectName(), QStringLiteral("fAbout"));
+        for (const char* name : {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
+            widget<QWidget>(desktop->aboutWindow(), name);
+    }
+
+    void theFilenameColumnTakesTheWidthAndHeadingsSitAsTheirNumbers() {
+        start();
+        QHeaderView* header = list()->header();
+        QCOMPARE(header->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Filename"));
+        QVERIFY(!header->sectionsClickable());
+        QVERIFY(header->sectionSize(0) >= 280);
+        QCOMPARE(header->sectionSize(1), 70);
+        const int before = header->sectionSize(0);
+        main().resize(main().width() + 200, main().height());
+        QApplication::processEvents();
+        QCOMPARE(header->sectionSize(0), before + 200);
+        main().resize(main().minimumWidth(), main().height());
+        QApplication::processEvents();
+        QVERIFY(header->sectionSize(0) >= 280);
+        const auto alignment = [&](int section) {
+            return header->model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                   Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(alignment(0), Qt::AlignLeft);
+        QCOMPARE(alignment(1), Qt::AlignRight);
+        QCOMPARE(alignment(2), Qt::AlignRight);
+        QCOMPARE(list()->model()->index(0, 1).data(Qt::TextAlignmentRole), QVariant());  // no rows yet
+    }
+
+    void theModelKeepsQtsContractThroughEveryChange() {
+        start();
+        QAbstractItemModelTester tester(list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const std::string a = file("a.bin", "aaa"), b = file("b.bin", "bb"), c = file("c.bin", "c");
+        dialogs->fileAnswers.push_back({a, b});
+        click("tbAddFile");
+        app().addDroppedFiles({c});
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|3", "b.bin|3|2", "c.bin|5|1"}));
+        selectRow(2);
+        click("tbUp");
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|3", "c.bin|3|1", "b.bin|4|2"}));
+        QCOMPARE(selectedRow(), 1);
+        click("tbRemoveFile");
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|3", "b.bin|3|2"}));
+        const std::string project = file("p.rsc", "\r\n\r\n\r\n" + a + "\r\n");
+        dialogs->confirmAnswers.push_back(app::Answer::No);
+        dialogs->fileAnswers.push_back({project});
+        click("tbOpen");
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|3"}));
+        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        click("tbNew");
+        QCOMPARE(shownRows(), QStringList());
+        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox"));
+    }
+
+    void deleteSelectsTheRowThatTookThePlace() {
+        start();
+        std::vector<std::string> files;
+        for (const char* name : {"f1", "f2", "f3", "f4"}) files.push_back(file(name, "x"));
+        app().addDroppedFiles(files);
+        selectRow(1);
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(shownRows(), (QStringList{"f1|0|1", "f3|1|1", "f4|2|1"}));
+        QCOMPARE(selectedRow(), 1);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(shownRows(), (QStringList{"f1|0|1", "f4|1|1"}));
+        QCOMPARE(selectedRow(), 1);
+        QTest::keyClick(list(), Qt::Key_Delete);  // the last row: the new last one is selected
+        QCOMPARE(shownRows(), (QStringList{"f1|0|1"}));
+        QCOMPARE(selectedRow(), 0);
+    }
+
+    void droppedFilesAreAdded() {
+        start();
+        const QString a = QString::fromStdString(file("drop.bin", "1234"));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(QString::fromStdString(dir->root().string()))});
+        const QPoint at = list()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&main(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&main(), &drop);
+        QCOMPARE(shownRows(), (QStringList{"drop.bin|0|4"}));  // the folder is left out
+    }
+
+    void browseButtonsFieldsAndTheMappingBox() {
+        start();
+        auto* chMap = widget<QCheckBox>("chMap");
+        const std::string dest = dir->path("r.dsr"), script = dir->path("s.dsc");
+        dialogs->fileAnswers.push_back({dest});
+        click("sbResource");
+        QCOMPARE(widget<QLineEdit>("eResource")->text(), QString::fromStdString(dest));
+        dialogs->fileAnswers.push_back({script});
+        click("sbMap");
+        QCOMPARE(widget<QLineEdit>("eMap")->text(), QString::fromStdString(script));
+        QVERIFY(chMap->isChecked());
+        QTest::mouseClick(chMap, Qt::LeftButton, {}, QPoint(6, chMap->height() / 2));  // on the box
+        QVERIFY(!app().project().mapping());
+        QTest::keyClick(&main(), Qt::Key_M, Qt::AltModifier);  // its accelerator ticks it again
+        QTRY_VERIFY(app().project().mapping());
+        QVERIFY(chMap->isChecked());
+    }
+
+    void keyboardReachesMenusAndFields() {
+        start();
+        // The "&Files" box shows its letter but leaves Alt+F to the File menu.
+        QTest::keyClick(&main(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(main().findChild<QMenu*>(QStringLiteral("miFile"))->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTest::keyClick(&main(), Qt::Key_R, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), widget<QLineEdit>("eResource"));
+        QTest::keyClick(&main(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), widget<QLineEdit>("eMap"));
+        dialogs->fileAnswers.push_back({dir->path("first.rsc")});
+        QTest::keyClick(&main(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs->shown, (test::Lines{"sdSave"}));
+        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - first.rsc"));
+    }
+
+    void compileShowsTheLogAndOkHandsBackTheMainWindow() {
+        start();
+        const std::string dest = dir->path("r.dsr");
+        app().addDroppedFiles({file("a.bin", "a"), file("b.bin", "b")});
+        dialogs->fileAnswers.push_back({dest});
+        click("sbResource");
+        auto* ok = widget<QPushButton>(compiler(), "bbOK");
+        bool visibleAfterClose = false, okDuringRun = true, mainEnabledDuringRun = true;
+        QTimer::singleShot(0, &compiler(), [&] {
+            compiler().close();
+            QTest::keyClick(&compiler(), Qt::Key_Escape);
+            visibleAfterClose = compiler().isVisible();
+            okDuringRun = ok->isEnabled();
+            mainEnabledDuringRun = main().isEnabled();
+        });
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QVERIFY(visibleAfterClose);
+        QVERIFY(!okDuringRun);
+        QVERIFY(!mainEnabledDuringRun);
+        QVERIFY(compiler().isVisible());
+        QCOMPARE(compiler().windowTitle(), QStringLiteral("Compiler"));
+        QVERIFY(widget<QPlainTextEdit>(compiler(), "lCompiler")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("done.\n\nCompilation succeeded.")));
+        QVERIFY(ok->isEnabled());
+        QVERIFY(!main().isEnabled());
+        QVERIFY(!main().close());  // the main window waits for OK
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!compiler().isVisible());
+        QVERIFY(main().isEnabled());
+
+        click("tbCompile");  // once finished, Escape is a close request that is allowed
+        QTest::keyClick(&compiler(), Qt::Key_Escape);
+        QVERIFY(!compiler().isVisible());
+        QVERIFY(main().isEnabled());
+    }
+
+    void aProjectOnTheCommandLineOpensOnceShown() {
+        const std::string a = file("a.bin", "12");
+        const std::string project = file("p.rsc", "\r\n1\r\n\r\n" + dir->path("gone") + "\r\n" + a + "\r\n");
+        start(QString::fromStdString(project));
+        QTRY_COMPARE(main().windowTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        QCOMPARE(shownRows(), (QStringList{"gone||", "a.bin|0|2"}));
+        QCOMPARE(dialogs->shown, (test::Lines{"Warning"}));
+        QVERIFY(widget<QCheckBox>("chMap")->isChecked());
+    }
+
+    void aboutLinksAreReachedWithTabAndOpenedWithEnter() {
+        start();
+        click("tbVantrel_Home");
+        QCOMPARE(dialogs->urls.size(), 1u);
+        QStringList focused;
+        QTimer::singleShot(0, this, [&] {
+            QDialog& about = desktop->aboutWindow();
+            QCOMPARE(about.windowTitle(), QStringLiteral("About Ravelbox"));
+            // Tab walks the window's focus chain; each link in it opens on Enter.
+            for (QWidget* w = about.nextInFocusChain(); w != &about; w = w->nextInFocusChain()) {
+                if (qobject_cast<ui::LinkLabel*>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) {
+                    focused << w->objectName();
+                    QTest::keyClick(w, Qt::Key_Return);
+                }
+            }
+            QTest::mouseClick(widget<QPushButton>(about, "bbOK"), Qt::LeftButton);
+        });
+        click("tbAbout");
+        QVERIFY(!desktop->aboutWindow().isVisible());
+        QCOMPARE(focused, (QStringList{"lVantrel_Home", "lThanks_Qt", "lThanks_CMake"}));
+        QCOMPARE(dialogs->urls.size(), 4u);
+        QVERIFY(dialogs->urls[0] != dialogs->urls[1]);  // the two home-page addresses differ
+    }
+
+    void theWindowsPlaceIsRestored() {
+        start();
+        main().resize(700, 500);
+        QVERIFY(main().close());
+        desktop.reset();
+        start();
+        QCOMPARE(main().size(), QSize(700, 500));
+    }
+
+    void exitClosesTheWindow() {
+        start();
+        main().findChild<QAction*>(QStringLiteral("miExit"))->trigger();
+        QVERIFY(!main().isVisible());
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"

@@ -1,0 +1,35 @@
+#pragma once
+// The desktop program: its three windows, created in this order and kept for
+// the whole process, and the application layer under them.
+
+#include "about_window.h"
+#include "application.h"
+#include "compile_window.h"
+#include "main_window.h"
+
+namespace ravelbox::ui {
+
+class Desktop {
+public:
+    Desktop(app::Dialogs& dialogs, app::Settings& settings, const QString& startProject)
+        : mainWindow_(startProject),
+          aboutWindow_(&mainWindow_),
+          application_(dialogs, settings, mainWindow_, compileWindow_) {
+        mainWindow_.attach(application_, aboutWindow_);
+        compileWindow_.attach(application_);
+        aboutWindow_.attach(application_);
+    }
+
+    MainWindow& mainWindow() { return mainWindow_; }
+    CompileWindow& compileWindow() { return compileWindow_; }
+    AboutWindow& aboutWindow() { return aboutWindow_; }
+    app::Application& application() { return application_; }
+
+private:
+    MainWindow mainWindow_;
+    CompileWindow compileWindow_;
+    AboutWindow aboutWindow_;
+    app::Application application_;
+};
+
+}  // namespace ravelbox::ui

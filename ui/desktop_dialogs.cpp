@@ -1,0 +1,120 @@
+#include "desktop_dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QUrl>
+
+#include "text.h"
+
+namespace ravelbox::ui {
+
+namespace {
+
+// A box belongs to the window the user is working in: the About window, the
+// progress window during a compile, or the main window.
+QWidget* activeWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+// Beyond this many lines a warning shows the first ones and keeps the whole
+// list in a scrolling part of the box.
+constexpr std::size_t kWarningLinesShown = 10;
+
+}  // namespace
+
+QStringList nameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+#ifndef Q_OS_WIN
+        // "*.*" matches every file on Windows only; elsewhere it would hide
+        // the files without an extension.
+        if (parts[i + 1] == QLatin1String("*.*")) description.replace(QLatin1String("(*.*)"), QLatin1String("(*)"));
+#endif
+        filters << description;
+    }
+    return filters;
+}
+
+std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {
+    QFileDialog dialog(activeWindow());
+    dialog.setObjectName(QString::fromStdString(setup.name));
+    dialog.setDirectory(folder.empty() ? QDir::currentPath() : fromBytes(folder));
+    dialog.setNameFilters(nameFilters(setup.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(setup.defaultSuffix));
+    switch (setup.mode) {
+    case app::FileDialog::Mode::OpenFiles:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case app::FileDialog::Mode::OpenFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case app::FileDialog::Mode::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
+        break;
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles()) chosen.push_back(toBytes(file));
+    return chosen;
+}
+
+void DesktopDialogs::warning(const std::vector<std::string>& lines) {
+    QStringList shown;
+    for (std::size_t i = 0; i < lines.size() && i < kWarningLinesShown; ++i) shown << fromBytes(lines[i]);
+    if (lines.size() > kWarningLinesShown)
+        shown << QStringLiteral("... and %1 more (see the details).").arg(lines.size() - kWarningLinesShown);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), shown.join(QLatin1Char('\n')), QMessageBox::Ok,
+                    activeWindow());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    if (lines.size() > kWarningLinesShown) {
+        QStringList all;
+        for (const std::string& line : lines) all << fromBytes(line);
+        box.setDetailedText(all.join(QLatin1Char('\n')));
+    }
+    box.exec();
+}
+
+app::Answer DesktopDialogs::confirm(const std::string& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), fromBytes(question),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, activeWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return app::Answer::Yes;
+    case QMessageBox::No: return app::Answer::No;
+    default: return app::Answer::Cancel;
+    }
+}
+
+void DesktopDialogs::error(const std::string& text, const std::string& detail) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), fromBytes(text), QMessageBox::Ok,
+                    activeWindow());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.setInformativeText(fromBytes(detail));
+    box.exec();
+}
+
+bool DesktopDialogs::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+
+std::string DesktopSettings::value(const std::string& key) const {
+    return toBytes(QSettings().value(QString::fromStdString(key)).toString());
+}
+
+void DesktopSettings::setValue(const std::string& key, const std::string& value) {
+    QSettings().setValue(QString::fromStdString(key), fromBytes(value));
+}
+
+}  // namespace ravelbox::ui

@@ -1,0 +1,338 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "about_window.h"
+#include "files_model.h"
+#include "text.h"
+#include "version.h"
+
+// The pictures are compiled into the static library, whose initialiser the
+// linker would otherwise leave out.
+static void loadPictures() { Q_INIT_RESOURCE(ravelbox); }
+
+namespace ravelbox::ui {
+
+namespace {
+
+QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
+
+const QString kGeometryKey = QStringLiteral("mainWindow/geometry");
+
+// The Filename column takes what the window gives, never less than this.
+constexpr int kFilenameWidth = 280;
+constexpr int kNumberWidth = 70;
+
+}  // namespace
+
+MainWindow::MainWindow(QString startProject) : startProject_(std::move(startProject)) {
+    loadPictures();
+    setObjectName(QStringLiteral("fResource"));
+    setWindowTitle(QString::fromLatin1(kProgramName));
+    setWindowIcon(QIcon(QStringLiteral(":/ravelbox.svg")));
+    createActions();
+    createToolBar();
+    createMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(createFilesGroup(), 1);
+    layout->addWidget(createDestinationGroup());
+    setCentralWidget(central);
+    setAcceptDrops(true);
+    setMinimumSize(473, 325);
+    restoreGeometryOrCentre();
+}
+
+MainWindow::~MainWindow() {
+    // The model reads the application's project, which may go first.
+    fileList_->setModel(nullptr);
+}
+
+void MainWindow::attach(app::Application& application, AboutWindow& about) {
+    app_ = &application;
+    about_ = &about;
+    model_ = new FilesModel(application.project(), this);
+    fileList_->setModel(model_);
+    // Filename takes the width the window gives (its columns exist from now on).
+    fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = fileList_->selectionModel()->selectedRows();
+        app_->select(rows.isEmpty() ? std::nullopt : std::optional<std::size_t>(rows.first().row()));
+    });
+    titleChanged(application.title());
+    fieldsChanged();
+}
+
+void MainWindow::restoreGeometryOrCentre() {
+    if (restoreGeometry(QSettings().value(kGeometryKey).toByteArray())) return;
+    resize(560, 440);
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+// ---------------------------------------------------------------- building
+
+QAction* MainWindow::addCommand(const char* name, const QString& menuText, const QString& hint, const char* icon,
+                                void (app::Application::*command)()) {
+    auto* action = new QAction(menuText, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    if (icon) action->setIcon(picture(icon));
+    connect(action, &QAction::triggered, this, [this, command] { (app_->*command)(); });
+    return action;
+}
+
+void MainWindow::createActions() {
+    using App = app::Application;
+    newAct_ = addCommand("miNew", QStringLiteral("&New..."), QStringLiteral("New"), "new", &App::newProject);
+    newAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    openAct_ = addCommand("miOpen", QStringLiteral("&Open..."), QStringLiteral("Open..."), "open", &App::open);
+    openAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAct_ = addCommand("miSave", QStringLiteral("&Save"), QStringLiteral("Save"), "save", &App::save);
+    saveAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAct_ = addCommand("miSave_As", QStringLiteral("Save &As..."), {}, nullptr, &App::saveAs);
+    compileAct_ = addCommand("miCompile", QStringLiteral("&Compile..."), QStringLiteral("Compile..."), "compile",
+                             &App::compile);
+    compileAct_->setShortcut(QKeySequence(Qt::Key_F9));
+    exitAct_ = addCommand("miExit", QStringLiteral("E&xit"), {}, nullptr, &App::exit);
+    addFileAct_ = addCommand("miAdd_File", QStringLiteral("&Add File"), QStringLiteral("Add File"), "add-file",
+                             &App::addFiles);
+    removeFileAct_ = addCommand("miRemove_File", QStringLiteral("&Remove File"), QStringLiteral("Remove File"),
+                                "remove-file", &App::removeFile);
+    moveUpAct_ = addCommand("miMove_Up", QStringLiteral("Move &Up"), QStringLiteral("Move Up"), "move-up", &App::moveUp);
+    moveDownAct_ = addCommand("miMove_Down", QStringLiteral("Move &Down"), QStringLiteral("Move Down"), "move-down",
+                              &App::moveDown);
+    homePageAct_ = addCommand("miVantrel_Home", QStringLiteral("Vantrel &Home"), QStringLiteral("Vantrel Home"), "home",
+                              &App::openHomePage);
+    aboutAct_ = addCommand("miAbout", QStringLiteral("&About..."), QStringLiteral("About"), "about", &App::about);
+}
+
+void MainWindow::createToolBar() {
+    QToolBar* toolBar = addToolBar(QStringLiteral("Toolbar"));
+    toolBar->setObjectName(QStringLiteral("tbaResource"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto button = [toolBar](QAction* action, const char* name) {
+        toolBar->addAction(action);
+        QWidget* b = toolBar->widgetForAction(action);
+        b->setObjectName(QLatin1String(name));
+        b->setMinimumSize(24, 23);
+    };
+    button(newAct_, "tbNew");
+    button(openAct_, "tbOpen");
+    button(saveAct_, "tbSave");
+    toolBar->addSeparator();
+    button(addFileAct_, "tbAddFile");
+    button(removeFileAct_, "tbRemoveFile");
+    toolBar->addSeparator();
+    button(moveUpAct_, "tbUp");
+    button(moveDownAct_, "tbDown");
+    toolBar->addSeparator();
+    button(compileAct_, "tbCompile");
+    toolBar->addSeparator();
+    button(homePageAct_, "tbVantrel_Home");
+    button(aboutAct_, "tbAbout");
+}
+
+void MainWindow::createMenus() {
+    menuBar()->setObjectName(QStringLiteral("mmResource"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("miFile"));
+    file->addActions({newAct_, openAct_, saveAct_, saveAsAct_});
+    file->addSeparator();
+    file->addAction(compileAct_);
+    file->addSeparator();
+    file->addAction(exitAct_);
+    QMenu* projectMenu = menuBar()->addMenu(QStringLiteral("&Project"));
+    projectMenu->setObjectName(QStringLiteral("miProject"));
+    projectMenu->addActions({addFileAct_, removeFileAct_});
+    projectMenu->addSeparator();
+    projectMenu->addActions({moveUpAct_, moveDownAct_});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("miHelp"));
+    help->addActions({homePageAct_, aboutAct_});
+}
+
+QWidget* MainWindow::createFilesGroup() {
+    auto* group = new QGroupBox(QStringLiteral("&Files"), this);
+    group->setObjectName(QStringLiteral("gbFiles"));
+    // The underlined F is shown, but Alt+F stays the File menu's: with two
+    // owners of one shortcut, Qt would leave both dead. The box grabbed its
+    // mnemonic just now, so its id neighbours a fresh probe's (Qt counts ids
+    // down, older versions up); a release only takes ids this box owns.
+    const int probe = group->grabShortcut(QKeySequence(Qt::Key_F35));
+    for (int id : {probe, probe + 1, probe - 1}) group->releaseShortcut(id);
+
+    fileList_ = new QTreeView(group);
+    fileList_->setObjectName(QStringLiteral("lvFiles"));
+    fileList_->setRootIsDecorated(false);
+    fileList_->setUniformRowHeights(true);
+    fileList_->setItemsExpandable(false);
+    fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList_->setAcceptDrops(false);  // drops go to the window, which adds the files
+    QHeaderView* header = fileList_->header();
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(kNumberWidth);
+    header->setDefaultSectionSize(kNumberWidth);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    // The list is never so narrow that Filename would get less than its width.
+    fileList_->setMinimumWidth(kFilenameWidth + 2 * kNumberWidth + 2 * fileList_->frameWidth() +
+                               fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // The selection stays visible when the list loses focus.
+    QPalette keep = fileList_->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
+    fileList_->setPalette(keep);
+    fileList_->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(fileList_);
+    return group;
+}
+
+QWidget* MainWindow::createDestinationGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Destination"), this);
+    group->setObjectName(QStringLiteral("gbDestination"));
+    auto field = [group](const char* name) {
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QLatin1String(name));
+        edit->setReadOnly(true);
+        return edit;
+    };
+    auto label = [group](const char* name, const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, group);
+        l->setObjectName(QLatin1String(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto browse = [this, group](const char* name, const QString& hint, void (app::Application::*command)()) {
+        auto* b = new QToolButton(group);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true);
+        b->setIcon(picture("browse"));
+        b->setText(QStringLiteral("..."));
+        b->setAccessibleDescription(hint);
+        connect(b, &QToolButton::clicked, this, [this, command] { (app_->*command)(); });
+        return b;
+    };
+    destinationEdit_ = field("eResource");
+    scriptEdit_ = field("eMap");
+    mappingBox_ = new QCheckBox(QStringLiteral("Add &mappings to script"), group);
+    mappingBox_->setObjectName(QStringLiteral("chMap"));
+    connect(mappingBox_, &QCheckBox::clicked, this, [this](bool on) { app_->setMapping(on); });
+
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(label("lResource", QStringLiteral("&Resource filename:"), destinationEdit_), 0, 0);
+    grid->addWidget(destinationEdit_, 0, 1);
+    grid->addWidget(browse("sbResource", QStringLiteral("Select resource file..."), &app::Application::browseDestination),
+                    0, 2);
+    grid->addWidget(mappingBox_, 1, 0, 1, 3);
+    grid->addWidget(label("lMap", QStringLiteral("&Script filename:"), scriptEdit_), 2, 0);
+    grid->addWidget(scriptEdit_, 2, 1);
+    grid->addWidget(browse("sbMap", QStringLiteral("Select map file..."), &app::Application::browseScript), 2, 2);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+// ---------------------------------------------------------------- what the application shows
+
+void MainWindow::beginResetEntries() { model_->beginReset(); }
+void MainWindow::endResetEntries() { model_->endReset(); }
+void MainWindow::beginInsertEntries(std::size_t first, std::size_t count) { model_->beginInsert(first, count); }
+void MainWindow::endInsertEntries() { model_->endInsert(); }
+void MainWindow::beginRemoveEntry(std::size_t row) { model_->beginRemove(row); }
+void MainWindow::endRemoveEntry() { model_->endRemove(); }
+void MainWindow::entriesChanged(std::size_t first, std::size_t last) { model_->changed(first, last); }
+
+void MainWindow::selectionChanged(std::optional<std::size_t> row) {
+    if (!row) {
+        fileList_->selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(static_cast<int>(*row), 0);
+    fileList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fileList_->scrollTo(index);
+}
+
+void MainWindow::fieldsChanged() {
+    destinationEdit_->setText(fromBytes(app_->project().destination()));
+    scriptEdit_->setText(fromBytes(app_->project().script()));
+    mappingBox_->setChecked(app_->project().mapping());
+}
+
+void MainWindow::titleChanged(const std::string& title) { setWindowTitle(fromBytes(title)); }
+
+void MainWindow::compileStateChanged(app::CompileState state) { setEnabled(state == app::CompileState::Idle); }
+
+void MainWindow::showAbout() { about_->exec(); }
+
+void MainWindow::closeWindow() { close(); }
+
+// ---------------------------------------------------------------- window events
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // After the window has appeared, so that warnings and errors sit on top of it.
+    QMetaObject::invokeMethod(this, [this] { app_->openStartProject(toBytes(startProject_)); }, Qt::QueuedConnection);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!app_->closeRequested()) {
+        event->ignore();
+        return;
+    }
+    QSettings().setValue(kGeometryKey, saveGeometry());
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QFileInfo file(url.toLocalFile());
+        if (url.isLocalFile() && file.isFile()) paths.push_back(toBytes(file.absoluteFilePath()));
+    }
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    app_->addDroppedFiles(paths);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileList_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        app_->removeFile();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace ravelbox::ui

@@ -1,0 +1,77 @@
+#pragma once
+// The main window: the widgets of the project and every command, each
+// forwarded to the application layer, which tells the window what to show.
+
+#include <QMainWindow>
+
+#include "application.h"
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QTreeView;
+
+namespace ravelbox::ui {
+
+class AboutWindow;
+class FilesModel;
+
+class MainWindow : public QMainWindow, public app::MainView {
+    Q_OBJECT
+public:
+    // startProject: the project named on the command line, opened when the
+    // window is first shown.
+    explicit MainWindow(QString startProject = {});
+    ~MainWindow() override;
+
+    // The application under this window, and the About window it shows.
+    void attach(app::Application& application, AboutWindow& about);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // app::MainView
+    void beginResetEntries() override;
+    void endResetEntries() override;
+    void beginInsertEntries(std::size_t first, std::size_t count) override;
+    void endInsertEntries() override;
+    void beginRemoveEntry(std::size_t row) override;
+    void endRemoveEntry() override;
+    void entriesChanged(std::size_t first, std::size_t last) override;
+    void selectionChanged(std::optional<std::size_t> row) override;
+    void fieldsChanged() override;
+    void titleChanged(const std::string& title) override;
+    void compileStateChanged(app::CompileState state) override;
+    void showAbout() override;
+    void closeWindow() override;
+
+    QAction* addCommand(const char* name, const QString& menuText, const QString& hint, const char* icon,
+                        void (app::Application::*command)());
+    void createActions();
+    void createToolBar();
+    void createMenus();
+    QWidget* createFilesGroup();
+    QWidget* createDestinationGroup();
+    void restoreGeometryOrCentre();
+
+    QString startProject_;
+    bool shown_ = false;
+    app::Application* app_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    FilesModel* model_ = nullptr;
+
+    QAction *newAct_, *openAct_, *saveAct_, *saveAsAct_, *compileAct_, *exitAct_;
+    QAction *addFileAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_;
+    QAction *homePageAct_, *aboutAct_;
+    QTreeView* fileList_ = nullptr;
+    QLineEdit* destinationEdit_ = nullptr;
+    QCheckBox* mappingBox_ = nullptr;
+    QLineEdit* scriptEdit_ = nullptr;
+};
+
+}  // namespace ravelbox::ui
