@@ -28,6 +28,7 @@ struct VerifyRequest {
     bool mapping = false;
     std::string script;
     std::vector<std::string> paths;
+    bool operator==(const VerifyRequest&) const = default;
 };
 VerifyRequest verifyRequest(const Project& project);
 

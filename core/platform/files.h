@@ -39,6 +39,8 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // The name part of a path: what follows the last path delimiter.
 std::string namePart(std::string_view path);
+// The folder part: what comes before the name part, its last delimiter included.
+std::string folderPart(std::string_view path);
 
 // Who a file is, whatever the path that reaches it.
 struct FileId {

@@ -19,10 +19,14 @@ struct FolderEntry {
 // could lead back up). Throws FileError "Cannot open folder %s".
 std::vector<FolderEntry> listFolder(const std::string& folder);
 
+struct FoundFile {
+    std::string path;
+    bool hidden = false;  // hidden itself, or inside a hidden folder under the one listed
+};
+
 // Every regular file under folder at any depth, sorted by path as the file
-// system orders bytes (unsigned, byte by byte). Hidden files and everything in
-// hidden folders are left out unless includeHidden. A subfolder that cannot be
+// system orders bytes (unsigned, byte by byte). A subfolder that cannot be
 // read is passed over; folder itself must be readable.
-std::vector<std::string> filesUnder(const std::string& folder, bool includeHidden);
+std::vector<FoundFile> filesUnder(const std::string& folder);
 
 }  // namespace ravelbox

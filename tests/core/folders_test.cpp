@@ -15,8 +15,9 @@ namespace {
 
 // Paths under the folder, without its own path in front.
 std::vector<std::string> under(const TempDir& dir, bool includeHidden) {
-    std::vector<std::string> paths = filesUnder(dir.root().string(), includeHidden);
-    for (auto& path : paths) path.erase(0, dir.root().string().size() + 1);
+    std::vector<std::string> paths;
+    for (const auto& file : filesUnder(dir.root().string()))
+        if (includeHidden || !file.hidden) paths.push_back(file.path.substr(dir.root().string().size() + 1));
     return paths;
 }
 
@@ -41,10 +42,10 @@ TEST(FilesUnder, EveryRegularFileAtAnyDepthSortedByPathBytes) {
 
 TEST(FilesUnder, AFolderThatCannotBeListedIsAnError) {
     TempDir dir;
-    EXPECT_THROW(filesUnder(dir.path("none"), false), FileError);
-    EXPECT_THROW(filesUnder(dir.write("file", "x"), false), FileError);
+    EXPECT_THROW(filesUnder(dir.path("none")), FileError);
+    EXPECT_THROW(filesUnder(dir.write("file", "x")), FileError);
     try {
-        filesUnder(dir.path("none"), false);
+        filesUnder(dir.path("none"));
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open folder " + dir.path("none"));
     }
@@ -53,7 +54,9 @@ TEST(FilesUnder, AFolderThatCannotBeListedIsAnError) {
 TEST(FilesUnder, ATrailingDelimiterGivesTheSamePaths) {
     TempDir dir;
     const std::string file = dir.write("sub/f", "x");
-    EXPECT_EQ(filesUnder(dir.root().string() + "/", false), std::vector<std::string>{file});
+    const auto found = filesUnder(dir.root().string() + "/");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, file);
 }
 
 }  // namespace
