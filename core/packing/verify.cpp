@@ -258,8 +258,10 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
             finishEntry(EntryState::SizeChanged);
             return kLookUpCost;
         }
-        // Reaches the slice's start, reading past what earlier entries left.
+        // Reaches the slice's start, reading past what earlier entries left
+        // (a slice may go on there next time).
         while (run.position < run.starts[i]) {
+            if (used >= budget) return used;
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.starts[i] - run.position));
             const std::size_t got = readFull(*run.resource, run.resourceBlock.get(), want);
             run.position += got;
