@@ -15,6 +15,7 @@
 
 #include "packing/script_block.h"
 #include "packing/var_names.h"
+#include "platform/files.h"
 #include "project/project.h"
 #include "project/project_file.h"
 #include "silent_log.h"
@@ -76,8 +77,8 @@ void ScriptUpdate(benchmark::State& state) {
             written += text.size();
         }
     }
-    updateScript(path, "data.dsr", mapping);
-    for (auto _ : state) updateScript(path, "data.dsr", mapping);
+    replaceFile(path, updatedScript(path, "data.dsr", mapping));
+    for (auto _ : state) replaceFile(path, updatedScript(path, "data.dsr", mapping));
     std::filesystem::remove(path);
 }
 BENCHMARK(ScriptUpdate)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "compiler.h"
 
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "packing/script_block.h"
@@ -42,11 +44,28 @@ const char* refusal(const Project& project, const std::vector<std::optional<File
     return nullptr;
 }
 
-// Steps 4 to 9 of a run that was not refused.
+// The locks on every file the run writes, so that no other compile writes them
+// meanwhile. Taken before anything is created.
+std::vector<WriteLock> lockTargets(const Project& project) {
+    std::vector<std::string> targets{project.destination()};
+    if (project.mapping() && !project.script().empty()) targets.push_back(project.script());
+    std::vector<WriteLock> locks;
+    for (const auto& target : targets) {
+        auto lock = WriteLock::tryLock(target);
+        if (!lock) throw std::runtime_error(kAnotherCompile + target + "!");
+        locks.push_back(std::move(*lock));
+    }
+    return locks;
+}
+
+// Steps 4 to 9 of a run that was not refused. The resource and the script are
+// staged beside their targets and put in place only once both are complete, so
+// a failure anywhere leaves them as they were.
 void pack(const Project& project, CompileLog& log, std::uint64_t total) {
+    const auto locks = lockTargets(project);
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
-    OutputFile resource(project.destination());
+    StagedFile resource(project.destination());
     log.append(kStepDone);
     log.flush();
 
@@ -73,16 +92,25 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
         log.append(kStepDone);
         log.flush();
     }
-    // The resource is complete before the script is made to point into it.
-    resource.close();
+    resource.sync();
 
     stopIfCancelled(log);
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        updateScript(project.script(), namePart(project.destination()), mappingLines.lines());
+        const std::string text =
+            updatedScript(project.script(), namePart(project.destination()), mappingLines.lines());
+        StagedFile script(project.script());
+        script.write(text.data(), text.size());
+        script.sync();
+        // Both complete: only the two renames remain, the resource's first, as
+        // the script's lines point into it.
+        resource.commit();
+        script.commit();
         log.append(kStepDone);
         log.flush();
+    } else {
+        resource.commit();
     }
     log.append(kSucceeded);
 }

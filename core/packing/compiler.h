@@ -36,6 +36,9 @@ inline constexpr const char* kDestinationListed = "the destination file is also 
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
 inline constexpr const char* kCancelled = "the compile was cancelled.";
+// Followed by the path and "!": a compile refused because another one is
+// writing the same destination or script.
+inline constexpr const char* kAnotherCompile = "another compile is writing ";
 inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
 
 enum class CompileResult { Succeeded, Refused, Cancelled };

@@ -32,6 +32,10 @@ std::string_view before(std::string_view text, std::string_view rest) {
 
 }  // namespace
 
+std::string_view scriptLines(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? text.substr(kByteOrderMark.size()) : text;
+}
+
 BlockPlace findBlock(std::string_view text, const std::string& resname) {
     const std::string header = blockHeader(resname);
     LineReader lines(text);
@@ -56,10 +60,13 @@ BlockPlace findBlock(std::string_view text, const std::string& resname) {
 // proportion to its size and no more than two copies of it in memory.
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
+    const bool marked = scriptLines(text).size() != text.size();
+    text = scriptLines(text);
     std::size_t mappingBytes = 0;
     for (const auto& line : mappingLines) mappingBytes += line.size() + 2;
     std::string out;
     out.reserve(text.size() + text.size() / 16 + mappingBytes + 256);  // room for LF turned CR LF
+    if (marked) out += kByteOrderMark;
 
     const BlockPlace block = findBlock(text, resname);
     if (!block.found) {
@@ -79,10 +86,10 @@ std::string updateScriptText(std::string_view text, const std::string& resname,
     return out;
 }
 
-void updateScript(const std::string& scriptPath, const std::string& resname,
-                  const std::vector<std::string>& mappingLines) {
+std::string updatedScript(const std::string& scriptPath, const std::string& resname,
+                          const std::vector<std::string>& mappingLines) {
     const std::string text = fileExists(scriptPath) ? readFile(scriptPath) : std::string();
-    replaceFile(scriptPath, updateScriptText(text, resname, mappingLines, scriptPath));
+    return updateScriptText(text, resname, mappingLines, scriptPath);
 }
 
 }  // namespace ravelbox

@@ -23,16 +23,23 @@ struct BlockPlace {
 };
 BlockPlace findBlock(std::string_view text, const std::string& resname);
 
+// Editors that mark a script as UTF-8 expect the mark first; the lines start after it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The script's text from where its lines start: after a byte order mark, if any.
+std::string_view scriptLines(std::string_view text);
+
 // The script's text (a text-line file) with the block for resname holding
 // mappingLines, every line ended by CR LF: the block under the first matching
-// header is refilled, or a new one goes on top. Throws std::runtime_error when
+// header is refilled, or a new one goes on top (below a UTF-8 byte order mark,
+// which stays the script's first three bytes). Throws std::runtime_error when
 // the header has no end line below it.
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath);
 
-// Reads the script (none when it does not exist), updates it and replaces it
-// atomically. On failure the script is left as it was.
-void updateScript(const std::string& scriptPath, const std::string& resname,
-                  const std::vector<std::string>& mappingLines);
+// The script's new text: the script at scriptPath (none when it does not
+// exist) read and updated as above. Nothing is written; the compile puts the
+// text in place together with the resource.
+std::string updatedScript(const std::string& scriptPath, const std::string& resname,
+                          const std::vector<std::string>& mappingLines);
 
 }  // namespace ravelbox

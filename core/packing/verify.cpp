@@ -168,7 +168,7 @@ void Verification::checkScript() {
         offset += run.sizes[i].value_or(0);
     }
     const std::string text = fileExists(request_.script) ? readFile(request_.script) : std::string();
-    const BlockPlace block = findBlock(text, namePart(request_.destination));
+    const BlockPlace block = findBlock(scriptLines(text), namePart(request_.destination));
     if (!block.found) {
         report_.script = ScriptState::NoBlock;
         return;

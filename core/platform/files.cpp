@@ -61,6 +61,26 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFile(path)); }
 
+std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
+    if (zeroCopy_) {
+        if (const std::uint64_t done = kernelCopy(source, n)) return done;
+        zeroCopy_ = false;
+    }
+    constexpr std::size_t kBlock = 1u << 20;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
+    const std::size_t got = source.read(buffer_.get(), want);
+    if (got == 0) throw FileError("Read error on file " + source.path(), kShorterThanOpened);
+    write(buffer_.get(), got);
+    return got;
+}
+
+void replaceFile(const std::string& path, std::string_view text) {
+    StagedFile file(path);
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
     replaceFile(path, joinLines(lines));
 }

@@ -4,6 +4,7 @@
 // message is the one shown to the user; the operating system's own reason is
 // kept in reason().
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ std::vector<bool> filesExist(const std::vector<std::string>& paths);
 // Paths that do not exist yet are compared by where their links lead and their
 // normalised spelling.
 bool sameFile(const std::string& a, const std::string& b);
+
+// The reason given when a file ends before the length it had when opened.
+inline constexpr const char* kShorterThanOpened = "The file is shorter than when it was opened";
 
 // The name part of a path: what follows the last path delimiter.
 std::string namePart(std::string_view path);
@@ -84,13 +88,24 @@ private:
     bool nonBlocking_ = true;  // as opened, see read()
 };
 
-// A file created anew (an existing one is emptied) and written from the start.
-class OutputFile {
+// A file written in place of the file at path without ever breaking it: the
+// bytes go to a new file in the same folder, which takes path's place only at
+// commit(), once it is complete on disk and closed. Until then the file at path
+// (the target of a link at path, so the link survives) stays byte for byte as
+// it was; a StagedFile destroyed without commit() removes all it wrote. On
+// Linux the new file has no name until commit() where the file system allows
+// it (O_TMPFILE), so a killed process leaves nothing behind; elsewhere it is a
+// hidden, uniquely named file beside the target that every failure removes.
+// An existing file keeps its permission bits.
+// "Cannot create file %s" for a path whose existing file is not a regular file
+// or may not be written, or whose folder takes no new file; "Write error on
+// file %s" when the disk fills or fails. Messages name path as given.
+class StagedFile {
 public:
-    explicit OutputFile(const std::string& path);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    explicit StagedFile(const std::string& path);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
 
     const std::string& path() const { return path_; }
     void write(const char* data, std::size_t n);
@@ -99,26 +114,81 @@ public:
     // copy advances, at most every few MiB.
     template <class OnChunk>
     void copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk);
-    // Flushes and closes, reporting a failure; the destructor closes silently.
-    void close();
+    // Flushes every byte to disk: the file is complete and only waits to be put
+    // in place. Nothing more may be written. Lets two files be prepared fully
+    // before either is put in place.
+    void sync();
+    // Puts the file in place of path's target (syncing first if still needed),
+    // closes it and makes the change durable. Once this returns, the destructor
+    // has nothing left to do; if it throws, the target is as it was.
+    void commit();
 
 private:
+    // Copies up to n bytes as the next piece of the file; returns how many.
     std::uint64_t copyChunk(InputFile& source, std::uint64_t n);
+    // The same done by the system without passing the bytes through this
+    // process, where it can; 0 where it cannot (plain reads and writes follow).
+    std::uint64_t kernelCopy(InputFile& source, std::uint64_t n);
+    // Closes and removes what was written (nothing once committed).
+    void discard();
 
-    std::string path_;
+    std::string path_;       // as given, for messages
+    std::string target_;     // the file that is replaced: path_ with its links followed
+    std::string temporary_;  // the staged file's own name; empty while it has none
     int fd_ = -1;
+    bool synced_ = false;
     bool zeroCopy_ = true;
     std::unique_ptr<char[]> buffer_;
 };
 
 template <class OnChunk>
-void OutputFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk) {
+void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk) {
     while (n > 0) {
         const std::uint64_t done = copyChunk(source, n);
         n -= done;
         onChunk(done);
     }
 }
+
+// The right to write one file, held by one process at a time: an advisory lock
+// that the system drops when its holder ends, however it ends, so a killed
+// compile never blocks a later one. It guards the destination and the script
+// of a compile against a second compile (another process, or the desktop
+// program and a build script) writing them at the same time.
+//
+// What is locked is the target's identity, not a file of the user's: the
+// destination often does not exist yet, and creating it to lock it would leave
+// a file behind when the compile is then refused or fails; locking its folder
+// would keep two compiles of different files in one folder apart for nothing.
+// So the lock is a small lock file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else the temporary folder), named after the identity of
+// the target's folder (device and index, so every spelling and link of the
+// folder agrees) and a hash of the name part, with links at path followed first
+// as StagedFile does. POSIX locks it with flock(); Windows with LockFileEx (or
+// an exclusive, delete-on-close handle), on a name keyed by the volume serial,
+// the folder's file index and the name part with letter case folded.
+// The lock file is removed on release; nothing of it ever lands in the user's
+// folders. Taking the lock also removes the one name a StagedFile of path
+// killed while being put in place may have left (on Linux, the instant between
+// naming the finished file and renaming it over the target).
+class WriteLock {
+public:
+    // Nothing when another process holds the lock for path. "Cannot create
+    // file %s" (naming the lock file) when the lock file cannot be made. A
+    // path whose folder does not exist gets a lock that holds nothing: no file
+    // can be written there.
+    static std::optional<WriteLock> tryLock(const std::string& path);
+    WriteLock(WriteLock&& other) noexcept;
+    WriteLock& operator=(WriteLock&& other) noexcept;
+    ~WriteLock();
+
+private:
+    WriteLock(std::intptr_t handle, std::string lockFile) : handle_(handle), lockFile_(std::move(lockFile)) {}
+    void release();
+
+    std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
+    std::string lockFile_;
+};
 
 // Text-line files: split at CR LF, lone CR or lone LF; a final break adds no
 // empty line; a NUL byte ends the text; an empty text gives no lines.
@@ -143,10 +213,8 @@ std::string joinLines(const std::vector<std::string>& lines);
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);
 
-// Replaces the file at path with text atomically: the text goes to a temporary
-// file in the same folder, is flushed to disk and renamed over the old file,
-// whose permission bits it keeps. On any failure the old file is untouched and
-// the temporary file removed.
+// Replaces the file at path with text atomically, through a StagedFile: on any
+// failure the old file is untouched and nothing is left behind.
 void replaceFile(const std::string& path, std::string_view text);
 void writeLines(const std::string& path, const std::vector<std::string>& lines);
 

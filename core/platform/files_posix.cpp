@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <dirent.h>
@@ -243,49 +246,7 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     }
 }
 
-// ---------------------------------------------------------------- OutputFile
-
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    std::uint64_t ignored;
-    fd_ = openRegular(path, kCreateFlags, createError, ignored);
-    makeBlocking(fd_, kCreateFlags);
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) sysClose(fd_);
-}
-
-void OutputFile::write(const char* data, std::size_t n) { writeAll(fd_, data, n, path_); }
-
-std::uint64_t OutputFile::copyChunk(InputFile& source, std::uint64_t n) {
-#ifdef __linux__
-    // The kernel copies (or shares) the blocks itself; nothing passes through
-    // this process. Falls back to plain reads and writes where unsupported.
-    constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
-    while (zeroCopy_) {
-        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
-                                            std::min(n, kZeroCopyChunk), 0);
-        if (done > 0) return static_cast<std::uint64_t>(done);
-        if (done == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-        if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw writeError(path_);
-        zeroCopy_ = false;
-    }
-#endif
-    constexpr std::size_t kBlock = 1u << 20;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
-    const std::size_t got = source.read(buffer_.get(), want);
-    if (got == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-    write(buffer_.get(), got);
-    return got;
-}
-
-void OutputFile::close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (sysClose(fd) != 0) throw writeError(path_);
-}
+// ---------------------------------------------------------------- StagedFile
 
 namespace {
 
@@ -301,53 +262,230 @@ fs::path replaceTarget(const std::string& path) {
     return p;
 }
 
-// Creates a new, exclusively created file beside target; returns its path.
-std::string createTemporary(const fs::path& target, Descriptor& d, const std::string& shownPath) {
+std::string folderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+// The hidden names a staged file of target goes by beside it. The landing name
+// is fixed: an unnamed file is linked under it just before it is renamed over
+// the target, and the next holder of the target's WriteLock removes what a kill
+// in that instant left. Otherwise (the landing name taken, or no unnamed files)
+// the name is unique to this attempt.
+fs::path landingName(const fs::path& target) {
+    fs::path name = target;
+    name.replace_filename("." + target.filename().string() + ".ravelbox");
+    return name;
+}
+std::string uniqueName(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
+    return landingName(target).string() + "-" + std::to_string(stamp % 1000000007ull) + "-" +
+           std::to_string(counter++);
+}
+
+// Gives a new file a free hidden name beside target through make(name), which
+// returns false with errno set; returns the name.
+template <class Make>
+std::string claimName(const fs::path& target, const std::string& shownPath, bool landingFirst, Make&& make) {
+    if (landingFirst) {
+        const std::string landing = landingName(target).string();
+        if (make(landing)) return landing;
+        if (errno != EEXIST) throw createError(shownPath);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temp = target;
-        temp.replace_filename("." + target.filename().string() + ".ravelbox-" +
-                              std::to_string(stamp % 1000000007ull) + "-" + std::to_string(counter++));
-        d.fd = sysOpen(temp.string(), kExclusiveFlags);
-        if (d.fd >= 0) return temp.string();
+        const std::string name = uniqueName(target);
+        if (make(name)) return name;
         if (errno != EEXIST) break;
     }
     throw createError(shownPath);
 }
 
+#ifdef O_TMPFILE
+// The path through which an unnamed file can be given a name without
+// privileges; needs /proc.
+std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in folder, or -1 where the file system or /proc does not
+// allow one to be named later.
+int createUnnamed(const std::string& folder) {
+    const int fd = sysOpen(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::access(procPath(fd).c_str(), F_OK) == 0) return fd;
+    sysClose(fd);
+    return -1;
+}
+#else
+int createUnnamed(const std::string&) { return -1; }
+#endif
+
+void syncFolder(const fs::path& target) {
+    // Makes a rename durable; a failure here cannot undo it, so it is ignored.
+    Descriptor dir{sysOpen(folderOf(target), O_RDONLY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
 }  // namespace
 
-void replaceFile(const std::string& path, std::string_view text) {
-    const fs::path target = replaceTarget(path);
-    Descriptor d;
-    const std::string temp = createTemporary(target, d, path);
-    try {
-        Stat old;
-        if (sysStat(target.string(), &old) == 0 && ::fchmod(d.fd, old.st_mode & 07777) != 0)
-            throw createError(path);
-        writeAll(d.fd, text.data(), text.size(), path);
-        if (sysSync(d.fd) != 0) throw writeError(path);
-        const int fd = d.fd;
-        d.fd = -1;
-        if (sysClose(fd) != 0) throw writeError(path);
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        if (ec) throw createError(path, ec.message());
-    } catch (...) {
-        if (d.fd >= 0) {
-            sysClose(d.fd);
-            d.fd = -1;
-        }
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
+StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTarget(path).string()) {
+    // An existing file must be one this process could overwrite, as when
+    // writing it in place: a folder, a device or a read-only file is refused.
+    Stat old;
+    const bool replacing = sysStat(target_, &old) == 0;
+    if (replacing && !isRegular(old)) throw createError(path, kNotRegular);
+    if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) throw createError(path);
+    fd_ = createUnnamed(folderOf(target_));
+    if (fd_ < 0)
+        temporary_ = claimName(target_, path, false, [&](const std::string& name) {
+            fd_ = sysOpen(name, kExclusiveFlags);
+            return fd_ >= 0;
+        });
+    if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+        const FileError error = createError(path);
+        discard();
+        throw error;
     }
-    // Make the rename itself durable; a failure here cannot undo it, so it is ignored.
-    Descriptor dir{sysOpen(target.parent_path().empty() ? "." : target.parent_path().string(),
-                           O_RDONLY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() {
+    if (fd_ >= 0) sysClose(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void StagedFile::write(const char* data, std::size_t n) { writeAll(fd_, data, n, path_); }
+
+std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
+#ifdef __linux__
+    // The kernel copies (or shares) the blocks itself; nothing passes through
+    // this process.
+    constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
+    for (;;) {
+        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
+                                            std::min(n, kZeroCopyChunk), 0);
+        if (done > 0) return static_cast<std::uint64_t>(done);
+        if (done == 0) throw readError(source.path(), kShorterThanOpened);
+        if (errno == EINTR) continue;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw writeError(path_);
+        return 0;
+    }
+#else
+    (void)source, (void)n;
+    return 0;
+#endif
+}
+
+void StagedFile::sync() {
+    if (sysSync(fd_) != 0) throw writeError(path_);
+    synced_ = true;
+}
+
+void StagedFile::commit() {
+    if (!synced_) sync();
+#ifdef O_TMPFILE
+    if (temporary_.empty()) {
+        // A target still absent gets the finished file's first name directly;
+        // one already there is replaced through the landing name.
+        const std::string unnamed = procPath(fd_);
+        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            discard();
+            syncFolder(target_);
+            return;
+        }
+        if (errno != EEXIST) throw createError(path_);
+        temporary_ = claimName(target_, path_, true, [&](const std::string& name) {
+            return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        });
+    }
+#endif
+    const int fd = fd_;
+    fd_ = -1;
+    if (sysClose(fd) != 0) throw writeError(path_);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw createError(path_);  // the destructor removes it
+    temporary_.clear();
+    syncFolder(target_);
+}
+
+// ---------------------------------------------------------------- WriteLock
+
+namespace {
+
+// Where lock files live: the user's runtime folder, private to the user and
+// emptied at logout, else the temporary folder.
+fs::path lockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return runtime;
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : temp;
+}
+
+std::uint64_t nameHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+}  // namespace
+
+std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
+    const fs::path target = replaceTarget(path);
+    Stat folder;
+    // Nobody writes a file into a folder that is not there: nothing to guard,
+    // and creating the file reports why.
+    if (sysStat(folderOf(target), &folder) != 0) return WriteLock(-1, {});
+    const std::string lockFile =
+        (lockFolder() / ("ravelbox-" + std::to_string(::geteuid()) + "-" + std::to_string(folder.st_dev) + "-" +
+                         std::to_string(folder.st_ino) + "-" +
+                         std::to_string(nameHash(target.filename().string())) + ".lock"))
+            .string();
+    for (;;) {
+        Descriptor d{sysOpen(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC)};
+        if (d.fd < 0) throw createError(lockFile);
+        int locked;
+        do locked = ::flock(d.fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            if (errno == EWOULDBLOCK) return std::nullopt;
+            throw createError(lockFile);
+        }
+        // A holder removes the lock file as it lets go: a lock taken on a file
+        // removed meanwhile guards nothing, and is taken again on a new one.
+        Stat held, current;
+        if (sysFstat(d.fd, &held) != 0) throw createError(lockFile);
+        if (sysStat(lockFile, &current) != 0 || current.st_ino != held.st_ino || current.st_dev != held.st_dev)
+            continue;
+        // No other writer of target runs: a landing name left beside it is a
+        // killed writer's, never to be renamed into place.
+        ::unlink(landingName(target).c_str());
+        WriteLock lock(d.fd, lockFile);
+        d.fd = -1;
+        return lock;
+    }
+}
+
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, -1);
+        lockFile_ = std::move(other.lockFile_);
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release() {
+    if (handle_ < 0) return;
+    // Removed while still held, so nobody locks a file about to vanish unknowingly.
+    ::unlink(lockFile_.c_str());
+    sysClose(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 }  // namespace ravelbox

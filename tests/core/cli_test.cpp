@@ -23,9 +23,10 @@ struct CliRun {
     std::string out;
 };
 
-// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only.
+// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only,
+// unless the arguments send stderr elsewhere.
 CliRun cli(const std::string& args) {
-    const std::string command = std::string(RAVELBOX_CLI) + " " + args + " 2>/dev/null";
+    const std::string command = std::string(RAVELBOX_CLI) + " " + args + (args.find("2>") == std::string::npos ? " 2>/dev/null" : "");
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -160,18 +161,45 @@ CliRun cliWithPendingSignal(int signal, const std::string& projectPath) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
-TEST(Cli, InterruptCancelsTheCompile) {
+TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
     for (const int signal : {SIGINT, SIGTERM}) {
         TempDir dir;
-        const std::string a = dir.write("a.txt", "abc"), dest = dir.path("r.dsr");
-        const std::string script = dir.write("s.dsc", "mine\r\n");
+        const std::string a = dir.write("a.txt", "abc");
+        const std::string dest = dir.write("out/r.dsr", "old"), script = dir.write("out/s.dsc", "mine\r\n");
         const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
         const CliRun run = cliWithPendingSignal(signal, project);
         EXPECT_EQ(run.status, 1) << signal;
         EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nFatal error: the compile was cancelled.\n")
             << signal;
+        EXPECT_EQ(slurp(dest), "old");
         EXPECT_EQ(slurp(script), "mine\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2) << "nothing left behind";
     }
+}
+
+// Another process holding a compile's lock (as a second compile would): the
+// compile is refused before it creates anything, and runs once the lock is gone.
+TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "hello");
+    std::filesystem::create_directories(dir.path("out"));
+    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
+        auto held = ravelbox::WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
+        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
+        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
+    }
+    EXPECT_EQ(cli("compile " + q(project)).status, 0);
+    EXPECT_EQ(slurp(dest), "hello");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
 }
 
 }  // namespace

@@ -140,28 +140,33 @@ TEST(SameFile, SeesThroughSpellingsAndLinks) {
     EXPECT_FALSE(sameFile(dir.path("new"), a));
 }
 
-TEST(OutputFile, CopiesExactlyTheMeasuredLengthAndNoMore) {
+TEST(StagedFile, CopiesExactlyTheMeasuredLengthAndNoMore) {
     TempDir dir;
     const std::string big(3u << 20, 'q');
     const std::string src = dir.write("src", big);
     {
-        OutputFile out(dir.path("out"));
+        StagedFile out(dir.path("out"));
         InputFile in(src);
         std::uint64_t reported = 0;
         out.copyFrom(in, 1000, [&](std::uint64_t n) { reported += n; });
         EXPECT_EQ(reported, 1000u);
-        out.close();
+        out.commit();
     }
     EXPECT_EQ(slurp(dir.path("out")), big.substr(0, 1000));
 
-    OutputFile out(dir.path("out2"));
-    InputFile in(src);
-    try {
-        out.copyFrom(in, big.size() + 1, [](std::uint64_t) {});  // as if the file shrank after opening
-        FAIL();
-    } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Read error on file " + src);
+    const std::string kept = dir.write("out2", "kept");
+    {
+        StagedFile out(kept);
+        InputFile in(src);
+        try {
+            out.copyFrom(in, big.size() + 1, [](std::uint64_t) {});  // as if the file shrank after opening
+            FAIL();
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Read error on file " + src);
+        }
     }
+    EXPECT_EQ(slurp(kept), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 3) << "staged file left";
 }
 
 }  // namespace

@@ -47,14 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"FirstOfTwoHeadersWins", {H, "x", E, H, "y", E}, {H, M1, M2, E, H, "y", E}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ScriptBlock, AByteOrderMarkStaysTheFirstThreeBytes) {
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(updateScriptText(mark + "title x\n", "res.dsr", {M1}, "s.dsc"), mark + joinLines({R, H, M1, E, "", "title x"}));
+    EXPECT_EQ(updateScriptText(mark + joinLines({H, E}), "res.dsr", {M1}, "s.dsc"), mark + joinLines({H, M1, E}));
+}
+
 TEST(UpdateScript, CreatesAMissingScriptAndMakesEveryLineEndCrLf) {
     TempDir dir;
     const std::string script = dir.path("new.dsc");
-    updateScript(script, "res.dsr", {M1});
+    replaceFile(script, updatedScript(script, "res.dsr", {M1}));
     EXPECT_EQ(slurp(script), R + "\r\n" + H + "\r\n" + M1 + "\r\n" + E + "\r\n\r\n");
 
     const std::string old = dir.write("old.dsc", "a\nb\r" + H + "\r\nx\n" + E + "\nlast");
-    updateScript(old, "res.dsr", {M2});
+    replaceFile(old, updatedScript(old, "res.dsr", {M2}));
     EXPECT_EQ(slurp(old), "a\r\nb\r\n" + H + "\r\n" + M2 + "\r\n" + E + "\r\nlast\r\n");
 }
 
@@ -63,7 +69,7 @@ TEST(UpdateScript, AHeaderWithoutEndLineLeavesTheScriptAlone) {
     const std::string before = "keep\r\n" + H + "\r\nmine\n";
     const std::string script = dir.write("s.dsc", before);
     try {
-        updateScript(script, "res.dsr", {M1});
+        updatedScript(script, "res.dsr", {M1});
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot update script file " + script + ": the generated block has no end line");

@@ -126,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                  rewrite(p.script, text);
              },
              {}},
+        Case{"ScriptMarkedAsUtf8", true, [](Compiled& p) {
+                 rewrite(p.script, std::string(kByteOrderMark) + blockHeader("r.dsr") +
+                                       "\r\n  %%a_txt = %%rscfile|0\r\n  %%b_txt = %%rscfile|3\r\n"
+                                       "  %%c_txt = %%rscfile|8\r\n" + kBlockEnd + "\r\n");
+             },
+             {}},
         Case{"ScriptNotJudgedWithoutMapping", false, [](Compiled& p) { rewrite(p.script, "anything"); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

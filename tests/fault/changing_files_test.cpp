@@ -48,6 +48,7 @@ public:
         if (GetParam().destinationOnTmpfs)
             if (const std::string why = mountTmpfs(disk, 32u << 20); !why.empty()) GTEST_SKIP() << why;
         dir.write("prog/game.dsc", scriptText);
+        dir.write("disk/res.dsr", "previous resource");
         project.addFiles({first, victim, last});
         project.setDestination(disk + "/res.dsr");
         project.setScript(script);
@@ -67,6 +68,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     };
     (c.duringCopy ? log.onProgress : log.onFlush) = changeOnce;
     const auto before = snapshot(prog);
+    const auto resourceBefore = snapshot(disk);
     std::string error;
     {
         PermissionsEnforced enforced;
@@ -89,7 +91,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     EXPECT_EQ(error, expected);
     EXPECT_TRUE(log.text.ends_with(kFatalError + expected)) << log.text;
     EXPECT_EQ(snapshot(prog), before) << "script and project untouched, no temporary file";
-    EXPECT_EQ(slurp(project.destination()).substr(0, 5), "12345");
+    EXPECT_EQ(snapshot(disk), resourceBefore) << "the previous resource untouched, no temporary file";
 }
 
 void shrinkToHalf(const std::string& path) { fs::resize_file(path, kVictimSize / 2); }

@@ -55,14 +55,13 @@ class DiskFullDuringResourceWrite : public DiskFull, public ::testing::WithParam
 
 // Both ways of copying meet the full disk: the kernel's own copy within one
 // file system, plain reads and writes across two.
-TEST_P(DiskFullDuringResourceWrite, FailsWithAWriteErrorAndLeavesScriptAndProjectAlone) {
-    const std::string destination = disk + "/res.dsr";
+TEST_P(DiskFullDuringResourceWrite, FailsWithAWriteErrorAndLeavesEveryFileAlone) {
+    const std::string destination = dir.write("disk/res.dsr", "previous resource");
     arrange(GetParam().folder, std::string(GetParam().size, 'x'), destination);
-    const auto before = snapshot(disk, destination);
+    const auto before = snapshot(disk);
 
     expectFailure("Write error on file " + destination);
-    EXPECT_EQ(snapshot(disk, destination), before);
-    EXPECT_EQ(slurp(script), scriptText);
+    EXPECT_EQ(snapshot(disk), before) << "resource, script and project as they were, nothing left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiskFullDuringResourceWrite,
@@ -70,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DiskFullDuringResourceWrite,
                                            SourcePlace{"SourceOnAnotherDisk", "", 2 << 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DiskFull, DuringTheScriptUpdateLeavesTheScriptAsItWas) {
-    std::filesystem::create_directories(dir.path("out"));
-    const std::string destination = dir.path("out/res.dsr");
+TEST_F(DiskFull, DuringTheScriptUpdateLeavesTheResourceAndTheScriptAsTheyWere) {
+    const std::string destination = dir.write("out/res.dsr", "previous resource");
     arrange("", std::string(5000, 'y'), destination);
     fillUp(disk);
     const auto before = snapshot(disk);
+    const auto resourceBefore = snapshot(dir.path("out"));
 
     expectFailure("Write error on file " + script);
-    EXPECT_EQ(slurp(destination), "abc" + std::string(5000, 'y')) << "the resource is complete";
+    EXPECT_EQ(snapshot(dir.path("out")), resourceBefore);
     EXPECT_EQ(snapshot(disk), before);
 }
 

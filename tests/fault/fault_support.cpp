@@ -95,11 +95,10 @@ PermissionsEnforced::~PermissionsEnforced() {
     }
 }
 
-std::map<std::string, std::string> snapshot(const std::string& root, const std::string& except) {
+std::map<std::string, std::string> snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
         const std::string path = item.path().string();
-        if (path == except) continue;
         const std::string name = item.path().lexically_relative(root).string();
         if (item.is_symlink()) {
             files[name] = "link to " + fs::read_symlink(item.path()).string();

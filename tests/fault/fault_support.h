@@ -38,9 +38,8 @@ private:
 };
 
 // Every file, folder and link under root with its bytes or target, by path
-// relative to root; `except` (a full path) is left out. A leftover temporary
-// file shows as an extra entry.
-std::map<std::string, std::string> snapshot(const std::string& root, const std::string& except = {});
+// relative to root. A leftover temporary file shows as an extra entry.
+std::map<std::string, std::string> snapshot(const std::string& root);
 
 // A compile log that runs a fault at a chosen moment: onFlush runs each time
 // the compile lets the windows repaint (after every step line), onProgress

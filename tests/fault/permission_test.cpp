@@ -42,6 +42,7 @@ public:
 
     void SetUp() override {
         dir.write("locked/game.dsc", joinLines({"  rem mine", "  info ready"}));
+        dir.write("res.dsr", "previous resource");
         project.addFiles({dir.write("a", "12345")});
         project.setDestination(destination);
         project.setScript(script);
@@ -77,8 +78,8 @@ TEST_P(LockedFolder, AProjectSaveKeepsTheOldFileAndCountsAsNotSaved) {
     EXPECT_EQ(snapshot(folder), before);
 }
 
-TEST_P(LockedFolder, AScriptUpdateKeepsTheOldScript) {
-    const auto before = snapshot(folder);
+TEST_P(LockedFolder, AScriptUpdateKeepsTheOldScriptAndResource) {
+    const auto before = snapshot(dir.root().string());
     std::string error;
     {
         PermissionsEnforced enforced;
@@ -87,8 +88,7 @@ TEST_P(LockedFolder, AScriptUpdateKeepsTheOldScript) {
     }
     EXPECT_EQ(error, "Cannot create file " + script);
     EXPECT_TRUE(log.text.ends_with(kFatalError + error)) << log.text;
-    EXPECT_EQ(slurp(destination), "12345") << "the resource is complete";
-    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(snapshot(dir.root().string()), before) << "resource and script as they were, nothing left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockedFolder,
@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockedFolder,
                                            LockCase{"StickyFolderOfAnotherUser", Lock::StickyFolderOfAnotherUser}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadOnlyFolder, ANewResourceIsNotCreatedAndNothingElseChanges) {
+TEST(ReadOnlyFolder, TheResourceIsNotReplacedAndNothingElseChanges) {
     TempDir dir;
     const std::string folder = dir.path("locked");
     const std::string script = dir.write("locked/game.dsc", "  rem mine\r\n");
-    const std::string destination = folder + "/res.dsr";
+    const std::string destination = dir.write("locked/res.dsr", "previous resource");
     Project project;
     project.addFiles({dir.write("a", "1")});
     project.setDestination(destination);
