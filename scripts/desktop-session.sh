@@ -135,9 +135,11 @@ main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox$' | hea
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" ctrl+1
-timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' >/dev/null ||
-    { echo "FAIL: Ctrl+1 did not open the recent project"; exit 1; }
+main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
+[ -n "$main" ] || { echo "FAIL: Ctrl+1 did not open the recent project"; exit 1; }
 echo "reopened through File, Recent Projects (Ctrl+1)"
-xdotool key --window "$main" ctrl+q
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
 quits "Ctrl+Q"
 echo "quit with Ctrl+Q"

@@ -181,6 +181,12 @@ void MainWindow::createMenus() {
     recentMenu_ = file->addMenu(QStringLiteral("&Recent Projects"));
     recentMenu_->setObjectName(QStringLiteral("miRecent_Projects"));
     recentMenu_->menuAction()->setObjectName(QStringLiteral("miRecent_Projects"));
+    for (std::size_t i = 0; i < app::kRecentProjects; ++i) {
+        QAction* entry = recentMenu_->addAction(QString());
+        entry->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
+        entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        connect(entry, &QAction::triggered, this, [this, i] { app_->openRecent(i); });
+    }
     file->addActions({saveAct_, saveAsAct_});
     file->addSeparator();
     file->addAction(compileAct_);
@@ -322,16 +328,18 @@ void MainWindow::commandsChanged() {
 }
 
 void MainWindow::recentProjectsChanged() {
-    recentMenu_->clear();
+    // The entries stay and change their texts: one may be running this very call.
     const auto& recent = app_->recentProjects();
-    for (std::size_t i = 0; i < recent.size(); ++i) {
-        const QString path = fromBytes(recent[i]);
-        auto* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
-        action->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
-        connect(action, &QAction::triggered, this, [this, i] { app_->openRecent(i); });
+    const QList<QAction*> entries = recentMenu_->actions();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QAction* entry = entries[i];
+        const bool used = static_cast<std::size_t>(i) < recent.size();
+        const QString path = used ? fromBytes(recent[static_cast<std::size_t>(i)]) : QString();
+        entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        entry->setToolTip(path);
+        entry->setStatusTip(path);
+        entry->setVisible(used);
+        entry->setEnabled(used);
     }
     recentMenu_->setEnabled(!recent.empty());
 }

@@ -192,8 +192,9 @@ public:
     std::string a = dir.write("a", "1"), b = dir.write("b", std::string(3u << 20, 'b'));
 };
 
-TEST_P(CompileCancel, StopsThereAndLeavesTheScriptAlone) {
+TEST_P(CompileCancel, StopsThereLeavingTheLastResourceAndScript) {
     dir.write("prog.dsc", "mine\r\n");
+    dir.write("out/res.dsr", "previous resource");
     p.addFiles({a, b});
     p.setDestination(dest);
     p.setScript(script);
@@ -202,6 +203,8 @@ TEST_P(CompileCancel, StopsThereAndLeavesTheScriptAlone) {
     EXPECT_EQ(log.text, GetParam().logTail(*this) + "\r\n\r\nFatal error: the compile was cancelled.");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     EXPECT_EQ(slurp(script), "mine\r\n");
+    EXPECT_EQ(slurp(dest), "previous resource");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 1) << "nothing left behind";
 }
 
 const auto ends = [](const std::string& text, const std::string& tail) {

@@ -422,7 +422,8 @@ private slots:
         }
         auto* recent = main().findChild<QMenu*>(QStringLiteral("miRecent_Projects"));
         QStringList entries;
-        for (QAction* a : recent->actions()) entries << a->text() + " " + a->shortcut().toString();
+        for (QAction* a : recent->actions())
+            if (a->isVisible()) entries << a->text() + " " + a->shortcut().toString();
         QCOMPARE(entries, (QStringList{"&1 two.rsc Ctrl+1", "&2 one.rsc Ctrl+2"}));
         QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - one.rsc"));
