@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -49,16 +50,26 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
     okButton_ = makeOkButton(this);
     okButton_->setEnabled(false);
     connect(okButton_, &QPushButton::clicked, this, &CompileWindow::closeIfFinished);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("bbCancel"));
+    cancelButton_->setEnabled(false);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { app_->cancelCompile(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(logView_, 1);
     layout->addWidget(progressBar_);
-    layout->addWidget(okButton_, 0, Qt::AlignHCenter);
+    layout->addLayout(buttons);
 }
 
 void CompileWindow::begin() {
     okButton_->setEnabled(false);
+    cancelButton_->setEnabled(true);
     done_ = total_ = 0;
     progressBar_->setValue(0);
     show();
@@ -86,6 +97,7 @@ void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
 
 void CompileWindow::finish() {
     showPending();
+    cancelButton_->setEnabled(false);
     okButton_->setEnabled(true);
     okButton_->setFocus();
 }
@@ -121,6 +133,12 @@ void CompileWindow::closeEvent(QCloseEvent* event) {
     closeIfFinished();
 }
 
-void CompileWindow::reject() { closeIfFinished(); }
+void CompileWindow::reject() {
+    if (app_->compileState() == app::CompileState::Running) {
+        app_->cancelCompile();
+        return;
+    }
+    closeIfFinished();
+}
 
 }  // namespace ravelbox::ui

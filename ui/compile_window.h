@@ -39,7 +39,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;  // Escape is a close request too
+    void reject() override;  // Escape: Cancel while a run is on, else a close request
 
 private:
     // OK or a close request: hides the window once the run has finished.
@@ -51,6 +51,7 @@ private:
     QPlainTextEdit* logView_;
     QProgressBar* progressBar_;
     QPushButton* okButton_;
+    QPushButton* cancelButton_;
     std::string log_;
     std::string pending_;  // appended but not yet shown
     std::uint64_t done_ = 0;

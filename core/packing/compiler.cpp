@@ -14,6 +14,13 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
 
+// Thrown where the run notices that the user asked it to stop.
+struct Cancelled {};
+
+void stopIfCancelled(CompileLog& log) {
+    if (log.cancelRequested()) throw Cancelled{};
+}
+
 // Why the project cannot be compiled as it stands, or nothing. Checked before
 // anything is created, so a refusal never touches a file. measured is what the
 // refresh found for each entry (nothing for a missing file or a folder).
@@ -63,10 +70,9 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     log.flush();
 
     std::uint64_t offset = 0;
-    UniqueNames names(project.entries().size());
-    std::vector<std::string> mappingLines;
-    mappingLines.reserve(project.entries().size());
+    MappingLines mappingLines(project.entries().size());
     for (const auto& entry : project.entries()) {
+        stopIfCancelled(log);
         log.append("\r\nCompiling resource file " + quoted(entry.path));
         log.flush();
         {
@@ -78,8 +84,9 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
             resource.copyFrom(source, length, [&](std::uint64_t chunk) {
                 copied += chunk;
                 log.progress(copied, total);
+                stopIfCancelled(log);
             });
-            mappingLines.push_back(mappingLine(names.take(namePart(entry.path)), offset));
+            mappingLines.add(entry.path, offset);
             offset += length;
         }
         log.append(kStepDone);
@@ -87,10 +94,12 @@ void pack(const Project& project, CompileLog& log, std::uint64_t total) {
     }
     resource.sync();
 
+    stopIfCancelled(log);
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        const std::string text = updatedScript(project.script(), namePart(project.destination()), mappingLines);
+        const std::string text =
+            updatedScript(project.script(), namePart(project.destination()), mappingLines.lines());
         StagedFile script(project.script());
         script.write(text.data(), text.size());
         script.sync();
@@ -123,6 +132,10 @@ CompileResult compile(Project& project, CompileLog& log) {
         pack(project, log, total);
         log.finish();
         return CompileResult::Succeeded;
+    } catch (const Cancelled&) {
+        log.append(std::string(kFatalError) + kCancelled);
+        log.finish();
+        return CompileResult::Cancelled;
     } catch (const std::exception& e) {
         log.append(std::string(kFatalError) + e.what());
         log.finish();
