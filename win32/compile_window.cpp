@@ -18,7 +18,8 @@ constexpr int kProgressSteps = 1000;
 constexpr SIZE kMinimumClient{473, 344};
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 
-constexpr ControlName kControls[] = {{ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}};
+constexpr ControlName kControls[] = {
+    {ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}, {ID_bbCancel, L"bbCancel"}};
 
 }  // namespace
 
@@ -45,9 +46,12 @@ void CompileWindow::initialize() {
 void CompileWindow::layout() {
     RECT client;
     GetClientRect(window_, &client);
-    const RECT m = dialogUnits(window_, 5, 4, 55, 16);  // margin, gap, OK's size
+    const RECT m = dialogUnits(window_, 5, 4, 55, 16);  // margin, gap, a button's size
     const int okTop = client.bottom - m.top - m.bottom;
-    place(window_, IDOK, (client.right - m.right) / 2, okTop, m.right, m.bottom);
+    // OK and Cancel side by side in the middle.
+    const int okLeft = (client.right - 2 * m.right - m.top) / 2;
+    place(window_, IDOK, okLeft, okTop, m.right, m.bottom);
+    place(window_, ID_bbCancel, okLeft + m.right + m.top, okTop, m.right, m.bottom);
     const int barHeight = dialogUnits(window_, 0, 0, 0, 5).bottom;
     const int barTop = okTop - m.top - barHeight;
     place(window_, ID_pbCompiler, m.left, barTop, client.right - 2 * m.left, barHeight);
@@ -58,6 +62,7 @@ void CompileWindow::layout() {
 
 void CompileWindow::begin() {
     EnableWindow(GetDlgItem(window_, IDOK), FALSE);
+    EnableWindow(GetDlgItem(window_, ID_bbCancel), TRUE);
     done_ = total_ = 0;
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, 0, 0);
     ShowWindow(window_, SW_SHOW);
@@ -85,6 +90,7 @@ void CompileWindow::finish() {
     showPending();
     HWND ok = GetDlgItem(window_, IDOK);
     EnableWindow(ok, TRUE);
+    EnableWindow(GetDlgItem(window_, ID_bbCancel), FALSE);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
 }
 
@@ -129,6 +135,10 @@ void CompileWindow::processMessages() {
 
 // ---------------------------------------------------------------- events
 
+void CompileWindow::cancel() {
+    if (application_) application_->cancelCompile();
+}
+
 void CompileWindow::closeRequested() {
     if (!application_ || !application_->closeProgress()) return;
     // The application has enabled the main window by now; it takes over.
@@ -148,7 +158,17 @@ INT_PTR CompileWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) closeRequested();
+        switch (LOWORD(wParam)) {
+        case IDOK: closeRequested(); break;
+        case ID_bbCancel: cancel(); break;
+        case IDCANCEL:  // Escape: Cancel while a run is on, else a close request
+            if (application_ && application_->compileState() == app::CompileState::Running)
+                cancel();
+            else
+                closeRequested();
+            break;
+        default: break;
+        }
         return TRUE;
     case WM_CLOSE:
         closeRequested();

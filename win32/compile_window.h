@@ -44,7 +44,8 @@ public:
 private:
     void initialize();
     void layout();
-    void closeRequested();  // OK, Escape, the title bar or Alt+F4
+    void closeRequested();  // OK, Escape after the run, the title bar or Alt+F4
+    void cancel();          // Cancel, Escape during the run
     void repaintIfDue();
     void showPending();
     void processMessages();

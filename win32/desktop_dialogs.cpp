@@ -88,6 +88,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     case Mode::OpenFiles: options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
     case Mode::OpenFile: options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
     case Mode::Save: options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT; break;
+    case Mode::Folder: options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST; break;
     }
     check(dialog->SetOptions(options));
 
@@ -151,10 +152,16 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
     MessageBoxW(owner(), shown.c_str(), toWide(kProgramName).c_str(), MB_OK | MB_ICONERROR);
 }
 
-bool DesktopDialogs::openUrl(const std::string& url) {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(owner(), nullptr, toWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
+namespace {
+// The shell's default verb on a web address or a folder (a folder opens in Explorer).
+bool shellOpen(HWND owner, const std::string& target) {
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, nullptr, toWide(target).c_str(), nullptr, nullptr,
+                                                   SW_SHOWNORMAL)) > 32;
 }
+}  // namespace
+
+bool DesktopDialogs::openUrl(const std::string& url) { return shellOpen(owner(), url); }
+
+bool DesktopDialogs::openFolder(const std::string& folder) { return shellOpen(owner(), folder); }
 
 }  // namespace ravelbox::win32
