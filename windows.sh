@@ -9,10 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb and
-# xdotool run the desktop program's session.
+# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb,
+# xdotool and xwd (x11-apps) run the desktop program's session.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev nlohmann-json3-dev librsvg2-bin icoutils
-                  xvfb xdotool)
+                  xvfb xdotool x11-apps)
 BUILD=build-windows
 DEPS=$BUILD/deps
 TOOLCHAIN=cmake/mingw-w64-x86_64.cmake

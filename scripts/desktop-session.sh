@@ -17,21 +17,9 @@ for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb-session.sh"
 # The program's settings (recent projects, window place) go here, not to the user's.
 export XDG_CONFIG_HOME="$work/config"
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 command -v twm >/dev/null && { twm >/dev/null 2>&1 & }
 
 # A small game: two pictures and a sound, and a script with a line of its own.
@@ -51,7 +39,7 @@ main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\
 [ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - game.rsc'"; exit 1; }
 echo "window titled: $(xdotool getwindowname "$main")"
 sleep 1
-[ -n "$shots" ] && mkdir -p "$shots" && import -window root -crop "$(xwininfo -id "$main" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/main-window.png"
+[ -n "$shots" ] && mkdir -p "$shots" && window_picture "$main" "$shots/main-window.png"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
@@ -62,29 +50,7 @@ grep -q '  %%logo_bmp1 = %%rscfile|3290' "$work/game/game.dsc" || { echo "FAIL: 
 [ "$(stat -c %s "$work/game/data.dsr")" = 4368 ] || { echo "FAIL: the resource file has the wrong size"; exit 1; }
 echo "compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
 sleep 1
-[ -n "$shots" ] && import -window root -crop "$(xwininfo -id "$compiler" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/progress-window.png"
-
-# A fingerprint of the window's bottom rows, where the status bar is: xwd's
-# header is big-endian 32-bit words, then the colour map, then the rows.
-status_bar() {
-    xwd -silent -id "$1" >"$work/shot.xwd"
-    word() { od -An -tu1 -j "$1" -N4 "$work/shot.xwd" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
-    local start=$(($(word 0) + $(word 76) * 12)) height line rows=24
-    height=$(word 20)
-    line=$(word 48)
-    dd if="$work/shot.xwd" iflag=skip_bytes,count_bytes skip=$((start + (height - rows) * line)) \
-        count=$((rows * line)) status=none | md5sum
-}
-# Waits until the status bar differs from BEFORE (the check runs in the background).
-status_bar_changes() {
-    local before=$1 now=""
-    for _ in $(seq 50); do
-        now=$(status_bar "$main")
-        [ "$now" != "$before" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+[ -n "$shots" ] && window_picture "$compiler" "$shots/progress-window.png"
 
 # OK has the focus once the run is over; the status bar then tells the check.
 before_ok=$(status_bar "$main")
@@ -92,7 +58,7 @@ xdotool windowactivate --sync "$compiler" 2>/dev/null || xdotool windowfocus --s
 xdotool key --window "$compiler" Return
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-status_bar_changes "$before_ok" || { echo "FAIL: the status bar did not change after the compile"; exit 1; }
+status_bar_changes "$main" "$before_ok" || { echo "FAIL: the status bar did not change after the compile"; exit 1; }
 sleep 1
 up_to_date=$(status_bar "$main")
 
@@ -107,10 +73,10 @@ head -c 1078 /dev/urandom >"$work/game/pics/Logo.BMP"
 xdotool key Escape
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-status_bar_changes "$up_to_date" || { echo "FAIL: the status bar did not show the changed file"; exit 1; }
+status_bar_changes "$main" "$up_to_date" || { echo "FAIL: the status bar did not show the changed file"; exit 1; }
 echo "status bar: changed after the compile and again after a file changed"
 sleep 1
-[ -n "$shots" ] && import -window root -crop "$(xwininfo -id "$main" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/status-bar.png"
+[ -n "$shots" ] && window_picture "$main" "$shots/status-bar.png"
 
 # File, Exit.
 xdotool key --window "$main" alt+f
