@@ -16,12 +16,6 @@
 
 namespace ravelbox::ui {
 
-namespace {
-// About 60 repaints a second: often enough to look live, rarely enough that
-// tens of thousands of small files are not slowed down by painting.
-constexpr qint64 kRepaintMs = 16;
-}  // namespace
-
 // A window of its own, not a child of the main window: disabling the main
 // window during a run must leave this one usable.
 CompileWindow::CompileWindow() : QDialog(nullptr) {
@@ -45,7 +39,7 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
     progressBar_->setObjectName(QStringLiteral("pbCompiler"));
     progressBar_->setTextVisible(false);
     progressBar_->setMaximumHeight(8);
-    progressBar_->setRange(0, 1000);
+    progressBar_->setRange(0, app::PacedLog::kProgressSteps);
 
     okButton_ = makeOkButton(this);
     okButton_->setEnabled(false);
@@ -70,28 +64,26 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
 void CompileWindow::begin() {
     okButton_->setEnabled(false);
     cancelButton_->setEnabled(true);
-    done_ = total_ = 0;
+    shown_.begin();
     progressBar_->setValue(0);
     show();
-    sinceRepaint_.invalidate();  // the first flush paints at once
 }
 
 void CompileWindow::set(const std::string& text) {
     log_ = text;
-    pending_ = text;
+    shown_.set(text);
     logView_->clear();
 }
 
 void CompileWindow::append(const std::string& text) {
     log_ += text;
-    pending_ += text;
+    shown_.append(text);
 }
 
 void CompileWindow::flush() { repaintIfDue(); }
 
 void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    done_ = done;
-    total_ = total;
+    shown_.progress(done, total);
     repaintIfDue();
 }
 
@@ -103,24 +95,23 @@ void CompileWindow::finish() {
 }
 
 void CompileWindow::repaintIfDue() {
-    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs) return;
+    if (!shown_.repaintDue()) return;
     showPending();
     QCoreApplication::processEvents();
-    sinceRepaint_.start();
+    shown_.repainted();
 }
 
 void CompileWindow::showPending() {
-    if (!pending_.empty()) {
-        QString text = fromBytes(pending_);
+    if (const std::string pending = shown_.takePending(); !pending.empty()) {
+        QString text = fromBytes(pending);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QTextCursor end(logView_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(text);
-        pending_.clear();
         // The newest line stays in view, so the outcome is always visible.
         logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
     }
-    progressBar_->setValue(total_ ? static_cast<int>(done_ * 1000 / total_) : 0);
+    progressBar_->setValue(shown_.progressSteps());
 }
 
 void CompileWindow::closeIfFinished() {

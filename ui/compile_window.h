@@ -4,11 +4,11 @@
 // (the application layer keeps that state; this window asks it).
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <string>
 
 #include "packing/compiler.h"
+#include "paced_log.h"
 
 namespace ravelbox::app {
 class Application;
@@ -53,10 +53,7 @@ private:
     QPushButton* okButton_;
     QPushButton* cancelButton_;
     std::string log_;
-    std::string pending_;  // appended but not yet shown
-    std::uint64_t done_ = 0;
-    std::uint64_t total_ = 0;
-    QElapsedTimer sinceRepaint_;
+    app::PacedLog shown_;
 };
 
 }  // namespace ravelbox::ui

@@ -11,10 +11,6 @@ namespace ravelbox::win32 {
 
 namespace {
 
-// About 60 repaints a second: often enough to look live, rarely enough that
-// tens of thousands of small files are not slowed down by painting.
-constexpr ULONGLONG kRepaintMs = 16;
-constexpr int kProgressSteps = 1000;
 constexpr SIZE kMinimumClient{473, 344};
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 
@@ -37,7 +33,7 @@ void CompileWindow::initialize() {
     showProgramIcon(window_, IDI_RAVELBOX);
     nameControls(window_, L"fCompiler", kControls);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, kProgressSteps);
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, app::PacedLog::kProgressSteps);
     okIcon_.reset(loadIcon(IDI_OK, scaled(window_, 16)));
     SendDlgItemMessageW(window_, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(okIcon_.get()));
     layout();
@@ -63,26 +59,24 @@ void CompileWindow::layout() {
 void CompileWindow::begin() {
     EnableWindow(GetDlgItem(window_, IDOK), FALSE);
     EnableWindow(GetDlgItem(window_, ID_bbCancel), TRUE);
-    done_ = total_ = 0;
+    shown_.begin();
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, 0, 0);
     ShowWindow(window_, SW_SHOW);
     SetActiveWindow(window_);
     SetFocus(log_);
-    lastRepaint_ = 0;
 }
 
 void CompileWindow::set(const std::string& text) {
-    pending_ = text;
+    shown_.set(text);
     SetWindowTextW(log_, L"");
 }
 
-void CompileWindow::append(const std::string& text) { pending_ += text; }
+void CompileWindow::append(const std::string& text) { shown_.append(text); }
 
 void CompileWindow::flush() { repaintIfDue(); }
 
 void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    done_ = done;
-    total_ = total;
+    shown_.progress(done, total);
     repaintIfDue();
 }
 
@@ -95,25 +89,22 @@ void CompileWindow::finish() {
 }
 
 void CompileWindow::repaintIfDue() {
-    const ULONGLONG now = GetTickCount64();
-    if (lastRepaint_ != 0 && now - lastRepaint_ < kRepaintMs) return;
+    if (!shown_.repaintDue()) return;
     showPending();
     processMessages();
-    lastRepaint_ = now;
+    shown_.repainted();
 }
 
 void CompileWindow::showPending() {
-    if (!pending_.empty()) {
+    if (const std::string pending = shown_.takePending(); !pending.empty()) {
         // Added at the end; the edit control scrolls to it, so the newest
         // line, and so the outcome, stays in view.
         const int end = GetWindowTextLengthW(log_);
         SendMessageW(log_, EM_SETSEL, end, end);
-        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending_).c_str()));
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending).c_str()));
         SendMessageW(log_, EM_SCROLLCARET, 0, 0);
-        pending_.clear();
     }
-    const auto position = total_ ? static_cast<WPARAM>(done_ * kProgressSteps / total_) : 0;
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, position, 0);
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, static_cast<WPARAM>(shown_.progressSteps()), 0);
 }
 
 // The compile runs on the one window thread: between its steps the windows
