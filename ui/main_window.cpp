@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "about_window.h"
 #include "files_model.h"
 #include "text.h"
@@ -107,7 +109,9 @@ QAction* MainWindow::addCommand(const char* name, const QString& menuText, const
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     if (icon) action->setIcon(picture(icon));
-    connect(action, &QAction::triggered, this, [this, command] { (app_->*command)(); });
+    // std::invoke rather than ->*: GCC 12's AddressSanitizer reports the ->* call
+    // inside a slot as a stack-buffer-underflow.
+    connect(action, &QAction::triggered, this, [this, command] { std::invoke(command, *app_); });
     return action;
 }
 
@@ -271,7 +275,7 @@ QWidget* MainWindow::createDestinationGroup() {
         b->setIcon(picture("browse"));
         b->setText(QStringLiteral("..."));
         b->setAccessibleDescription(hint);
-        connect(b, &QToolButton::clicked, this, [this, command] { (app_->*command)(); });
+        connect(b, &QToolButton::clicked, this, [this, command] { std::invoke(command, *app_); });
         return b;
     };
     destinationEdit_ = field("eResource");
