@@ -2,6 +2,7 @@
 // to the wide (UTF-16) calls through code_page.h; nothing here uses the C
 // runtime's narrow file calls or std::filesystem, whose narrow paths are UTF-8.
 #include "files.h"
+#include "file_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include "code_page.h"
 
 namespace ravelbox {
+
+using namespace file_errors;
 
 namespace {
 
@@ -31,22 +34,7 @@ std::string systemMessage(DWORD code) {
     return toAnsi(message);
 }
 
-std::string lastError() { return systemMessage(::GetLastError()); }
 
-FileError openError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot open file " + path, std::move(reason));
-}
-FileError createError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot create file " + path, std::move(reason));
-}
-FileError readError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Read error on file " + path, std::move(reason));
-}
-FileError writeError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Write error on file " + path, std::move(reason));
-}
-
-constexpr const char* kNotRegular = "Not a regular file";
 
 // The errors that mean "nothing there" rather than "cannot get at it".
 bool isMissing(DWORD error) {
@@ -122,6 +110,8 @@ void writeAll(HANDLE h, const char* data, std::size_t n, const std::string& path
 }
 
 }  // namespace
+
+std::string file_errors::lastError() { return systemMessage(::GetLastError()); }
 
 bool fileExists(const std::string& path) {
     const std::wstring wide = toWide(path);
