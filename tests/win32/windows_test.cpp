@@ -218,6 +218,30 @@ TEST_F(WindowsTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGr
     EXPECT_EQ(itemText(list, 1, 0), toWide(paths[3]));
 }
 
+TEST_F(WindowsTest, DraggedRowsGoWhereTheMouseIsReleased) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) paths.push_back(dir.write(name, "abc"));
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
+    // Dragged from the list and released on the upper half of the first row.
+    NMLISTVIEW drag{};
+    drag.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_BEGINDRAG};
+    drag.iItem = 2;
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&drag));
+    RECT first{};
+    ASSERT_TRUE(ListView_GetItemRect(list, 0, &first, LVIR_BOUNDS));
+    POINT drop{first.left + 5, first.top + 1};
+    MapWindowPoints(list, main(), &drop, 1);
+    SendMessageW(main(), WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+    Texts shown;
+    for (int row = 0; row < 3; ++row) shown.push_back(itemText(list, row, 0));
+    EXPECT_EQ(shown, (Texts{toWide(paths[2]), toWide(paths[0]), toWide(paths[1])}));
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0}));
+}
+
 TEST_F(WindowsTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
