@@ -348,17 +348,17 @@ void MainWindow::commandsChanged() {
 }
 
 void MainWindow::recentProjectsChanged() {
-    // The entries are made again each time: "&1 game.rsc", newest first, the
-    // whole path in the status bar's place being a menu's help, so here in
-    // the text's tail. Ctrl+1 .. Ctrl+8 run them through the accelerators.
+    // The entries are made again each time: "&1 game.rsc", newest first;
+    // Ctrl+1 .. Ctrl+8 run them through the accelerators.
     HMENU file = GetSubMenu(GetMenu(window_), kFileMenu);
     HMENU recent = GetSubMenu(file, kRecentProjectsEntry);
     while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
     const auto& projects = application_->recentProjects();
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const std::wstring path = toWide(projects[i]);
-        const std::wstring text = L"&" + std::to_wstring(i + 1) + L" " + path.substr(path.find_last_of(L"\\/") + 1) +
-                                  L"\tCtrl+" + std::to_wstring(i + 1);
+        std::wstring text = L"&" + std::to_wstring(i + 1) + L" ";
+        for (const wchar_t c : path.substr(path.find_last_of(L"\\/") + 1)) text += c == L'&' ? L"&&" : std::wstring(1, c);
+        text += L"\tCtrl+" + std::to_wstring(i + 1);
         AppendMenuW(recent, MF_STRING, static_cast<UINT_PTR>(ID_miRecent1 + static_cast<int>(i)), text.c_str());
     }
     EnableMenuItem(file, kRecentProjectsEntry, MF_BYPOSITION | (projects.empty() ? MF_GRAYED : MF_ENABLED));
@@ -590,6 +590,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_DPICHANGED:
         loadPictures();
+        if (application_) statusChanged();  // the first part's width follows its text at the new size
         return FALSE;  // the dialog manager scales the fonts and the window
     case WM_COMMAND:
         if (application_) command(LOWORD(wParam));
