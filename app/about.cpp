@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "license.h"
 #include "version.h"
 #include "web_links.h"
 
@@ -9,21 +10,7 @@ std::string nameAndVersion() { return kNameAndVersion; }
 
 const char* const kCreditLine = "Written by the Ravelbox developers, for Visual DialogScript authors.";
 
-const char* const kLicense =
-    "MIT License\n\n"
-    "Copyright (c) 2026 The Ravelbox developers\n\n"
-    "Permission is hereby granted, free of charge, to any person obtaining a copy of this software and "
-    "associated documentation files (the \"Software\"), to deal in the Software without restriction, "
-    "including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, "
-    "and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do so, "
-    "subject to the following conditions:\n\n"
-    "The above copyright notice and this permission notice shall be included in all copies or substantial "
-    "portions of the Software.\n\n"
-    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT "
-    "NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND "
-    "NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES "
-    "OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN "
-    "CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.";
+const char* const kLicense = kLicenseText;
 
 WebLink aboutHomePage() { return {"lVantrel_Home", kAboutHomePageUrl}; }
 

@@ -18,6 +18,12 @@
 #include "version.h"
 #include "project/project_file.h"
 
+#ifdef _WIN32
+#include <vector>
+
+#include "platform/code_page.h"
+#endif
+
 namespace {
 
 using namespace ravelbox;
@@ -166,9 +172,7 @@ int runList(const std::string& path, bool asJson) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"Packs the files of a Ravelbox project into one resource file.", "ravelbox-cli"};
     app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
     app.require_subcommand(1);
@@ -199,3 +203,28 @@ int main(int argc, char** argv) {
     if (verifyCmd->parsed()) return runVerify(project);
     return runList(project, asJson);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16; the C runtime's narrow ones would
+// put a look-alike letter for one the ANSI code page lacks, and so could name
+// another file. An argument the code page cannot hold is refused instead.
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        auto arg = toAnsiExactly(wideArgv[i]);
+        if (!arg) {
+            std::cerr << "ravelbox-cli: " << toAnsi(wideArgv[i]) << ": the system's code page cannot name this\n";
+            return 2;
+        }
+        args.push_back(std::move(*arg));
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

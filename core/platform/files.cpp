@@ -1,8 +1,10 @@
 // The parts of the file-system layer that are the same on every system: text
 // lines, and whole-file reading and writing built on each system's primitives.
 #include "files.h"
+#include "file_errors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ravelbox {
 
@@ -70,10 +72,24 @@ std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
     const std::size_t got = source.read(buffer_.get(), want);
-    if (got == 0) throw FileError("Read error on file " + source.path(), kShorterThanOpened);
+    if (got == 0) throw file_errors::readError(source.path(), kShorterThanOpened);
     write(buffer_.get(), got);
     return got;
 }
+
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = std::exchange(other.handle_, -1);
+        lockFile_ = std::move(other.lockFile_);
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
 
 void replaceFile(const std::string& path, std::string_view text) {
     StagedFile file(path);

@@ -1,5 +1,6 @@
 // The file-system layer on POSIX systems.
 #include "files.h"
+#include "file_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,8 @@
 namespace fs = std::filesystem;
 
 namespace ravelbox {
+
+using namespace file_errors;
 
 namespace {
 
@@ -50,22 +53,7 @@ FileStatus statusOf(const Stat& st) {
             static_cast<std::uint64_t>(st.st_size), isDirectory(st)};
 }
 
-std::string lastError() { return std::strerror(errno); }
 
-FileError openError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot open file " + path, std::move(reason));
-}
-FileError createError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot create file " + path, std::move(reason));
-}
-FileError readError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Read error on file " + path, std::move(reason));
-}
-FileError writeError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Write error on file " + path, std::move(reason));
-}
-
-constexpr const char* kNotRegular = "Not a regular file";
 
 // Writes all of data, resuming after partial writes and interruptions.
 void writeAll(int fd, const char* data, std::size_t n, const std::string& path) {
@@ -129,6 +117,8 @@ fs::path followLinks(const std::string& path) {
 }
 
 }  // namespace
+
+std::string file_errors::lastError() { return std::strerror(errno); }
 
 bool fileExists(const std::string& path) {
     Stat st;
@@ -465,20 +455,6 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
         return lock;
     }
 }
-
-WriteLock::WriteLock(WriteLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
-
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, -1);
-        lockFile_ = std::move(other.lockFile_);
-    }
-    return *this;
-}
-
-WriteLock::~WriteLock() { release(); }
 
 void WriteLock::release() {
     if (handle_ < 0) return;

@@ -1,41 +1,87 @@
-// The file-system layer on Windows.
+// The file-system layer on Windows. Paths arrive as ANSI code page bytes and go
+// to the wide (UTF-16) calls through code_page.h; nothing here uses the C
+// runtime's narrow file calls or std::filesystem, whose narrow paths are UTF-8.
 #include "files.h"
+#include "file_errors.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <unordered_map>
+#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#include <io.h>
 #include <windows.h>
 
-namespace fs = std::filesystem;
+#include "code_page.h"
 
 namespace ravelbox {
 
+using namespace file_errors;
+
 namespace {
 
-// The C runtime calls used here.
-using Stat = struct _stat64;
-constexpr int kReadFlags = _O_RDONLY | _O_BINARY;
-constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
-constexpr int kExclusiveFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
-int sysOpen(const std::string& p, int flags) { return ::_open(p.c_str(), flags, _S_IREAD | _S_IWRITE); }
-int sysFstat(int fd, Stat* st) { return ::_fstat64(fd, st); }
-int sysStat(const std::string& p, Stat* st) { return ::_stat64(p.c_str(), st); }
-long long sysRead(int fd, char* b, std::size_t n) { return ::_read(fd, b, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30))); }
-long long sysWrite(int fd, const char* b, std::size_t n) { return ::_write(fd, b, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30))); }
-int sysClose(int fd) { return ::_close(fd); }
-int sysSync(int fd) { return ::_commit(fd); }
-bool isRegular(const Stat& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
-bool isDirectory(const Stat& st) { return (st.st_mode & _S_IFMT) == _S_IFDIR; }
+// ---------------------------------------------------------------- reasons
+
+// The system's text for an error code, as the user reads it.
+std::string systemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? text : L"", length);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    if (message.empty()) return "Windows error " + std::to_string(code);
+    return toAnsi(message);
+}
+
+
+
+// The errors that mean "nothing there" rather than "cannot get at it".
+bool isMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+           error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE ||
+           error == ERROR_NOT_READY || error == ERROR_DIRECTORY;
+}
+
+// ---------------------------------------------------------------- handles
+
+// A handle closed when the scope ends, unless released.
+struct Handle {
+    HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) ::CloseHandle(h);
+    }
+    bool valid() const { return h != INVALID_HANDLE_VALUE; }
+    HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
+};
+
+// Windows handles fit in 32 bits, so the handle is kept where POSIX systems
+// keep their descriptor; INVALID_HANDLE_VALUE is -1 there as well.
+int toDescriptor(HANDLE h) { return static_cast<int>(HandleToLong(h)); }
+HANDLE toHandle(int descriptor) { return LongToHandle(descriptor); }
+
+// The full path Windows makes of a path: absolute, "." and ".." resolved,
+// trailing dots and spaces of the name dropped, device names as \\.\NAME.
+std::wstring fullPath(const std::wstring& path) {
+    if (path.empty()) return path;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.resize(n);
+    }
+}
+
+// Devices (CON, NUL, COM1, pipes ...) are named in the \\.\ namespace; none is
+// a file on a disk, and opening one may wait or touch hardware.
+bool namesDevice(const std::wstring& path) { return fullPath(path).starts_with(LR"(\\.\)"); }
 
 FileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
     return {{info.dwVolumeSerialNumber, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
@@ -43,108 +89,64 @@ FileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
 }
 
-std::string lastError() { return std::strerror(errno); }
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-FileError openError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot open file " + path, std::move(reason));
-}
-FileError createError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Cannot create file " + path, std::move(reason));
-}
-FileError readError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Read error on file " + path, std::move(reason));
-}
-FileError writeError(const std::string& path, std::string reason = lastError()) {
-    return FileError("Write error on file " + path, std::move(reason));
+// Opens an existing file or folder for looking at, whatever others hold.
+HANDLE openForStatus(const std::wstring& path, DWORD access) {
+    return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
 }
 
-constexpr const char* kNotRegular = "Not a regular file";
+// ReadFile and WriteFile move at most a DWORD's worth of bytes per call.
+DWORD chunk(std::size_t n) { return static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)); }
 
-// Writes all of data, resuming after partial writes and interruptions.
-void writeAll(int fd, const char* data, std::size_t n, const std::string& path) {
+void writeAll(HANDLE h, const char* data, std::size_t n, const std::string& path) {
     while (n > 0) {
-        const long long done = sysWrite(fd, data, n);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            throw writeError(path);
-        }
+        DWORD done = 0;
+        if (!::WriteFile(h, data, chunk(n), &done, nullptr)) throw writeError(path);
         data += done;
-        n -= static_cast<std::size_t>(done);
+        n -= done;
     }
-}
-
-// Closes a descriptor when the scope ends, unless released.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) sysClose(fd);
-    }
-};
-
-
-// Opens path, refusing anything but a regular file with fail(path, reason).
-int openRegular(const std::string& path, int flags, FileError (*fail)(const std::string&, std::string),
-                std::uint64_t& size) {
-    Descriptor d{sysOpen(path, flags)};
-    if (d.fd < 0) throw fail(path, lastError());
-    Stat st;
-    if (sysFstat(d.fd, &st) != 0) throw fail(path, lastError());
-    if (!isRegular(st)) throw fail(path, kNotRegular);
-    size = static_cast<std::uint64_t>(st.st_size);
-    const int fd = d.fd;
-    d.fd = -1;
-    return fd;
-}
-
-// The path a chain of symbolic links ends at, even when nothing is there yet.
-fs::path followLinks(const std::string& path) {
-    fs::path p(path);
-    std::error_code ec;
-    // As the system does, give up on a chain that long: it loops.
-    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hop) {
-        const fs::path target = fs::read_symlink(p, ec);
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    return p;
 }
 
 }  // namespace
 
+std::string file_errors::lastError() { return systemMessage(::GetLastError()); }
+
 bool fileExists(const std::string& path) {
-    Stat st;
-    return sysStat(path, &st) == 0 && !isDirectory(st);
+    const std::wstring wide = toWide(path);
+    if (path.empty()) return false;
+    // A device exists as a FIFO does on POSIX systems: there, but not a file to pack.
+    if (namesDevice(wide)) return true;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-
 std::vector<bool> filesExist(const std::vector<std::string>& paths) {
-    std::vector<std::optional<bool>> answers(paths.size());
     std::vector<bool> exist(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) exist[i] = answers[i] ? *answers[i] : fileExists(paths[i]);
+    for (std::size_t i = 0; i < paths.size(); ++i) exist[i] = fileExists(paths[i]);
     return exist;
 }
 
 std::optional<FileStatus> fileStatus(const std::string& path) {
-    HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const std::wstring wide = toWide(path);
+    if (path.empty() || namesDevice(wide)) return std::nullopt;
+    Handle file(openForStatus(wide, 0));
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = ::GetFileInformationByHandle(h, &info);
-    ::CloseHandle(h);
-    if (!ok) return std::nullopt;
+    if (!file.valid() || !::GetFileInformationByHandle(file.h, &info)) return std::nullopt;
     return statusOf(info);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
     const auto statusA = fileStatus(a);
     const auto statusB = fileStatus(b);
-    if (statusA || statusB) return statusA && statusB && statusA->id == statusB->id;
-    // Neither exists yet: the same path, once its links are followed and it is
-    // normalised, is the same file to be.
-    std::error_code ea, eb;
-    const fs::path pa = fs::weakly_canonical(followLinks(a), ea);
-    const fs::path pb = fs::weakly_canonical(followLinks(b), eb);
-    if (ea || eb) return fs::absolute(a, ea).lexically_normal() == fs::absolute(b, eb).lexically_normal();
-    return pa == pb;
+    if (statusA && statusB) return statusA->id == statusB->id;
+    // Otherwise the spellings are compared as the file system compares names:
+    // full paths, letter case ignored (ordinal, as NTFS does).
+    const std::wstring fullA = fullPath(toWide(a));
+    const std::wstring fullB = fullPath(toWide(b));
+    return ::CompareStringOrdinal(fullA.c_str(), static_cast<int>(fullA.size()), fullB.c_str(),
+                                  static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::string namePart(std::string_view path) {
@@ -153,138 +155,251 @@ std::string namePart(std::string_view path) {
 }
 
 std::optional<FileStatus> measureFile(const std::string& path) {
-    Descriptor d{sysOpen(path, kReadFlags)};
-    if (d.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || !fileExists(path)) return std::nullopt;
-        throw openError(path);
+    const std::wstring wide = toWide(path);
+    if (path.empty()) return std::nullopt;
+    if (namesDevice(wide)) throw openError(path, kNotRegular);
+    Handle file(openForStatus(wide, GENERIC_READ));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        if (isMissing(error)) return std::nullopt;
+        // A folder that may not be read is still a folder.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+        throw openError(path, systemMessage(error));
     }
-    Stat st;
-    if (sysFstat(d.fd, &st) != 0) throw openError(path);
-    if (isDirectory(st)) return std::nullopt;
-    if (!isRegular(st)) throw openError(path, kNotRegular);
-    // The C runtime's stat has no file index; the handle has.
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(d.fd)), &info))
-        throw openError(path);
+    if (!::GetFileInformationByHandle(file.h, &info)) throw openError(path);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
     return statusOf(info);
 }
 
 // ---------------------------------------------------------------- InputFile
 
+// Others may read the file meanwhile, and replace it (as this program's own
+// saving does), but not write to it. Devices and anything not on a disk are
+// refused before or after opening.
 InputFile::InputFile(const std::string& path) : path_(path) {
-    fd_ = openRegular(path, kReadFlags, openError, size_);
+    const std::wstring wide = toWide(path);
+    if (path.empty() || namesDevice(wide)) throw openError(path, kNotRegular);
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) throw openError(path);
+    if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file.h, &size)) throw openError(path);
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    fd_ = toDescriptor(file.release());
 }
 
 InputFile::~InputFile() {
-    if (fd_ >= 0) sysClose(fd_);
+    if (fd_ != -1) ::CloseHandle(toHandle(fd_));
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t n) {
-    for (;;) {
-        const long long done = sysRead(fd_, buffer, n);
-        if (done >= 0) return static_cast<std::size_t>(done);
-        if (errno == EINTR) continue;
-        throw readError(path_);
-    }
+    DWORD done = 0;
+    if (!::ReadFile(toHandle(fd_), buffer, chunk(n), &done, nullptr)) throw readError(path_);
+    return done;
 }
 
-// ---------------------------------------------------------------- OutputFile
-
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    std::uint64_t ignored;
-    fd_ = openRegular(path, kCreateFlags, createError, ignored);
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) sysClose(fd_);
-}
-
-void OutputFile::write(const char* data, std::size_t n) { writeAll(fd_, data, n, path_); }
-
-std::uint64_t OutputFile::copyChunk(InputFile& source, std::uint64_t n) {
-#ifdef __linux__
-    // The kernel copies (or shares) the blocks itself; nothing passes through
-    // this process. Falls back to plain reads and writes where unsupported.
-    constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
-    while (zeroCopy_) {
-        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
-                                            std::min(n, kZeroCopyChunk), 0);
-        if (done > 0) return static_cast<std::uint64_t>(done);
-        if (done == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-        if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) throw writeError(path_);
-        zeroCopy_ = false;
-    }
-#endif
-    constexpr std::size_t kBlock = 1u << 20;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBlock);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, kBlock));
-    const std::size_t got = source.read(buffer_.get(), want);
-    if (got == 0) throw readError(source.path(), "The file is shorter than when it was opened");
-    write(buffer_.get(), got);
-    return got;
-}
-
-void OutputFile::close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (sysClose(fd) != 0) throw writeError(path_);
-}
+// ---------------------------------------------------------------- StagedFile
 
 namespace {
 
-// The file that a replace must end up in: the target of a symbolic link, so
-// the link itself survives.
-fs::path replaceTarget(const std::string& path) {
-    std::error_code ec;
-    const fs::path p(path);
-    if (fs::is_symlink(fs::symlink_status(p, ec))) {
-        const fs::path target = fs::weakly_canonical(p, ec);
-        if (!ec) return target;
+// The final path Windows gives an open file, without its \\?\ prefix.
+std::optional<std::wstring> finalPath(HANDLE file) {
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return std::nullopt;
+        if (n < final.size()) {
+            final.resize(n);
+            break;
+        }
+        final.resize(n);
     }
-    return p;
+    if (final.starts_with(LR"(\\?\UNC\)")) return LR"(\\)" + final.substr(8);
+    if (final.starts_with(LR"(\\?\)")) return final.substr(4);
+    return final;
 }
 
-// Creates a new, exclusively created file beside target; returns its path.
-std::string createTemporary(const fs::path& target, Descriptor& d, const std::string& shownPath) {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temp = target;
-        temp.replace_filename("." + target.filename().string() + ".ravelbox-" +
-                              std::to_string(stamp % 1000000007ull) + "-" + std::to_string(counter++));
-        d.fd = sysOpen(temp.string(), kExclusiveFlags);
-        if (d.fd >= 0) return temp.string();
-        if (errno != EEXIST) break;
+// The file that a replace must end up in: where links at path lead, so that a
+// link survives. Where that path is one the code page cannot name, the file at
+// path itself.
+std::string replaceTarget(const std::string& path) {
+    if (namesDevice(toWide(path))) return path;
+    Handle file(openForStatus(toWide(path), 0));
+    if (!file.valid()) return path;
+    const auto final = finalPath(file.h);
+    if (!final) return path;
+    return toAnsiExactly(*final).value_or(path);
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    const auto cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
+}
+
+// Attributes a replacement takes over from the file it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Errors from another program holding the file; virus scanners and indexers
+// hold files briefly, so these are tried again for about a second.
+bool isHeldByOther(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Puts temp in place of target, target's attributes and security kept.
+// Returns 0 or the error of the last try.
+DWORD putInPlace(const std::wstring& temp, const std::wstring& target) {
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) {
+        if (!::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+        return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
     }
-    throw createError(shownPath);
+    const DWORD kept = old & kKeptAttributes;
+    if (!::SetFileAttributesW(temp.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 50;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (attempt > 0) ::Sleep(kPauseMs);
+        // Asking first for the access a replace needs finds a held file without
+        // a failed ReplaceFileW, which leaves a stray file behind on Wine.
+        const bool free = Handle(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)).valid();
+        if (free && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                   nullptr))
+            return 0;
+        error = ::GetLastError();
+        if (!isHeldByOther(error)) return error;
+    }
+    // ReplaceFileW's own code says less than the cause.
+    return error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_SHARING_VIOLATION : error;
 }
 
 }  // namespace
 
-void replaceFile(const std::string& path, std::string_view text) {
-    const fs::path target = replaceTarget(path);
-    Descriptor d;
-    const std::string temp = createTemporary(target, d, path);
-    try {
-        writeAll(d.fd, text.data(), text.size(), path);
-        if (sysSync(d.fd) != 0) throw writeError(path);
-        const int fd = d.fd;
-        d.fd = -1;
-        if (sysClose(fd) != 0) throw writeError(path);
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        if (ec) throw createError(path, ec.message());
-    } catch (...) {
-        if (d.fd >= 0) {
-            sysClose(d.fd);
-            d.fd = -1;
+// The staged file is a hidden, uniquely named file beside the target, which
+// every failure removes.
+StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTarget(path)) {
+    const std::wstring target = toWide(target_);
+    if (path.empty() || namesDevice(target)) throw createError(path, kNotRegular);
+    // An existing file must be one that may be overwritten: a folder or a
+    // read-only file is refused.
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
+        throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
+
+    static std::atomic<unsigned> counter{0};
+    const auto cut = target_.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? "" : target_.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? target_ : target_.substr(cut + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = folder + "." + name + ".ravelbox-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(counter++);
+        const HANDLE file = ::CreateFileW(toWide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            fd_ = toDescriptor(file);
+            return;
         }
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
+    const FileError error = createError(path);
+    temporary_.clear();
+    throw error;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::discard() {
+    if (fd_ != -1) ::CloseHandle(toHandle(fd_));
+    fd_ = -1;
+    if (!temporary_.empty()) ::DeleteFileW(toWide(temporary_).c_str());
+    temporary_.clear();
+}
+
+void StagedFile::write(const char* data, std::size_t n) { writeAll(toHandle(fd_), data, n, path_); }
+
+// Windows copies files only whole (CopyFileExW): a slice goes through this process.
+std::uint64_t StagedFile::kernelCopy(InputFile&, std::uint64_t) { return 0; }
+
+void StagedFile::sync() {
+    if (!::FlushFileBuffers(toHandle(fd_))) throw writeError(path_);
+    synced_ = true;
+}
+
+void StagedFile::commit() {
+    if (!synced_) sync();
+    if (!::CloseHandle(toHandle(std::exchange(fd_, -1)))) throw writeError(path_);
+    // On failure the destructor removes the staged file.
+    if (const DWORD error = putInPlace(toWide(temporary_), toWide(target_)))
+        throw createError(path_, systemMessage(error));
+    temporary_.clear();
+}
+
+// ---------------------------------------------------------------- WriteLock
+
+namespace {
+
+std::uint64_t nameHash(std::wstring_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const wchar_t c : name) hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    return hash;
+}
+
+std::wstring tempFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+    return n > 0 && n <= MAX_PATH ? std::wstring(folder, n) : L".\\";
+}
+
+}  // namespace
+
+// The lock file is opened by every contender, locked by one (LockFileEx, which
+// the system drops with its holder), and deleted by the system once the last
+// handle on it closes, however its holder ends.
+std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
+    const std::wstring target = fullPath(toWide(replaceTarget(path)));
+    Handle folder(openForStatus(folderOf(target), 0));
+    BY_HANDLE_FILE_INFORMATION info;
+    // Nobody writes a file into a folder that is not there: nothing to guard,
+    // and creating the file reports why.
+    if (!folder.valid() || !::GetFileInformationByHandle(folder.h, &info)) return WriteLock(-1, {});
+    // The name as the file system compares it: letter case folded.
+    std::wstring name = target.substr(target.find_last_of(L"\\/") + 1);
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    const std::wstring lockFile = tempFolder() + L"ravelbox-" + std::to_wstring(info.dwVolumeSerialNumber) + L"-" +
+                                  std::to_wstring(statusOf(info).id.index) + L"-" +
+                                  std::to_wstring(nameHash(name)) + L".lock";
+    const std::string shownLockFile = toAnsi(lockFile);
+    // A lock file whose last handle is closing cannot be opened for a moment.
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        Handle file(::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!file.valid()) {
+            if (::GetLastError() != ERROR_ACCESS_DENIED) break;
+            ::Sleep(1);
+            continue;
+        }
+        OVERLAPPED at{};
+        if (!::LockFileEx(file.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
+            throw createError(shownLockFile);
+        }
+        return WriteLock(reinterpret_cast<std::intptr_t>(file.release()), shownLockFile);
+    }
+    throw createError(shownLockFile);
+}
+
+void WriteLock::release() {
+    if (handle_ == -1) return;
+    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, -1)));
 }
 
 }  // namespace ravelbox

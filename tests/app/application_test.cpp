@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "fake_face.h"
@@ -293,8 +291,7 @@ TEST_F(ApplicationTest, DroppedFilesAreAdded) {
 }
 
 TEST_F(ApplicationTest, AnUnopenableFileShowsTheErrorAndTheRowsAddedSoFar) {
-    const std::string fifo = path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = dir.nonRegularFile();
     add({file("a.bin", "aa")});
     app.addDroppedFiles({dir.path("never"), fifo});
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + fifo + "."}));

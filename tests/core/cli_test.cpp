@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/code_page.h"
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include "platform/files.h"
 #include "temp_dir.h"
@@ -23,19 +29,49 @@ struct CliRun {
     std::string out;
 };
 
-// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only,
-// unless the arguments send stderr elsewhere.
-CliRun cli(const std::string& args) {
-    const std::string command = std::string(RAVELBOX_CLI) + " " + args + (args.find("2>") == std::string::npos ? " 2>/dev/null" : "");
-    FILE* pipe = ::popen(command.c_str(), "r");
+#ifdef _WIN32
+// ravelbox-cli.exe is built beside the tests; its text-mode output is read in
+// text mode, so its CR LF line ends arrive as newlines.
+std::string program() {
+    wchar_t self[MAX_PATH];
+    const std::wstring path(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const std::wstring beside = path.substr(0, path.find_last_of(L'\\') + 1) + L"" RAVELBOX_CLI;
+    return std::string(beside.begin(), beside.end());  // the build folder's path is ASCII
+}
+// cmd.exe drops the outer quotes of what it is given; the command is passed in
+// UTF-16, as a user's shell would, so it may hold any letter.
+FILE* startShell(const std::wstring& command) { return ::_wpopen((L"\"" + command + L"\"").c_str(), L"rt"); }
+FILE* startShell(const std::string& command) { return startShell(ravelbox::toWide(command)); }
+int finishShell(FILE* pipe) { return ::_pclose(pipe); }
+constexpr const char* kNoStderr = " 2>NUL";
+// A line end as the program's text streams write it into a file.
+constexpr const char* kLineEnd = "\r\n";
+// The shell's quotes: no single quotes in cmd.exe.
+std::string q(const std::string& s) { return "\"" + s + "\""; }
+#else
+std::string program() { return RAVELBOX_CLI; }
+FILE* startShell(const std::string& command) { return ::popen(command.c_str(), "r"); }
+int finishShell(FILE* pipe) {
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+constexpr const char* kNoStderr = " 2>/dev/null";
+constexpr const char* kLineEnd = "\n";
+std::string q(const std::string& s) { return "'" + s + "'"; }
+#endif
+
+CliRun finish(FILE* pipe) {
     std::string out;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {finishShell(pipe), out};
 }
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
+// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only,
+// unless the arguments send stderr elsewhere.
+CliRun cli(const std::string& args) {
+    return finish(startShell(q(program()) + " " + args + (args.find("2>") == std::string::npos ? kNoStderr : "")));
+}
 
 TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
     TempDir dir;
@@ -57,8 +93,7 @@ TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
 
 TEST(Cli, ExitCodes) {
     TempDir dir;
-    const std::string fifo = dir.path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = dir.nonRegularFile();
     const std::string withFifo = dir.write("fifo.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + fifo + "\r\n");
     const std::string refused = dir.write("refused.rsc", "\r\n\r\n\r\n");
     const std::string missingFile = dir.write("missing.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.path("nope") + "\r\n");
@@ -79,6 +114,31 @@ TEST(Cli, ExitCodes) {
     EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
     EXPECT_EQ(cli("compile " + q(refused)).out,
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
+}
+
+// Another process holding a compile's lock (as a second compile would): the
+// compile is refused before it creates anything, and runs once the lock is gone.
+TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "hello");
+    std::filesystem::create_directories(dir.path("out"));
+    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
+        auto held = ravelbox::WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
+        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
+        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
+    }
+    EXPECT_EQ(cli("compile " + q(project)).status, 0);
+    EXPECT_EQ(slurp(dest), "hello");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
 }
 
 TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) {
@@ -122,18 +182,18 @@ TEST(Cli, ListAsJson) {
                                                        "\r\n" + a + "\r\n");
     const CliRun run = cli("list --json " + q(project));
     EXPECT_EQ(run.status, 0);
-    const auto expected = nlohmann::json::parse(R"({
-        "project": ")" + project + R"(", "destination": ")" + dest + R"(", "script": ")" + script + R"(",
-        "mapping": true,
-        "entries": [
-            {"path": ")" + a + R"(", "exists": true, "offset": 0, "size": 3, "variable": "Logo_BMP"},
-            {"path": ")" + missing + R"(", "exists": false, "offset": null, "size": null, "variable": "logo_bmp1"},
-            {"path": ")" + a + R"(", "exists": true, "offset": 3, "size": 3, "variable": "Logo_BMP2"}
-        ]})");
-    EXPECT_EQ(nlohmann::json::parse(run.out), expected);
+    using nlohmann::json;
+    const json expected = {
+        {"project", project}, {"destination", dest}, {"script", script}, {"mapping", true},
+        {"entries",
+         {{{"path", a}, {"exists", true}, {"offset", 0}, {"size", 3}, {"variable", "Logo_BMP"}},
+          {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp1"}},
+          {{"path", a}, {"exists", true}, {"offset", 3}, {"size", 3}, {"variable", "Logo_BMP2"}}}}};
+    EXPECT_EQ(json::parse(run.out), expected);
     EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
 }
 
+#ifndef _WIN32
 // Runs ravelbox-cli with signal already pending: it arrives as soon as the
 // program stops blocking it, which is before any work, so the test needs no timing.
 CliRun cliWithPendingSignal(int signal, const std::string& projectPath) {
@@ -176,30 +236,19 @@ TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2) << "nothing left behind";
     }
 }
+#endif
 
-// Another process holding a compile's lock (as a second compile would): the
-// compile is refused before it creates anything, and runs once the lock is gone.
-TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
+#ifdef _WIN32
+// A letter the ANSI code page lacks is refused, never read as its look-alike:
+// the project "\u0142.rsc" is not taken for "l.rsc".
+TEST(Cli, RefusesAnArgumentTheCodePageCannotName) {
     TempDir dir;
-    const std::string a = dir.write("a.txt", "hello");
-    std::filesystem::create_directories(dir.path("out"));
-    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
-    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
-    const std::string errors = dir.path("stderr");
-    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
-        auto held = ravelbox::WriteLock::tryLock(target);
-        ASSERT_TRUE(held);
-        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
-        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
-        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
-        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + "\n");
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
-    }
-    EXPECT_EQ(cli("compile " + q(project)).status, 0);
-    EXPECT_EQ(slurp(dest), "hello");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
+    dir.write("l.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.write("a", "x") + "\r\n");
+    const std::wstring project = ravelbox::toWide(dir.path("")) + L"\u0142.rsc";
+    const CliRun run = finish(startShell(ravelbox::toWide(q(program())) + L" list \"" + project + L"\"" + L" 2>NUL"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
 }
+#endif
 
 }  // namespace

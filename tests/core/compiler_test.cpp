@@ -129,6 +129,25 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// Windows names one file however its letters are cased, and drops trailing
+// dots, also for a destination still to be created.
+INSTANTIATE_TEST_SUITE_P(
+    WindowsSpellings, CompileRefusal,
+    ::testing::Values(RefusalCase{"DestinationListedInOtherLetterCase", kDestinationListed,
+                                  [](CompileTest& t) {
+                                      t.p.addFiles({t.dir.write("a", "1"), t.dir.path("OUT\\RES.DSR.")});
+                                      t.p.setDestination(t.dest);
+                                  }},
+                      RefusalCase{"ScriptIsDestinationInOtherLetterCase", kScriptIsDestination,
+                                  [](CompileTest& t) {
+                                      t.p.addFiles({t.dir.write("a", "1")});
+                                      t.p.setDestination(t.dest);
+                                      t.p.setScript(t.dir.path("Out\\Res.Dsr"));
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 // A failure leaves the last good resource and script as they were, or absent.
 TEST_F(CompileTest, AMissingFileStopsTheRunAndTheLogSaysWhy) {
     const std::string missing = dir.path("missing.bin");

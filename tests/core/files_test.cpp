@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include "platform/files.h"
 #include "temp_dir.h"
@@ -48,11 +49,13 @@ TEST(FilesExist, AgreesWithFileExistsForEveryKindOfPath) {
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) paths.push_back(dir.write("f" + std::to_string(i), "x"));  // enough to list the folder
     std::filesystem::create_directory(dir.path("sub"));
+#ifndef _WIN32
     std::filesystem::create_symlink(paths[0], dir.path("link"));
     std::filesystem::create_symlink(dir.path("sub"), dir.path("dirlink"));
     std::filesystem::create_symlink(dir.path("gone"), dir.path("dangling"));
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
-    for (const char* name : {"sub", "link", "dirlink", "dangling", "fifo", "missing", "F0", "sub/", "f1/", "./f2"})
+#endif
+    paths.push_back(dir.nonRegularFile());
+    for (const char* name : {"sub", "link", "dirlink", "dangling", "missing", "F0", "sub/", "f1/", "./f2"})
         paths.push_back(dir.path(name));
     paths.push_back(dir.root().string() + "//f3");
     paths.push_back(paths[4]);  // listed twice
@@ -68,19 +71,18 @@ TEST(MeasureFile, TellsMissingFromUnopenable) {
     EXPECT_EQ(measureFile(dir.write("f", "12345"))->size, 5u);
     EXPECT_EQ(measureFile(dir.path("missing")), std::nullopt);
     EXPECT_EQ(measureFile(dir.root().string()), std::nullopt);  // a directory does not exist as a file
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const std::string special = dir.nonRegularFile();
     try {
-        measureFile(dir.path("fifo"));  // must neither block nor count as a file
-        FAIL() << "a FIFO was measured";
+        measureFile(special);  // must neither block nor count as a file
+        FAIL() << special << " was measured";
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path("fifo"));
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + special);
     }
 }
 
 TEST(InputFile, RefusesAnythingButARegularFile) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
-    for (const std::string& path : {dir.path("fifo"), dir.root().string(), dir.path("missing")}) {
+    for (const std::string& path : {dir.nonRegularFile(), dir.root().string(), dir.path("missing")}) {
         try {
             InputFile in(path);
             FAIL() << path << " was opened";
@@ -96,15 +98,20 @@ TEST(ReplaceFile, WritesNewAndReplacesOldKeepingPermissions) {
     const std::string path = dir.path("p.rsc");
     writeLines(path, {"a", "b"});
     EXPECT_EQ(slurp(path), "a\r\nb\r\n");
+#ifndef _WIN32  // attributes on Windows: files_win32_test.cpp
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+#endif
     writeLines(path, {});
     EXPECT_EQ(slurp(path), "");
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 1) << "temporary file left";
 }
 
+#ifndef _WIN32  // links on Windows: files_win32_test.cpp
 TEST(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
     TempDir dir;
     const std::string target = dir.write("real.dsc", "old");
@@ -114,6 +121,7 @@ TEST(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(slurp(target), "new");
 }
+#endif
 
 TEST(ReplaceFile, FailureLeavesNothingBehind) {
     TempDir dir;
@@ -131,10 +139,12 @@ TEST(SameFile, SeesThroughSpellingsAndLinks) {
     TempDir dir;
     const std::string a = dir.write("a", "x");
     std::filesystem::create_hard_link(a, dir.path("hard"));
-    std::filesystem::create_symlink(a, dir.path("soft"));
     EXPECT_TRUE(sameFile(a, dir.root().string() + "/./a"));
     EXPECT_TRUE(sameFile(a, dir.path("hard")));
+#ifndef _WIN32
+    std::filesystem::create_symlink(a, dir.path("soft"));
     EXPECT_TRUE(sameFile(a, dir.path("soft")));
+#endif
     EXPECT_FALSE(sameFile(a, dir.write("b", "x")));
     EXPECT_TRUE(sameFile(dir.path("new"), dir.root().string() + "/x/../new"));  // neither exists yet
     EXPECT_FALSE(sameFile(dir.path("new"), a));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sys/stat.h>
 
 #include "platform/files.h"
 #include "project/project.h"
@@ -52,8 +51,7 @@ TEST_F(ProjectTest, AMissingFileKeepsItsTextsAndTakesNoRoom) {
 
 TEST_F(ProjectTest, AnUnopenableFileStopsTheRefreshThere) {
     p.addFiles({a, c});
-    const std::string fifo = dir.path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = dir.nonRegularFile();
     std::filesystem::resize_file(a, 3);
     std::filesystem::resize_file(c, 7);
     EXPECT_THROW(p.addFiles({fifo, c}), FileError);

@@ -27,6 +27,15 @@ constexpr unsigned kCases = 300;
 // and digits that look like the suffix of another name.
 const std::vector<std::string> kNamePieces = {"a", "A", "b", "B", "1", "2", "_", ".", "-", " ",
                                               "\xc3\xa9", "\xc3\x89", "\xff", "\x80", "a1", "A_1"};
+// Windows drops a name's trailing dots and spaces: "a." is the file "a".
+bool nameable(const std::string& name) {
+#ifdef _WIN32
+    return name.back() != '.' && name.back() != ' ';
+#else
+    (void)name;
+    return true;
+#endif
+}
 // Sizes that matter: empty, tiny, and some repeated.
 const std::vector<std::size_t> kSizes = {0, 0, 1, 2, 3, 7, 100, 4096};
 
@@ -69,7 +78,7 @@ private:
         do {
             name.clear();
             for (int n = pick(1, 3); n > 0; --n) name += kNamePieces[pick(0, int(kNamePieces.size()) - 1)];
-        } while (name == "." || name == "..");
+        } while (name == "." || name == ".." || !nameable(name));
         const std::string folder = "d" + std::to_string(pick(0, 2)) + "/";
         std::size_t size = kSizes[pick(0, int(kSizes.size()) - 1)];
         if (pick(0, 3) == 0) size = pick(0, 5000);

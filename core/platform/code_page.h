@@ -1,0 +1,27 @@
+#pragma once
+// Windows only. Paths and text in the program are bytes of the system's ANSI
+// code page, as plain Windows programs write text files and as scripts read
+// them; the system's calls take UTF-16. Every conversion between the two
+// happens here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ravelbox {
+
+// The UTF-16 form of ANSI code page bytes; every byte has one.
+std::wstring toWide(std::string_view text);
+// The ANSI form of UTF-16 text, for showing it: a character the code page has
+// no exact form for becomes "?".
+std::string toAnsi(std::wstring_view text);
+// The ANSI form of UTF-16 text, or nothing when the code page cannot hold it
+// exactly (no look-alike stands in for a missing character).
+std::optional<std::string> toAnsiExactly(std::wstring_view text);
+
+// A path the user picked (a file dialog, a dropped file) as the program keeps
+// it. A file whose path the ANSI code page cannot hold is refused with a
+// FileError: a project file could not name it and a script could not reach it.
+std::string pathToAdd(std::wstring_view path);
+
+}  // namespace ravelbox

@@ -1,0 +1,29 @@
+#pragma once
+// The failures the file-system layer raises, with the messages the user sees.
+// Each system's file supplies lastError(), its explanation of the call that
+// just failed.
+
+#include <string>
+
+#include "files.h"
+
+namespace ravelbox::file_errors {
+
+std::string lastError();
+
+inline constexpr const char* kNotRegular = "Not a regular file";
+
+inline FileError openError(const std::string& path, std::string reason = lastError()) {
+    return FileError("Cannot open file " + path, std::move(reason));
+}
+inline FileError createError(const std::string& path, std::string reason = lastError()) {
+    return FileError("Cannot create file " + path, std::move(reason));
+}
+inline FileError readError(const std::string& path, std::string reason = lastError()) {
+    return FileError("Read error on file " + path, std::move(reason));
+}
+inline FileError writeError(const std::string& path, std::string reason = lastError()) {
+    return FileError("Write error on file " + path, std::move(reason));
+}
+
+}  // namespace ravelbox::file_errors

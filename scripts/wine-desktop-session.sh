@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Drives the Windows desktop program under Wine in a real X server (Xvfb), as
+# a person would with the keyboard: --version and an unknown option; then a
+# sample project on its command line, the title, F9 compiles (resource and
+# script checked), OK, About and its OK, a change then File > Exit asks
+# "Confirm", Escape keeps the program, Ctrl+S saves, File > Exit quits; then a
+# missing project on the command line shows the error box. Last, the face's
+# in-process tests (win32_tests.exe beside the program, when built) run on the
+# same display. With --screenshots DIR it also saves pictures of the three
+# windows (needs ImageMagick's import).
+# Usage: wine-desktop-session.sh PATH/TO/ravelbox.exe [--screenshots DIR]
+# Runs in the Wine prefix that WINEPREFIX names. Exits 77 (skipped) when Xvfb,
+# xdotool or Wine is missing.
+set -euo pipefail
+
+program="$(realpath "$1")"
+shots=""
+[ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")"
+for tool in Xvfb xdotool wine; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work="$(mktemp -d)"
+display=":$((90 + RANDOM % 100))"
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -s "$work/wine.log" ] && sed 's/^/  wine: /' "$work/wine.log" | grep -v -e fixme -e 'wine32 is missing' | tail -20
+    exit 1
+}
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Wine shows the root of the Linux file system as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Waits up to 30 s for a visible window titled exactly $1; prints its id.
+window() {
+    local id
+    id="$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)" || true
+    [ -n "$id" ] || fail "no window titled '$1'"
+    echo "$id"
+}
+# Waits up to 30 s until no visible window is titled exactly $1.
+gone() {
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the window '$1' did not close"
+}
+# Gives the window the keyboard and types the keys.
+keys() {
+    local id="$1"
+    shift
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key --delay 100 "$@"
+}
+shot() {
+    [ -n "$shots" ] || return 0
+    mkdir -p "$shots"
+    sleep 1
+    import -window root -crop "$(xwininfo -id "$1" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/$2"
+}
+# Waits up to 30 s for the program to end; fails unless it ends with status 0.
+ends() {
+    for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "$1 did not quit"
+    local status=0
+    wait "$app" || status=$?
+    app=""
+    [ "$status" = 0 ] || fail "exit status $status after $1"
+}
+
+# Options answer on standard output and end the program at once.
+[ "$(wine "$program" --version 2>/dev/null | tr -d '\r')" = "Ravelbox $(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")" ] ||
+    fail "--version did not answer with the version"
+status=0
+wine "$program" --no-such-option >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an unknown option ended with status $status, not 2"
+echo "--version answered, an unknown option is a usage error"
+
+# A small game: two pictures and a sound, and a script with a line of its own.
+game="$work/game"
+mkdir -p "$game/pics" "$game/sounds"
+head -c 1078 /dev/urandom >"$game/pics/Logo.BMP"
+head -c 2212 /dev/urandom >"$game/sounds/click.wav"
+head -c 1078 /dev/urandom >"$game/pics/logo.bmp"
+printf 'title My game\r\n' >"$game/game.dsc"
+printf '%s\r\n' "$(windows_path "$game/data.dsr")" 1 "$(windows_path "$game/game.dsc")" \
+    "$(windows_path "$game/pics/Logo.BMP")" "$(windows_path "$game/sounds/click.wav")" \
+    "$(windows_path "$game/pics/logo.bmp")" >"$game/game.rsc"
+
+cd "$game"
+wine "$program" "$(windows_path "$game/game.rsc")" >"$work/wine.log" 2>&1 &
+app=$!
+
+main="$(window 'Ravelbox - game\.rsc')"
+echo "window titled: $(xdotool getwindowname "$main")"
+shot "$main" main-window.png
+
+keys "$main" F9
+compiler="$(window Compiler)"
+for _ in $(seq 300); do grep -q 'rscfile|3290' "$game/game.dsc" 2>/dev/null && break; sleep 0.1; done
+grep -q '  %%logo_bmp1 = %%rscfile|3290' "$game/game.dsc" || fail "F9 did not update the script"
+[ "$(stat -c %s "$game/data.dsr")" = 4368 ] || fail "the resource file has the wrong size"
+echo "F9 compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
+shot "$compiler" progress-window.png
+
+# OK has the focus once the run is over (Enter before that does nothing).
+for _ in $(seq 30); do
+    keys "$compiler" Return
+    xdotool search --onlyvisible --name '^Compiler$' >/dev/null 2>&1 || break
+    sleep 1
+done
+gone Compiler
+echo "OK returned to the main window"
+
+keys "$main" alt+h a
+about="$(window 'About Ravelbox')"
+shot "$about" about-window.png
+keys "$about" Return
+gone 'About Ravelbox'
+echo "Help > About showed the About window, OK closed it"
+
+# A change (Alt+M unticks the mapping box), then File > Exit asks first.
+keys "$main" alt+m
+keys "$main" alt+f x
+confirm="$(window Confirm)"
+echo "File > Exit after a change asked: $(xdotool getwindowname "$confirm")"
+keys "$confirm" Escape
+gone Confirm
+kill -0 "$app" 2>/dev/null || fail "Escape in the Confirm box ended the program"
+echo "Escape kept the program"
+
+keys "$main" ctrl+s
+for _ in $(seq 300); do [ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] && break; sleep 0.1; done
+[ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] || fail "Ctrl+S did not save the change"
+echo "Ctrl+S saved the project"
+
+keys "$main" alt+f x
+ends "File > Exit"
+echo "File > Exit quit"
+
+wine "$program" "$(windows_path "$game/missing.rsc")" >"$work/wine.log" 2>&1 &
+app=$!
+box="$(window Ravelbox)"
+main="$(window 'Ravelbox - missing\.rsc')"
+echo "a missing project showed the error box over the window titled: $(xdotool getwindowname "$main")"
+keys "$box" Return
+gone Ravelbox
+keys "$main" alt+f x
+ends "File > Exit after the error box"
+echo "the session passed"
+
+face_tests="$(dirname "$program")/win32_tests.exe"
+if [ -f "$face_tests" ]; then
+    wine "$face_tests" 2>"$work/wine.log" || fail "the face's tests failed"
+fi

@@ -1,0 +1,295 @@
+// What the file-system layer does on Windows alone: paths in the ANSI code
+// page, names compared as the file system compares them, attributes, files
+// held open by other programs, links and devices.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <windows.h>
+
+#include "packing/compiler.h"
+#include "platform/code_page.h"
+#include "platform/files.h"
+#include "project/project_file.h"
+#include "silent_log.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::IgnoreWarnings;
+using ravelbox::test::SilentLog;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(toWide(path).c_str()); }
+
+// What the system says for an error code (Wine's words are not Windows's).
+std::string systemText(DWORD code) {
+    wchar_t text[512];
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                               512, nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+    return toAnsi({text, n});
+}
+
+// The names in a folder, as Windows spells them.
+std::vector<std::wstring> listing(const TempDir& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((dir.root().wstring() + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do
+        if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
+            names.emplace_back(found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+FileError replaceFailure(const std::string& path, std::string_view text) {
+    try {
+        replaceFile(path, text);
+    } catch (const FileError& e) {
+        return e;
+    }
+    ADD_FAILURE() << path << " was replaced";
+    return FileError("");
+}
+
+// Names with letters outside ASCII that code page 1252 (Western Europe) holds.
+class AnsiPaths : public ::testing::Test {
+public:
+    TempDir dir;
+    std::string ansi(const std::wstring& name) {
+        auto bytes = toAnsiExactly(name);
+        if (!bytes) throw std::runtime_error("the code page cannot hold the name");
+        return *bytes;
+    }
+    void SetUp() override {
+        if (!toAnsiExactly(L"\u00e9\u00fc\u00df\u00c9"))
+            GTEST_SKIP() << "the ANSI code page " << ::GetACP() << " has no \u00e9, \u00fc, \u00df";
+    }
+};
+
+TEST_F(AnsiPaths, AreTheCodePagesBytesAndNameTheFileWindowsShows) {
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(ansi(L"caf\u00e9 M\u00fcller Stra\u00dfe"), "caf\xe9 M\xfcller Stra\xdf" "e");
+    }
+    for (const std::wstring name : {L"caf\u00e9.dsc", L"M\u00fcller.rsc", L"Stra\u00dfe.dsr"}) {
+        const std::string path = dir.path(ansi(name));
+        writeLines(path, {"old"});
+        writeLines(path, {"new", "lines"});
+        EXPECT_EQ(listing(dir), std::vector<std::wstring>{name}) << "no stray temporary, no mangled name";
+        EXPECT_EQ(readLines(path), (std::vector<std::string>{"new", "lines"}));
+        EXPECT_TRUE(fileExists(path));
+        EXPECT_EQ(measureFile(path)->size, 12u);
+        std::filesystem::remove(dir.root() / name);
+    }
+}
+
+TEST_F(AnsiPaths, CompileSaveAndLoadAProjectOfThem) {
+    const std::string folder = dir.path(ansi(L"Gr\u00fc\u00dfe"));
+    ASSERT_TRUE(::CreateDirectoryW(toWide(folder).c_str(), nullptr));
+    const std::string a = folder + "\\" + ansi(L"\u00e4.txt"), b = folder + "\\" + ansi(L"B\u00e9.txt");
+    replaceFile(a, "ab");
+    replaceFile(b, "c");
+    Project project;
+    project.addFiles({a, b});
+    project.setDestination(folder + "\\" + ansi(L"R\u00e9sum\u00e9.dsr"));
+    project.setScript(folder + "\\" + ansi(L"caf\u00e9.dsc"));
+    project.setMapping(true);
+    SilentLog log;
+    ASSERT_EQ(compile(project, log), CompileResult::Succeeded);
+    EXPECT_EQ(slurp(project.destination()), "abc");
+    EXPECT_NE(readFile(project.script()).find(ansi(L"[R\u00e9sum\u00e9.dsr]")), std::string::npos);
+
+    const std::string rsc = dir.path(ansi(L"projekt-\u00df.rsc"));
+    saveProject(project, rsc);
+    EXPECT_EQ(readFile(rsc), joinLines({project.destination(), "1", project.script(), a, b}));
+    Project loaded;
+    IgnoreWarnings warnings;
+    loadProject(loaded, rsc, warnings, LoadOffsets::Measure);
+    EXPECT_EQ(loaded.entries().at(1).offsetText, "2");
+}
+
+TEST_F(AnsiPaths, AreOneFileWhateverTheirLetterCase) {
+    const std::string lower = dir.path(ansi(L"caf\u00e9.dsr")), upper = dir.path(ansi(L"CAF\u00c9.DSR"));
+    EXPECT_TRUE(sameFile(lower, upper));
+    dir.write(ansi(L"caf\u00e9.dsr"), "x");
+    EXPECT_TRUE(sameFile(lower, upper));
+}
+
+TEST(PathToAdd, RefusesWhatTheCodePageCannotName) {
+    if (!toAnsiExactly(L"\u00e9")) GTEST_SKIP() << "the ANSI code page has no \u00e9";
+    EXPECT_EQ(pathToAdd(L"C:\\x\\caf\u00e9.txt"), "C:\\x\\caf" + *toAnsiExactly(L"\u00e9") + ".txt");
+    if (::GetACP() == CP_UTF8) GTEST_SKIP() << "UTF-8 names every file";
+    // Japanese, Greek, and a letter Windows would quietly turn into a plain "l".
+    for (const std::wstring path : {L"C:\\x\\\u65e5\u672c.txt", L"C:\\\u03a9\\a.txt", L"C:\\x\\\u0142.txt"}) {
+        try {
+            pathToAdd(path);
+            ADD_FAILURE() << "added";
+        } catch (const FileError& e) {
+            EXPECT_TRUE(std::string_view(e.what()).starts_with("Cannot add file C:\\")) << e.what();
+            EXPECT_NE(std::string_view(e.what()).find("code page"), std::string_view::npos) << e.what();
+        }
+    }
+}
+
+struct Spelling {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+TEST(SameFile, IgnoresLetterCaseAndTrailingDotsAsWindowsDoes) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("sub"));
+    for (const bool exist : {false, true}) {
+        for (const Spelling& s : {Spelling{"new.dsr", "NEW.DSR", true}, Spelling{"new.dsr", "new.dsr.", true},
+                                  Spelling{"new.dsr", "New.Dsr . .", true}, Spelling{"new.dsr", "sub\\..\\nEw.dsr", true},
+                                  Spelling{"new.dsr", "new2.dsr", false},
+                                  Spelling{"new.dsr", "sub\\new.dsr", false}}) {
+            if (exist) dir.write(s.a, "x");
+            EXPECT_EQ(sameFile(dir.path(s.a), dir.path(s.b)), s.same) << s.a << " / " << s.b << (exist ? " existing" : "");
+        }
+    }
+}
+
+// The read-only attribute says "do not change": the file is left as it was.
+TEST(Replacing, RefusesAReadOnlyFile) {
+    TempDir dir;
+    const std::string path = dir.write("locked.dsc", "old");
+    ASSERT_TRUE(::SetFileAttributesW(toWide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    const FileError e = replaceFailure(path, "new");
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    EXPECT_FALSE(e.reason().empty());
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(listing(dir).size(), 1u) << "temporary file left";
+    ::SetFileAttributesW(toWide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Replacing, KeepsTheAttributesOfTheFileItReplaces) {
+    TempDir dir;
+    const std::string hidden = dir.write("hidden.rsc", "old"), plain = dir.write("plain.rsc", "old");
+    ASSERT_TRUE(::SetFileAttributesW(toWide(hidden).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    if (!(attributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN)) GTEST_SKIP() << "this file system keeps no hidden attribute";
+    replaceFile(hidden, "new");
+    replaceFile(plain, "new");
+    EXPECT_EQ(slurp(hidden), "new");
+    EXPECT_TRUE(attributesOf(hidden) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(attributesOf(plain) & FILE_ATTRIBUTE_HIDDEN) << "the temporary's own attribute was kept";
+}
+
+// Another program's handle on the file, with the sharing it allows.
+struct HeldOpen {
+    HANDLE h;
+    HeldOpen(const std::string& path, DWORD share)
+        : h(::CreateFileW(toWide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldOpen() { release(); }
+    void release() {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
+    }
+};
+
+TEST(Replacing, RefusesAFileHeldOpenWithoutShareDeleteWithTheReason) {
+    TempDir dir;
+    const std::string path = dir.write("busy.dsc", "old");
+    HeldOpen editor(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(editor.h, INVALID_HANDLE_VALUE);
+    const FileError e = replaceFailure(path, "new");
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    EXPECT_EQ(e.reason(), systemText(ERROR_SHARING_VIOLATION));
+    editor.release();
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(listing(dir).size(), 1u) << "temporary file left";
+}
+
+TEST(Replacing, ReplacesAFileHeldOpenWithShareDelete) {
+    TempDir dir;
+    const std::string path = dir.write("shared.dsc", "old");
+    HeldOpen reader(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(reader.h, INVALID_HANDLE_VALUE);
+    replaceFile(path, "new");
+    reader.release();
+    EXPECT_EQ(slurp(path), "new");
+}
+
+// A scanner that lets go while the replace waits: the replace then succeeds.
+TEST(Replacing, WaitsForABriefHoldToEnd) {
+    TempDir dir;
+    const std::string path = dir.write("scanned.dsc", "old");
+    HeldOpen scanner(path, FILE_SHARE_READ);
+    ASSERT_NE(scanner.h, INVALID_HANDLE_VALUE);
+    std::thread letGo([&] {
+        while (listing(dir).size() < 2) std::this_thread::yield();  // the replace has begun
+        scanner.release();
+    });
+    replaceFile(path, "new");
+    letGo.join();
+    EXPECT_EQ(slurp(path), "new");
+}
+
+TEST(Replacing, SaysWhyFromTheSystem) {
+    TempDir dir;
+    const FileError e = replaceFailure(dir.path("no-such-folder\\p.rsc"), "x");
+    EXPECT_FALSE(e.reason().empty());
+    EXPECT_EQ(e.reason(), systemText(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Replacing, ReplacesTheTargetOfASymbolicLink) {
+    TempDir dir;
+    const std::string target = dir.write("real.dsc", "old"), link = dir.path("link.dsc");
+    const bool made = ::CreateSymbolicLinkW(toWide(link).c_str(), toWide(target).c_str(),
+                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!made || attributesOf(link) == INVALID_FILE_ATTRIBUTES || !(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "no symbolic links here (developer mode off, or Wine)";
+    replaceFile(link, "new");
+    EXPECT_TRUE(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(slurp(target), "new");
+}
+
+// One compile at a time writes a file, however its name is spelled.
+TEST(WriteLock, IsOneForEverySpellingOfTheFile) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("out"));
+    auto held = WriteLock::tryLock(dir.path("out\\new.dsr"));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR.")));
+    EXPECT_TRUE(WriteLock::tryLock(dir.path("out\\new2.dsr")));
+    held.reset();
+    EXPECT_TRUE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR."))) << "released with its holder";
+}
+
+// Devices are there, as a FIFO is on Linux, but are refused as files; the
+// spelling as in a folder is a device too.
+TEST(Devices, AreRefusedLikeAFifo) {
+    for (const std::string device : {"CON", "nul", "COM1", "LPT1", "\\\\.\\NUL", "CONIN$"}) {
+        EXPECT_TRUE(fileExists(device)) << device;
+        EXPECT_EQ(fileStatus(device), std::nullopt) << device;
+        EXPECT_THROW(measureFile(device), FileError) << device;
+        EXPECT_THROW(InputFile in(device), FileError) << device;
+        EXPECT_THROW(StagedFile out(device), FileError) << device;
+        EXPECT_THROW(replaceFile(device, "x"), FileError) << device;
+    }
+}
+
+TEST(Devices, AsDestinationStopTheCompileWithTheirName) {
+    TempDir dir;
+    Project project;
+    project.addFiles({dir.write("a", "1")});
+    project.setDestination("NUL");
+    struct : CompileLog {
+        std::string text;
+        void begin() override {}
+        void set(const std::string& t) override { text = t; }
+        void append(const std::string& t) override { text += t; }
+        void flush() override {}
+        void finish() override {}
+    } log;
+    EXPECT_THROW(compile(project, log), FileError);
+    EXPECT_TRUE(log.text.ends_with("Fatal error: Cannot create file NUL")) << log.text;
+}
+
+}  // namespace

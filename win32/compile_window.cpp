@@ -1,0 +1,171 @@
+#include "compile_window.h"
+
+#include <commctrl.h>
+
+#include "application.h"
+#include "control_names.h"
+#include "resource.h"
+#include "platform/code_page.h"
+
+namespace ravelbox::win32 {
+
+namespace {
+
+// About 60 repaints a second: often enough to look live, rarely enough that
+// tens of thousands of small files are not slowed down by painting.
+constexpr ULONGLONG kRepaintMs = 16;
+constexpr int kProgressSteps = 1000;
+constexpr SIZE kMinimumClient{473, 344};
+constexpr COLORREF kAqua = RGB(0, 255, 255);
+
+constexpr ControlName kControls[] = {{ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}};
+
+}  // namespace
+
+CompileWindow::CompileWindow(HWND mainWindow) : mainWindow_(mainWindow) {
+    CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_fCompiler), mainWindow,
+                       dialogProcedure<CompileWindow>, reinterpret_cast<LPARAM>(this));
+}
+
+CompileWindow::~CompileWindow() {
+    if (window_) DestroyWindow(window_);
+}
+
+void CompileWindow::initialize() {
+    log_ = GetDlgItem(window_, ID_lCompiler);
+    showProgramIcon(window_, IDI_RAVELBOX);
+    nameControls(window_, L"fCompiler", kControls);
+    SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, kProgressSteps);
+    okIcon_.reset(loadIcon(IDI_OK, scaled(window_, 16)));
+    SendDlgItemMessageW(window_, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(okIcon_.get()));
+    layout();
+}
+
+void CompileWindow::layout() {
+    RECT client;
+    GetClientRect(window_, &client);
+    const RECT m = dialogUnits(window_, 5, 4, 55, 16);  // margin, gap, OK's size
+    const int okTop = client.bottom - m.top - m.bottom;
+    place(window_, IDOK, (client.right - m.right) / 2, okTop, m.right, m.bottom);
+    const int barHeight = dialogUnits(window_, 0, 0, 0, 5).bottom;
+    const int barTop = okTop - m.top - barHeight;
+    place(window_, ID_pbCompiler, m.left, barTop, client.right - 2 * m.left, barHeight);
+    place(window_, ID_lCompiler, m.left, m.left, client.right - 2 * m.left, barTop - m.top - m.left);
+}
+
+// ---------------------------------------------------------------- the log
+
+void CompileWindow::begin() {
+    EnableWindow(GetDlgItem(window_, IDOK), FALSE);
+    done_ = total_ = 0;
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, 0, 0);
+    ShowWindow(window_, SW_SHOW);
+    SetActiveWindow(window_);
+    SetFocus(log_);
+    lastRepaint_ = 0;
+}
+
+void CompileWindow::set(const std::string& text) {
+    pending_ = text;
+    SetWindowTextW(log_, L"");
+}
+
+void CompileWindow::append(const std::string& text) { pending_ += text; }
+
+void CompileWindow::flush() { repaintIfDue(); }
+
+void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
+    done_ = done;
+    total_ = total;
+    repaintIfDue();
+}
+
+void CompileWindow::finish() {
+    showPending();
+    HWND ok = GetDlgItem(window_, IDOK);
+    EnableWindow(ok, TRUE);
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
+}
+
+void CompileWindow::repaintIfDue() {
+    const ULONGLONG now = GetTickCount64();
+    if (lastRepaint_ != 0 && now - lastRepaint_ < kRepaintMs) return;
+    showPending();
+    processMessages();
+    lastRepaint_ = now;
+}
+
+void CompileWindow::showPending() {
+    if (!pending_.empty()) {
+        // Added at the end; the edit control scrolls to it, so the newest
+        // line, and so the outcome, stays in view.
+        const int end = GetWindowTextLengthW(log_);
+        SendMessageW(log_, EM_SETSEL, end, end);
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending_).c_str()));
+        SendMessageW(log_, EM_SCROLLCARET, 0, 0);
+        pending_.clear();
+    }
+    const auto position = total_ ? static_cast<WPARAM>(done_ * kProgressSteps / total_) : 0;
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, position, 0);
+}
+
+// The compile runs on the one window thread: between its steps the windows
+// repaint and take clicks. The main window is disabled meanwhile, so no second
+// command can start.
+void CompileWindow::processMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop, after the run
+            return;
+        }
+        if (!IsDialogMessageW(window_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+void CompileWindow::closeRequested() {
+    if (!application_ || !application_->closeProgress()) return;
+    // The application has enabled the main window by now; it takes over.
+    ShowWindow(window_, SW_HIDE);
+    SetActiveWindow(mainWindow_);
+}
+
+INT_PTR CompileWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        initialize();
+        return FALSE;
+    case WM_SIZE:
+        if (log_) layout();
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) closeRequested();
+        return TRUE;
+    case WM_CLOSE:
+        closeRequested();
+        return TRUE;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<INT_PTR>(black_.get());
+    case WM_CTLCOLORSTATIC:  // a read-only edit control asks with this one
+    case WM_CTLCOLOREDIT: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, kAqua);
+        SetBkColor(dc, RGB(0, 0, 0));
+        return reinterpret_cast<INT_PTR>(black_.get());
+    }
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace ravelbox::win32

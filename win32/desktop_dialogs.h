@@ -1,0 +1,29 @@
+#pragma once
+// The system's own file dialogs, message boxes and shell, for the application.
+
+#include <windows.h>
+
+#include "dialogs.h"
+
+namespace ravelbox::win32 {
+
+class DesktopDialogs : public app::Dialogs {
+public:
+    explicit DesktopDialogs(HWND mainWindow) : mainWindow_(mainWindow) {}
+
+    std::vector<std::string> chooseFiles(const app::FileDialog& dialog, const std::string& folder) override;
+    void warning(const std::vector<std::string>& lines) override;
+    app::Answer confirm(const std::string& question) override;
+    void error(const std::string& text, const std::string& detail) override;
+    bool openUrl(const std::string& url) override;
+    bool openFolder(const std::string& folder) override;
+
+private:
+    // The box belongs to the window in front: the progress window during a
+    // compile, the About window for its links, else the main window.
+    HWND owner() const;
+
+    HWND mainWindow_;
+};
+
+}  // namespace ravelbox::win32

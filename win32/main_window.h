@@ -1,0 +1,98 @@
+#pragma once
+// The main window (fResource): the toolbar, the menu, the file list and the
+// destination group. It forwards every command to the application and shows
+// what the application tells it; it keeps no state of its own.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_view.h"
+#include "window_parts.h"
+
+namespace ravelbox::app {
+class Application;
+class Dialogs;
+class Settings;
+}  // namespace ravelbox::app
+
+namespace ravelbox::win32 {
+
+class AboutWindow;
+
+class MainWindow : public app::MainView {
+public:
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    HACCEL accelerators() const { return accelerators_; }
+    void attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings, AboutWindow& about);
+    // Shows the window where it was last closed (else centred); the project
+    // named on the command line, if any, is opened once it is on screen.
+    void show(std::wstring startProject);
+
+    // app::MainView
+    void beginResetEntries() override {}
+    void endResetEntries() override;
+    void beginInsertEntries(std::size_t, std::size_t) override {}
+    void endInsertEntries() override;
+    void beginRemoveEntry(std::size_t) override {}
+    void endRemoveEntry() override;
+    void entriesChanged(std::size_t first, std::size_t last) override;
+    void selectionChanged(const std::vector<std::size_t>& rows) override;
+    void commandsChanged() override;
+    // Not yet in this face: a Recent Projects menu, a status bar and the check
+    // that feeds it.
+    void recentProjectsChanged() override {}
+    void statusChanged() override {}
+    void checkPending() override {}
+    void fieldsChanged() override;
+    void titleChanged(const std::string& title) override;
+    void compileStateChanged(app::CompileState state) override;
+    void showAbout() override;
+    void closeWindow() override;
+
+    // For dialogProcedure.
+    void attachHandle(HWND window) { window_ = window; }
+    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void initialize();
+    void createToolBar();
+    void loadPictures();
+    void layout();
+    void fitToScreen();
+    bool restorePlacement();
+    void savePlacement();
+    void drawMenuPicture(const DRAWITEMSTRUCT& item);
+    void command(int id);
+    INT_PTR notify(const NMHDR& header);
+    void showRowCount();
+    void showEntry(NMLVDISPINFOW& info);
+    void listSelectionChanged();
+    void dropFiles(HDROP drop);
+    void openStartProject();
+
+    HWND window_ = nullptr;
+    HWND toolBar_ = nullptr;
+    HWND list_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    HIMAGELIST pictures_ = nullptr;
+    Icon browseIcon_;
+    app::Application* application_ = nullptr;
+    app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold
+    app::Settings* settings_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    std::wstring startProject_;
+    std::wstring shownText_;  // the list cell last handed out
+    bool showingSelection_ = false;
+};
+
+}  // namespace ravelbox::win32

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the Windows programs on Linux and tests them under Wine: installs what
+# is missing (mingw-w64, Wine), cross-builds build-windows/ravelbox.exe and
+# ravelbox-cli.exe statically, checks that they need no DLL beyond the
+# system's, runs the tests and a desktop session of ravelbox.exe, and packs
+# both programs with the README and the licence into
+# build-windows/ravelbox-<version>-windows-x64.zip.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+
+# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb and
+# xdotool run the desktop program's session.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev nlohmann-json3-dev librsvg2-bin icoutils
+                  xvfb xdotool)
+BUILD=build-windows
+DEPS=$BUILD/deps
+TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
+OBJDUMP=x86_64-w64-mingw32-objdump
+
+# Wine's own prefix inside the build folder, quiet, without the .NET and HTML
+# engines it would offer to download. C.UTF-8 is a locale every system has:
+# Wine makes it English with ANSI code page 1252 and writes names to Linux in
+# UTF-8 (with a locale the system lacks it could not name a file "café"). The
+# test preset sets the same for ctest.
+export WINEPREFIX=$PWD/$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+unset LC_ALL
+
+# GoogleTest from Debian's sources, built with the same toolchain; the headers of CLI11 and nlohmann-json
+# copied beside it, so the host's /usr/include is never searched.
+stage_dependencies() {
+    if [ ! -f "$DEPS/lib/cmake/GTest/GTestConfig.cmake" ]; then
+        cmake -S /usr/src/googletest -B "$BUILD/googletest" -DCMAKE_TOOLCHAIN_FILE="$PWD/$TOOLCHAIN" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/$DEPS" -DBUILD_GMOCK=OFF \
+            -DINSTALL_GTEST=ON >/dev/null
+        cmake --build "$BUILD/googletest" -j "$(nproc)" >/dev/null
+        cmake --install "$BUILD/googletest" >/dev/null
+    fi
+    mkdir -p "$DEPS/include" "$DEPS/share/cmake"
+    cp -r /usr/include/CLI "$DEPS/include/"
+    cp -r /usr/share/cmake/CLI11 "$DEPS/share/cmake/"
+    cp -r /usr/include/nlohmann "$DEPS/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$DEPS/share/cmake/"
+}
+
+# Every .exe may import only the DLLs that come with Windows.
+check_no_foreign_dlls() {
+    local system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|uxtheme|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
+    local exe dll bad=0
+    for exe in "$BUILD"/*.exe; do
+        while read -r dll; do
+            if ! [[ ${dll,,} =~ $system ]]; then
+                echo "$exe needs $dll, which Windows does not have" >&2
+                bad=1
+            fi
+        done < <("$OBJDUMP" -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+    done
+    return $bad
+}
+
+run_tests() {
+    # One Wine server for all the tests, instead of one started per test (one
+    # still running for this prefix serves as well).
+    wineserver --persistent 2>/dev/null || true
+    trap 'wineserver --kill' EXIT
+    wineboot --init >/dev/null 2>&1
+    ctest --preset windows -j "$(nproc)"
+    # The desktop session needs a Wine server that started with its X display
+    # (Wine's desktop process keeps the display it was first started with).
+    wineserver --kill
+    wineserver --wait
+    scripts/wine-desktop-session.sh "$BUILD/ravelbox.exe"
+}
+
+# The version is the one project() in CMakeLists.txt gives.
+package() {
+    local version name
+    version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+    name="ravelbox-$version-windows-x64"
+    rm -rf "${BUILD:?}/$name" "$BUILD/$name.zip"
+    mkdir "$BUILD/$name"
+    cp "$BUILD/ravelbox.exe" "$BUILD/ravelbox-cli.exe" README.md LICENSE "$BUILD/$name/"
+    (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
+    rm -r "${BUILD:?}/$name"
+    echo "Packed $BUILD/$name.zip"
+}
+
+install_missing "${WINDOWS_PACKAGES[@]}"
+stage_dependencies
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
+check_no_foreign_dlls
+run_tests
+package
