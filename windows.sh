@@ -26,8 +26,8 @@ OBJDUMP=x86_64-w64-mingw32-objdump
 export WINEPREFIX=$PWD/$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
 
-# GoogleTest from Debian's sources, built with the same toolchain; CLI11's and
-# nlohmann-json's headers copied beside it, so the host's /usr/include is never searched.
+# GoogleTest from Debian's sources, built with the same toolchain; the headers of CLI11 and nlohmann-json
+# copied beside it, so the host's /usr/include is never searched.
 stage_dependencies() {
     if [ ! -f "$DEPS/lib/cmake/GTest/GTestConfig.cmake" ]; then
         cmake -S /usr/src/googletest -B "$BUILD/googletest" -DCMAKE_TOOLCHAIN_FILE="$PWD/$TOOLCHAIN" \

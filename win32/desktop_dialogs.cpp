@@ -152,16 +152,13 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
     MessageBoxW(owner(), shown.c_str(), toWide(kProgramName).c_str(), MB_OK | MB_ICONERROR);
 }
 
-namespace {
-// The shell's default verb on a web address or a folder (a folder opens in Explorer).
-bool shellOpen(HWND owner, const std::string& target) {
-    return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, nullptr, toWide(target).c_str(), nullptr, nullptr,
-                                                   SW_SHOWNORMAL)) > 32;
+bool DesktopDialogs::openUrl(const std::string& url) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(owner(), nullptr, toWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
 }
-}  // namespace
 
-bool DesktopDialogs::openUrl(const std::string& url) { return shellOpen(owner(), url); }
-
-bool DesktopDialogs::openFolder(const std::string& folder) { return shellOpen(owner(), folder); }
+// A folder opens in Explorer as a web address opens in the browser.
+bool DesktopDialogs::openFolder(const std::string& folder) { return openUrl(folder); }
 
 }  // namespace ravelbox::win32

@@ -116,6 +116,31 @@ TEST(Cli, ExitCodes) {
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
 }
 
+// Another process holding a compile's lock (as a second compile would): the
+// compile is refused before it creates anything, and runs once the lock is gone.
+TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "hello");
+    std::filesystem::create_directories(dir.path("out"));
+    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
+        auto held = ravelbox::WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
+        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
+        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
+    }
+    EXPECT_EQ(cli("compile " + q(project)).status, 0);
+    EXPECT_EQ(slurp(dest), "hello");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
+}
+
 TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) {
     TempDir dir;
     const std::string a = dir.write("a.txt", "abc"), b = dir.write("b.txt", "hello");
@@ -157,15 +182,14 @@ TEST(Cli, ListAsJson) {
                                                        "\r\n" + a + "\r\n");
     const CliRun run = cli("list --json " + q(project));
     EXPECT_EQ(run.status, 0);
-    const auto expected = nlohmann::json::parse(R"({
-        "project": ")" + project + R"(", "destination": ")" + dest + R"(", "script": ")" + script + R"(",
-        "mapping": true,
-        "entries": [
-            {"path": ")" + a + R"(", "exists": true, "offset": 0, "size": 3, "variable": "Logo_BMP"},
-            {"path": ")" + missing + R"(", "exists": false, "offset": null, "size": null, "variable": "logo_bmp1"},
-            {"path": ")" + a + R"(", "exists": true, "offset": 3, "size": 3, "variable": "Logo_BMP2"}
-        ]})");
-    EXPECT_EQ(nlohmann::json::parse(run.out), expected);
+    using nlohmann::json;
+    const json expected = {
+        {"project", project}, {"destination", dest}, {"script", script}, {"mapping", true},
+        {"entries",
+         {{{"path", a}, {"exists", true}, {"offset", 0}, {"size", 3}, {"variable", "Logo_BMP"}},
+          {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp1"}},
+          {{"path", a}, {"exists", true}, {"offset", 3}, {"size", 3}, {"variable", "Logo_BMP2"}}}}};
+    EXPECT_EQ(json::parse(run.out), expected);
     EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
 }
 
@@ -213,31 +237,6 @@ TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
     }
 }
 #endif
-
-// Another process holding a compile's lock (as a second compile would): the
-// compile is refused before it creates anything, and runs once the lock is gone.
-TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
-    TempDir dir;
-    const std::string a = dir.write("a.txt", "hello");
-    std::filesystem::create_directories(dir.path("out"));
-    const std::string dest = dir.path("out/r.dsr"), script = dir.path("out/s.dsc");
-    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
-    const std::string errors = dir.path("stderr");
-    for (const std::string& target : {dest, dir.path("out/../out/s.dsc")}) {
-        auto held = ravelbox::WriteLock::tryLock(target);
-        ASSERT_TRUE(held);
-        EXPECT_FALSE(ravelbox::WriteLock::tryLock(target)) << "one holder at a time";
-        const std::string message = "another compile is writing " + (target == dest ? dest : script) + "!";
-        const CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + message + "\n");
-        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path("out"))) << "nothing created";
-    }
-    EXPECT_EQ(cli("compile " + q(project)).status, 0);
-    EXPECT_EQ(slurp(dest), "hello");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
-}
 
 #ifdef _WIN32
 // A letter the ANSI code page lacks is refused, never read as its look-alike:
