@@ -410,8 +410,17 @@ void MainWindow::drawMenuPicture(const DRAWITEMSTRUCT& item) {
     if (picture < 0) return;
     int size = 0;
     ImageList_GetIconSize(pictures_, &size, &size);
-    const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - size) / 2;
-    ImageList_Draw(pictures_, picture, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
+    IMAGELISTDRAWPARAMS draw{};
+    draw.cbSize = sizeof draw;
+    draw.himl = pictures_;
+    draw.i = picture;
+    draw.hdcDst = item.hDC;
+    draw.x = item.rcItem.left;
+    draw.y = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - size) / 2;
+    draw.fStyle = ILD_TRANSPARENT;
+    // A greyed-out entry's picture is drawn in grey too.
+    draw.fState = (item.itemState & ODS_GRAYED) ? ILS_SATURATE : ILS_NORMAL;
+    ImageList_DrawIndirect(&draw);
 }
 
 void MainWindow::beginDrag() {
