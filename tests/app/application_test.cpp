@@ -488,14 +488,16 @@ TEST_F(RowsTest, OpenContainingFolderShowsTheFirstSelectedRowsFolder) {
     EXPECT_TRUE(dialogs.foldersShown.empty());
     app.select({2, 4});
     app.openContainingFolder();
-    EXPECT_EQ(dialogs.foldersShown, (Lines{dir.root().string() + "/"}));
+    const std::string folder = folderPart(path("f2"));
+    EXPECT_EQ(dialogs.foldersShown, (Lines{folder}));
     dialogs.urlsOpen = false;
     app.openContainingFolder();
-    EXPECT_EQ(dialogs.errors, (Lines{"No program could show the folder " + dir.root().string() + "/."}));
+    EXPECT_EQ(dialogs.errors, (Lines{"No program could show the folder " + folder + "."}));
 }
 
 // ---------------------------------------------------------------- Add Folder
 
+#ifndef _WIN32  // hidden means a name starting with "." here, an attribute on Windows
 struct FolderCase {
     const char* name;
     std::vector<Answer> answers;
@@ -524,6 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"WithoutHidden", {Answer::No}, {"odAddFolder", "Confirm"}, "/B /a/z /b "},
                       FolderCase{"Cancelled", {Answer::Cancel}, {"odAddFolder", "Confirm"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST_F(ApplicationTest, AddFolderAsksNothingWithoutHiddenFilesAndSaysWhenThereIsNothing) {
     file("plain/x", "1");

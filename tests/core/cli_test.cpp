@@ -176,7 +176,7 @@ TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) 
 
 TEST(Cli, ListAsJson) {
     TempDir dir;
-    const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp");
+    const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp.gone");
     const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
     const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + missing +
                                                        "\r\n" + a + "\r\n");
@@ -187,8 +187,8 @@ TEST(Cli, ListAsJson) {
         {"project", project}, {"destination", dest}, {"script", script}, {"mapping", true},
         {"entries",
          {{{"path", a}, {"exists", true}, {"offset", 0}, {"size", 3}, {"variable", "Logo_BMP"}},
-          {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp1"}},
-          {{"path", a}, {"exists", true}, {"offset", 3}, {"size", 3}, {"variable", "Logo_BMP2"}}}}};
+          {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp_gone"}},
+          {{"path", a}, {"exists", true}, {"offset", 3}, {"size", 3}, {"variable", "Logo_BMP1"}}}}};
     EXPECT_EQ(json::parse(run.out), expected);
     EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
 }
