@@ -144,6 +144,17 @@ for set in small large; do
 done
 rm -f small.dsr large.dsr small.tar cat.bin
 
+# verify of the 1 GiB set against cmp of the same bytes (the resource and a
+# copy of it), everything warm in the page cache.
+echo "verify 1 GiB in 4 files vs cmp" >&2
+"$CLI" compile large.rsc > /dev/null
+cat large/* > cmp.bin
+read -r mine theirs < <(compare verify "cat large/* large.dsr cmp.bin > /dev/null" \
+    "$CLI verify large.rsc" "cmp large.dsr cmp.bin")
+ratio=$(calc %.2f "$mine / $theirs")
+row "verify 1 GiB in 4 files vs cmp of the same bytes" "${ratio}x" "<= 1.2x" "$(verdict "$ratio <= 1.2")"
+rm -f large.dsr cmp.bin
+
 echo "Peak memory of ravelbox-cli compile" >&2
 peak() {  # PROJECT: the compile's peak resident set in KiB
     /usr/bin/time -f %M -o peak.txt "$CLI" compile "$1" > /dev/null

@@ -9,10 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb and
-# xdotool run the desktop program's session.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev librsvg2-bin icoutils
-                  xvfb xdotool)
+# librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb,
+# xdotool and xwd (x11-apps) run the desktop program's session.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev nlohmann-json3-dev librsvg2-bin icoutils
+                  xvfb xdotool x11-apps)
 BUILD=build-windows
 DEPS=$BUILD/deps
 TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
@@ -26,8 +26,8 @@ OBJDUMP=x86_64-w64-mingw32-objdump
 export WINEPREFIX=$PWD/$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
 
-# GoogleTest from Debian's sources, built with the same toolchain; CLI11's
-# headers copied beside it, so the host's /usr/include is never searched.
+# GoogleTest from Debian's sources, built with the same toolchain; the headers of CLI11 and nlohmann-json
+# copied beside it, so the host's /usr/include is never searched.
 stage_dependencies() {
     if [ ! -f "$DEPS/lib/cmake/GTest/GTestConfig.cmake" ]; then
         cmake -S /usr/src/googletest -B "$BUILD/googletest" -DCMAKE_TOOLCHAIN_FILE="$PWD/$TOOLCHAIN" \
@@ -39,6 +39,8 @@ stage_dependencies() {
     mkdir -p "$DEPS/include" "$DEPS/share/cmake"
     cp -r /usr/include/CLI "$DEPS/include/"
     cp -r /usr/share/cmake/CLI11 "$DEPS/share/cmake/"
+    cp -r /usr/include/nlohmann "$DEPS/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$DEPS/share/cmake/"
 }
 
 # Every .exe may import only the DLLs that come with Windows.

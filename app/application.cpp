@@ -1,9 +1,11 @@
 #include "application.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "project/project_file.h"
 #include "version.h"
 #include "web_links.h"
@@ -35,10 +37,27 @@ private:
     Done done_;
 };
 
-// The folder part of a path: everything before the name part.
-std::string folderOf(const std::string& path) { return path.substr(0, path.size() - namePart(path).size()); }
-
 std::string folderKey(const FileDialog& dialog) { return "folders/" + dialog.name; }
+
+std::string recentKey(std::size_t index) { return "recentProjects/" + std::to_string(index + 1); }
+
+// Bytes read by one slice of a check: a moment even from a slow disk.
+constexpr std::uint64_t kCheckSlice = 4u << 20;
+
+// 4368 as "4,368".
+std::string grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+}
+
 
 }  // namespace
 
@@ -49,6 +68,7 @@ const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.
                                     FileDialog::Mode::Save, true};
 const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*", "dsc",
                                FileDialog::Mode::Save, false};
+const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false};
 
 std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
@@ -77,13 +97,17 @@ public:
         app_.progress_.finish();
         app_.setCompileState(CompileState::Finished);
     }
+    bool cancelRequested() override { return app_.cancelRequested_; }
 
 private:
     Application& app_;
 };
 
 Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress)
-    : dialogs_(dialogs), settings_(settings), view_(view), progress_(progress), shownTitle_(title()) {}
+    : dialogs_(dialogs), settings_(settings), view_(view), progress_(progress), shownTitle_(title()) {
+    for (std::size_t i = 0; i < kRecentProjects; ++i)
+        if (std::string path = settings_.value(recentKey(i)); !path.empty()) recent_.push_back(std::move(path));
+}
 
 // ---------------------------------------------------------------- running commands
 
@@ -98,6 +122,8 @@ void Application::run(Command&& command) {
     }
     // Whatever the command did before it failed is shown.
     showTitle();
+    view_.commandsChanged();
+    checkIfChanged();
 }
 
 void Application::showTitle() {
@@ -107,10 +133,12 @@ void Application::showTitle() {
     view_.titleChanged(shownTitle_);
 }
 
-void Application::setSelected(std::optional<std::size_t> row) {
-    if (row && *row >= project_.entries().size()) row.reset();
-    if (row == selected_) return;
-    selected_ = row;
+void Application::setSelected(std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    while (!rows.empty() && rows.back() >= project_.entries().size()) rows.pop_back();
+    if (rows == selected_) return;
+    selected_ = std::move(rows);
     view_.selectionChanged(selected_);
 }
 
@@ -123,9 +151,12 @@ void Application::setCompileState(CompileState state) {
 std::vector<std::string> Application::choose(const FileDialog& dialog) {
     // The folder last used for this dialog; before that, the project's.
     std::string folder = settings_.value(folderKey(dialog));
-    if (folder.empty()) folder = folderOf(project_.projectFileName());
+    if (folder.empty()) folder = folderPart(project_.projectFileName());
     std::vector<std::string> chosen = dialogs_.chooseFiles(dialog, folder);
-    if (!chosen.empty()) settings_.setValue(folderKey(dialog), folderOf(chosen.front()));
+    // A chosen folder is remembered itself, a chosen file by its folder.
+    if (!chosen.empty())
+        settings_.setValue(folderKey(dialog), dialog.mode == FileDialog::Mode::Folder ? chosen.front()
+                                                                                      : folderPart(chosen.front()));
     return chosen;
 }
 
@@ -154,7 +185,7 @@ void Application::newProject() {
         view_.beginResetEntries();
         project_.reset();
         view_.endResetEntries();
-        selected_.reset();
+        selected_.clear();
         view_.selectionChanged(selected_);
         view_.fieldsChanged();
     });
@@ -178,7 +209,7 @@ void Application::load(const std::string& path) {
         view_.beginResetEntries();
         Finally shown([&] {
             view_.endResetEntries();
-            selected_.reset();
+            selected_.clear();
             view_.selectionChanged(selected_);
             view_.fieldsChanged();
             showTitle();
@@ -187,6 +218,50 @@ void Application::load(const std::string& path) {
         });
         loadProject(project_, path, warnings);
     }
+    rememberRecent(path);
+    offerRelocation();
+    startCheck();
+}
+
+// After the warnings of a load: a project whose folder was moved or copied
+// with its files can take them from where they are now.
+void Application::offerRelocation() {
+    const auto relocation = findRelocation(project_);
+    if (!relocation || dialogs_.confirm(kRelocationQuestion) != Answer::Yes) return;
+    view_.beginResetEntries();
+    Finally shown([this] {
+        view_.endResetEntries();
+        view_.fieldsChanged();
+    });
+    relocate(project_, *relocation);
+}
+
+void Application::openRecent(std::size_t index) {
+    if (index >= recent_.size()) return;
+    run([this, index] {
+        const std::string path = recent_[index];
+        if (!fileExists(path)) {
+            recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
+            storeRecent();
+            dialogs_.warning({"The project \"" + path + "\" no longer exists; it was removed from the recent projects."});
+            return;
+        }
+        if (!maybeSave() || project_.modified()) return;
+        load(path);
+    });
+}
+
+void Application::rememberRecent(const std::string& path) {
+    recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
+    recent_.insert(recent_.begin(), path);
+    if (recent_.size() > kRecentProjects) recent_.resize(kRecentProjects);
+    storeRecent();
+}
+
+void Application::storeRecent() {
+    for (std::size_t i = 0; i < kRecentProjects; ++i)
+        settings_.setValue(recentKey(i), i < recent_.size() ? recent_[i] : std::string());
+    view_.recentProjectsChanged();
 }
 
 void Application::save() { run([this] { saveTo(false); }); }
@@ -201,18 +276,27 @@ void Application::saveTo(bool askForPath) {
     }
     saveProject(project_, path);
     showTitle();
+    rememberRecent(path);
 }
 
 void Application::compile() {
     if (compileState_ != CompileState::Idle) return;
+    // A check must not read the resource while it is being written.
+    check_.reset();
+    cancelRequested_ = false;
     run([this] {
         ProgressLog log(*this);
         // The compile measures the offsets afresh; the list shows them even when it fails.
         Finally shown([this] {
             if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
+            startCheck();
         });
         ravelbox::compile(project_, log);
     });
+}
+
+void Application::cancelCompile() {
+    if (compileState_ == CompileState::Running) cancelRequested_ = true;
 }
 
 void Application::exit() { view_.closeWindow(); }
@@ -227,6 +311,7 @@ bool Application::closeRequested() {
 bool Application::closeProgress() {
     if (compileState_ != CompileState::Finished) return false;
     setCompileState(CompileState::Idle);
+    view_.commandsChanged();
     return true;
 }
 
@@ -240,6 +325,32 @@ void Application::addDroppedFiles(const std::vector<std::string>& paths) {
     run([&] { add(paths); });
 }
 
+void Application::addFolder() {
+    run([this] {
+        const std::vector<std::string> chosen = choose(kAddFolderDialog);
+        if (chosen.empty()) return;
+        const std::vector<FoundFile> found = filesUnder(chosen.front());
+        const auto hidden = static_cast<std::size_t>(
+            std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
+        bool withHidden = false;
+        if (hidden > 0) {
+            const Answer answer = dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") +
+                                                   ". Add them as well?");
+            if (answer == Answer::Cancel) return;
+            withHidden = answer == Answer::Yes;
+        }
+        std::vector<std::string> paths;
+        paths.reserve(found.size());
+        for (const auto& file : found)
+            if (withHidden || !file.hidden) paths.push_back(file.path);
+        if (paths.empty()) {
+            dialogs_.warning({"The folder \"" + chosen.front() + "\" holds no files to add."});
+            return;
+        }
+        add(paths);
+    });
+}
+
 void Application::add(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     view_.beginInsertEntries(project_.entries().size(), paths.size());
@@ -251,54 +362,86 @@ void Application::add(const std::vector<std::string>& paths) {
     project_.addFiles(paths);
 }
 
+bool Application::canRemove() const { return compileState_ == CompileState::Idle && !selected_.empty(); }
+
+bool Application::canMoveUp() const { return canRemove() && selected_.front() > 0; }
+
+bool Application::canMoveDown() const {
+    return canRemove() && selected_.back() + 1 < project_.entries().size();
+}
+
+bool Application::canOpenContainingFolder() const { return !selected_.empty(); }
+
 void Application::removeFile() {
-    if (!selected_) return;
+    if (!canRemove()) return;
     run([this] {
-        const std::size_t row = *selected_;
-        view_.beginRemoveEntry(row);
-        Finally shown([this, row] {
-            view_.endRemoveEntry();
+        const std::vector<std::size_t> rows = selected_;
+        // One row goes as one removed row; several as a new list, which an item
+        // view takes at once.
+        if (rows.size() == 1) {
+            view_.beginRemoveEntry(rows.front());
+        } else {
+            view_.beginResetEntries();
+        }
+        Finally shown([this, rows] {
+            if (rows.size() == 1) {
+                view_.endRemoveEntry();
+            } else {
+                view_.endResetEntries();
+            }
             const std::size_t count = project_.entries().size();
             if (count > 0) view_.entriesChanged(0, count - 1);
-            // The row that took the removed one's place, or the new last row.
-            // Told even when unchanged: the view's selection went with the row.
-            if (count == 0) {
-                selected_.reset();
-            } else {
-                selected_ = row < count ? row : count - 1;
-            }
+            // The row that took the first removed one's place, or the new last
+            // row. Told even when unchanged: the view's selection went with the rows.
+            selected_.clear();
+            if (count > 0) selected_.push_back(std::min(rows.front(), count - 1));
             view_.selectionChanged(selected_);
         });
-        project_.removeFile(row);
+        project_.removeFiles(rows);
     });
 }
 
 void Application::moveUp() {
-    if (selected_ && *selected_ > 0) moveSelectedTo(*selected_ - 1);
-}
-
-void Application::moveDown() {
-    if (selected_ && *selected_ + 1 < project_.entries().size()) moveSelectedTo(*selected_ + 1);
-}
-
-void Application::moveSelectedTo(std::size_t row) {
-    run([this, row] {
-        const std::size_t from = *selected_;
-        Finally shown([this, from, row] {
-            view_.entriesChanged(0, project_.entries().size() - 1);
-            setSelected(row);
-        });
-        if (row < from) {
-            project_.moveUp(from);
-        } else {
-            project_.moveDown(from);
-        }
+    if (!canMoveUp()) return;
+    run([this] {
+        std::vector<std::size_t> rows = selected_;
+        project_.moveUp(rows);
+        showMovedRows(std::move(rows));
     });
 }
 
-void Application::select(std::optional<std::size_t> row) {
-    if (row && *row >= project_.entries().size()) row.reset();
-    selected_ = row;
+void Application::moveDown() {
+    if (!canMoveDown()) return;
+    run([this] {
+        std::vector<std::size_t> rows = selected_;
+        project_.moveDown(rows);
+        showMovedRows(std::move(rows));
+    });
+}
+
+void Application::moveSelectedBefore(std::size_t before) {
+    if (!canRemove()) return;
+    run([this, before] { showMovedRows(project_.moveTo(selected_, std::min(before, project_.entries().size()))); });
+}
+
+void Application::showMovedRows(std::vector<std::size_t> rows) {
+    view_.entriesChanged(0, project_.entries().size() - 1);
+    setSelected(std::move(rows));
+}
+
+void Application::select(std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    while (!rows.empty() && rows.back() >= project_.entries().size()) rows.pop_back();
+    selected_ = std::move(rows);
+    view_.commandsChanged();
+}
+
+void Application::openContainingFolder() {
+    if (!canOpenContainingFolder()) return;
+    const std::string folder = folderPart(project_.entries()[selected_.front()].path);
+    if (!dialogs_.openFolder(folder))
+        dialogs_.error(errorBoxText("No program could show the folder " + folder), {});
 }
 
 // ---------------------------------------------------------------- Destination
@@ -322,8 +465,10 @@ void Application::browseScript() {
 }
 
 void Application::setMapping(bool on) {
-    project_.setMapping(on);
-    view_.fieldsChanged();
+    run([this, on] {
+        project_.setMapping(on);
+        view_.fieldsChanged();
+    });
 }
 
 // ---------------------------------------------------------------- Help
@@ -334,6 +479,92 @@ void Application::about() { view_.showAbout(); }
 
 void Application::openWebPage(const std::string& url) {
     if (!dialogs_.openUrl(url)) dialogs_.error(errorBoxText("No program could open the web address " + url), {});
+}
+
+// ---------------------------------------------------------------- the status bar
+
+void Application::startCheck() {
+    check_.reset();
+    report_.reset();
+    checkFailure_.clear();
+    checked_.reset();
+    if (!project_.destination().empty() && !project_.entries().empty()) {
+        checked_ = verifyRequest(project_);
+        check_ = std::make_unique<Verification>(*checked_);
+        view_.checkPending();
+    }
+    view_.statusChanged();
+}
+
+// After a command: the last check no longer answers for a project that changed.
+void Application::checkIfChanged() {
+    if (compileState_ != CompileState::Idle) return;
+    const bool checkable = !project_.destination().empty() && !project_.entries().empty();
+    if (checkable ? checked_ && *checked_ == verifyRequest(project_) : !checked_) {
+        view_.statusChanged();  // the sizes may have changed all the same
+        return;
+    }
+    startCheck();
+}
+
+void Application::windowActivated() {
+    if (compileState_ == CompileState::Idle) startCheck();
+}
+
+bool Application::continueCheck() {
+    if (!check_ || compileState_ == CompileState::Running) return false;
+    try {
+        if (!check_->advance(kCheckSlice)) return true;
+        report_ = check_->report();
+    } catch (const std::exception& e) {
+        checkFailure_ = e.what();
+    }
+    check_.reset();
+    if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
+    view_.statusChanged();
+    return false;
+}
+
+std::string Application::statusFiles() const {
+    const std::uint64_t total = project_.totalSize();
+    std::string text = counted(project_.entries().size(), "file", "files") + ", " + counted(total, "byte", "bytes");
+    if (total > kMaxResourceSize)
+        text += ", " + grouped(total - kMaxResourceSize) + " over the " + grouped(kMaxResourceSize) + "-byte limit";
+    else if (total >= kMaxResourceSize - kMaxResourceSize / 10)
+        text += ", " + grouped(kMaxResourceSize - total) + " below the " + grouped(kMaxResourceSize) + "-byte limit";
+    return text;
+}
+
+std::string Application::statusCheck() const {
+    if (!checkFailure_.empty()) return "Cannot check the resource: " + checkFailure_;
+    if (check_) return "Checking the resource...";
+    if (!report_) return {};
+    const VerifyReport& r = *report_;
+    if (r.upToDate()) return "resource up to date";
+    if (r.resource == ResourceState::Missing) return "the resource is missing";
+    std::vector<std::string> parts;
+    if (const std::size_t n = r.filesDiffering())
+        parts.push_back(counted(n, "file", "files") + " changed since the resource was written");
+    if (r.resource == ResourceState::Longer) parts.push_back("the resource is longer than the files");
+    if (r.script == ScriptState::Differs) parts.push_back("the script's block differs");
+    if (r.script == ScriptState::NoBlock) parts.push_back("the script has no block");
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string Application::rowDifference(std::size_t row) const {
+    if (!report_ || row >= report_->entries.size()) return {};
+    const EntryCheck& check = report_->entries[row];
+    switch (check.state) {
+    case EntryState::Missing: return "Missing";
+    case EntryState::Changed: return "Changed since the resource was written";
+    case EntryState::SizeChanged:
+        return "Size " + grouped(check.oldSize) + " -> " + grouped(check.size) + " since the resource was written";
+    case EntryState::UpToDate:
+    case EntryState::Unchecked: break;
+    }
+    return {};
 }
 
 }  // namespace ravelbox::app

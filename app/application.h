@@ -6,6 +6,7 @@
 // what MainView is told; it keeps no state of its own.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dialogs.h"
 #include "main_view.h"
 #include "packing/compiler.h"
+#include "packing/verify.h"
 #include "project/project.h"
 #include "settings.h"
 
@@ -24,6 +26,15 @@ extern const FileDialog kOpenDialog;         // odOpen
 extern const FileDialog kSaveDialog;         // sdSave, for Save and Save As
 extern const FileDialog kDestinationDialog;  // sdResource
 extern const FileDialog kScriptDialog;       // sdMap
+extern const FileDialog kAddFolderDialog;    // odAddFolder
+
+// Asked after loading a project whose folder was moved or copied with its files.
+inline constexpr const char* kRelocationQuestion =
+    "None of the project's files is where it says, but each one is in the same place under the "
+    "project file's folder. Take the files from there?";
+
+// How many projects File > Recent projects keeps.
+inline constexpr std::size_t kRecentProjects = 8;
 
 inline constexpr const char* kUnsavedChangesQuestion =
     "The project contains unsaved changes, would you like to save them?";
@@ -45,8 +56,26 @@ public:
     // What the main window shows.
     const Project& project() const { return project_; }
     std::string title() const { return windowTitle(project_.projectFileName()); }
-    std::optional<std::size_t> selectedRow() const { return selected_; }
+    // The selected rows, ascending.
+    const std::vector<std::size_t>& selectedRows() const { return selected_; }
     CompileState compileState() const { return compileState_; }
+    // Whether Remove, Move Up, Move Down and Open Containing Folder can act.
+    bool canRemove() const;
+    bool canMoveUp() const;
+    bool canMoveDown() const;
+    bool canOpenContainingFolder() const;
+    // The projects last opened or saved, newest first.
+    const std::vector<std::string>& recentProjects() const { return recent_; }
+
+    // The status bar: "3 files, 4,368 bytes" (with the distance to the
+    // largest resource there can be when it is near), and the result of the
+    // last check of the resource ("resource up to date", "2 files changed
+    // since the resource was written"; empty without a destination).
+    std::string statusFiles() const;
+    std::string statusCheck() const;
+    // What the last check found about a row ("Changed since the resource was
+    // written"...), for its mark and tooltip; empty when nothing.
+    std::string rowDifference(std::size_t row) const;
 
     // The commands, as the controls named beside them run them. Each shows
     // its own failures in the error box.
@@ -60,14 +89,21 @@ public:
     void removeFile();         // tbRemoveFile, miRemove_File, Delete in lvFiles
     void moveUp();             // tbUp, miMove_Up
     void moveDown();           // tbDown, miMove_Down
+    void addFolder();          // miAdd_Folder
+    void openContainingFolder();  // miOpen_Containing_Folder
+    void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
+    void cancelCompile();      // bbCancel, Escape in the progress window
     void openHomePage();       // tbVantrel_Home, miVantrel_Home
     void about();              // tbAbout, miAbout
     void browseDestination();  // sbResource
     void browseScript();       // sbMap
     void setMapping(bool on);  // chMap
 
-    // The user selected a row of lvFiles, or none.
-    void select(std::optional<std::size_t> row);
+    // The user selected rows of lvFiles (none: empty).
+    void select(std::vector<std::size_t> rows);
+    // The user dragged the selected rows in front of the row before (the row
+    // count: to the end).
+    void moveSelectedBefore(std::size_t before);
     // Files dropped onto the window, added as Add File adds them.
     void addDroppedFiles(const std::vector<std::string>& paths);
     // The project named on the command line, opened once the main window is
@@ -86,6 +122,13 @@ public:
     // commands again.
     bool closeProgress();
 
+    // The main window became the active one again: files may have changed
+    // meanwhile, so the resource is checked again.
+    void windowActivated();
+    // Does the next slice of a pending check; true while more remains. The
+    // face calls it when idle, after checkPending().
+    bool continueCheck();
+
 private:
     class ProgressLog;
 
@@ -95,9 +138,14 @@ private:
     void saveTo(bool askForPath);
     void load(const std::string& path);
     void add(const std::vector<std::string>& paths);
-    void moveSelectedTo(std::size_t row);
+    void offerRelocation();
+    void rememberRecent(const std::string& path);
+    void storeRecent();
+    void showMovedRows(std::vector<std::size_t> rows);
+    void startCheck();
+    void checkIfChanged();
     std::vector<std::string> choose(const FileDialog& dialog);
-    void setSelected(std::optional<std::size_t> row);
+    void setSelected(std::vector<std::size_t> rows);
     void setCompileState(CompileState state);
     void showTitle();
     template <class Command>
@@ -108,9 +156,17 @@ private:
     MainView& view_;
     CompileLog& progress_;
     Project project_;
-    std::optional<std::size_t> selected_;
+    std::vector<std::size_t> selected_;
     CompileState compileState_ = CompileState::Idle;
+    bool cancelRequested_ = false;
     std::string shownTitle_;
+    std::vector<std::string> recent_;
+    // The check of the resource: the one running, what it was asked, and the
+    // last complete result with what it was asked (or the failure that ended it).
+    std::unique_ptr<Verification> check_;
+    std::optional<VerifyRequest> checked_;
+    std::optional<VerifyReport> report_;
+    std::string checkFailure_;
 };
 
 }  // namespace ravelbox::app

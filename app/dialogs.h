@@ -10,8 +10,8 @@ namespace ravelbox::app {
 
 // One file dialog of the main window.
 struct FileDialog {
-    enum class Mode { OpenFiles, OpenFile, Save };
-    std::string name;           // odAdd, odOpen, sdSave, sdResource, sdMap
+    enum class Mode { OpenFiles, OpenFile, Save, Folder };
+    std::string name;           // odAdd, odOpen, sdSave, sdResource, sdMap, odAddFolder
     std::string filter;         // "Description|pattern|Description|pattern"
     std::string defaultSuffix;  // added to a name typed without one
     Mode mode = Mode::OpenFile;
@@ -40,6 +40,8 @@ public:
     // Asks the desktop to open a web address with the user's default
     // handler. False when nothing could be asked to open it.
     virtual bool openUrl(const std::string& url) = 0;
+    // Shows a folder in the system's file manager. False when it could not.
+    virtual bool openFolder(const std::string& folder) = 0;
 };
 
 }  // namespace ravelbox::app

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ravelbox::app {
 
@@ -31,8 +32,19 @@ public:
     // Paths, offsets or sizes of rows first..last changed.
     virtual void entriesChanged(std::size_t first, std::size_t last) = 0;
 
-    // The application moved the selection (not echoed for select()).
-    virtual void selectionChanged(std::optional<std::size_t> row) = 0;
+    // The application moved the selection (not echoed for select()): the
+    // selected rows, ascending.
+    virtual void selectionChanged(const std::vector<std::size_t>& rows) = 0;
+    // Which commands can act may have changed (Application::canRemove() ...).
+    virtual void commandsChanged() = 0;
+    // The recent projects list changed (Application::recentProjects()).
+    virtual void recentProjectsChanged() = 0;
+    // The status bar's texts or the rows' marks changed
+    // (Application::statusFiles(), statusCheck(), rowDifference()).
+    virtual void statusChanged() = 0;
+    // A check of the resource waits: call Application::continueCheck() from
+    // the event loop, whenever the window is idle, until it returns false.
+    virtual void checkPending() = 0;
     // Destination, mapping or script changed.
     virtual void fieldsChanged() = 0;
     virtual void titleChanged(const std::string& title) = 0;

@@ -1,15 +1,20 @@
-// ravelbox-cli: compiles and lists Ravelbox projects from build scripts.
+// ravelbox-cli: compiles, checks and lists Ravelbox projects from build scripts.
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "interrupt.h"
 #include "packing/compiler.h"
+#include "packing/var_names.h"
+#include "packing/verify.h"
 #include "version.h"
 #include "project/project_file.h"
 
@@ -38,6 +43,7 @@ public:
     void append(const std::string& text) override { add(text); }
     void flush() override { writeOut(Due::AfterInterval); }
     void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }
+    bool cancelRequested() override { return cli::interruptRequested(); }
     void finish() override {
         pending_ += '\n';
         writeOut(Due::Now);
@@ -79,10 +85,27 @@ bool load(Project& project, const std::string& path, LoadOffsets offsets) {
     }
 }
 
-int runCompile(const std::string& path) {
+// Whether the project's resource and script block are what a compile would
+// write; nothing when they cannot be checked (the compile will say why).
+std::optional<VerifyReport> check(const Project& project) {
+    try {
+        return verify(verifyRequest(project));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int runCompile(const std::string& path, bool ifChanged) {
     Project project;
     if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
+    if (ifChanged) {
+        if (const auto report = check(project); report && report->upToDate()) {
+            std::cout << "Up to date: " << project.destination() << '\n';
+            return 0;
+        }
+    }
     StdoutLog log;
+    cli::cancelOnInterrupt();
     try {
         return compile(project, log) == CompileResult::Succeeded ? 0 : 1;
     } catch (const std::exception& e) {
@@ -91,12 +114,62 @@ int runCompile(const std::string& path) {
     }
 }
 
-int runList(const std::string& path) {
+int runVerify(const std::string& path) {
     Project project;
-    if (!load(project, path, LoadOffsets::Measure)) return 1;
+    if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
+    try {
+        const VerifyRequest request = verifyRequest(project);
+        const VerifyReport result = verify(request);
+        for (const auto& line : differenceLines(request, result)) std::cout << line << '\n';
+        std::cout << verdict(result) << '\n';
+        return result.upToDate() ? 0 : 1;
+    } catch (const std::exception& e) {
+        report(e);
+        return 1;
+    }
+}
+
+void printList(const Project& project) {
     for (const auto& entry : project.entries())
         std::cout << entry.offsetText << '\t' << entry.sizeText << '\t' << entry.path << '\n';
-    return 0;
+}
+
+// The list as one JSON object; the shape is documented in the README.
+void printJson(const Project& project, const std::vector<std::optional<FileStatus>>& measured) {
+    using json = nlohmann::ordered_json;  // keys in the documented order
+    json entries = json::array();
+    UniqueNames names(project.entries().size());
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const std::string& path = project.entries()[i].path;
+        json entry = {{"path", path}, {"exists", measured[i].has_value()}, {"offset", nullptr}, {"size", nullptr},
+                      {"variable", names.take(namePart(path))}};
+        if (measured[i]) {
+            entry["offset"] = offset;
+            entry["size"] = measured[i]->size;
+            offset += measured[i]->size;
+        }
+        entries.push_back(std::move(entry));
+    }
+    const json list = {{"project", project.projectFileName()}, {"destination", project.destination()},
+                       {"script", project.script()},          {"mapping", project.mapping()},
+                       {"entries", std::move(entries)}};
+    // Paths are bytes; any that are not UTF-8 get U+FFFD for each stray byte.
+    std::cout << list.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+int runList(const std::string& path, bool asJson) {
+    Project project;
+    if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
+    try {
+        const auto measured = project.refreshOffsets();
+        if (asJson) printJson(project, measured);
+        else printList(project);
+        return 0;
+    } catch (const std::exception& e) {
+        report(e);
+        return 1;
+    }
 }
 
 int run(int argc, char** argv) {
@@ -104,9 +177,15 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
     app.require_subcommand(1);
     std::string project;
+    bool ifChanged = false, asJson = false;
     auto* compileCmd = app.add_subcommand("compile", "Compile a project: write its resource file and script block");
+    compileCmd->add_flag("--if-changed", ifChanged, "Only compile when verify finds a difference");
     compileCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
+    auto* verifyCmd = app.add_subcommand(
+        "verify", "Check that the resource file and script block are what a compile would write (exit 0 when they are)");
+    verifyCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
     auto* listCmd = app.add_subcommand("list", "List a project's files with offset and size, TAB-separated");
+    listCmd->add_flag("--json", asJson, "Print the project as JSON, with each file's variable name");
     listCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
     try {
         app.parse(argc, argv);
@@ -120,7 +199,9 @@ int run(int argc, char** argv) {
         app.exit(e);
         return 2;
     }
-    return compileCmd->parsed() ? runCompile(project) : runList(project);
+    if (compileCmd->parsed()) return runCompile(project, ifChanged);
+    if (verifyCmd->parsed()) return runVerify(project);
+    return runList(project, asJson);
 }
 
 }  // namespace

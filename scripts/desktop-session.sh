@@ -1,32 +1,25 @@
 #!/usr/bin/env bash
 # Starts the desktop program in a real X server (Xvfb) with a sample project
-# on its command line, checks the title, compiles with F9, presses OK and quits
-# through File, Exit. With --screenshots DIR it also saves pictures of the
-# main window and of the progress window after the compile.
+# on its command line, checks the title, compiles with F9, presses OK, changes
+# a file behind the program's back and sees the status bar change when the
+# window is active again, and quits through File, Exit; then starts it again
+# and reopens the project from File > Recent Projects with Ctrl+1. With
+# --screenshots DIR it also saves pictures of the main window, of the progress
+# window after the compile and of the status bar with a marked row.
 # Usage: desktop-session.sh PATH/TO/ravelbox [--screenshots DIR]
-# Exits 77 (skipped) when Xvfb or xdotool is missing.
+# Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
 
 program="$(realpath "$1")"
 shots=""
 [ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")"
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/xvfb-session.sh"
+# The program's settings (recent projects, window place) go here, not to the user's.
+export XDG_CONFIG_HOME="$work/config"
 command -v twm >/dev/null && { twm >/dev/null 2>&1 & }
 
 # A small game: two pictures and a sound, and a script with a line of its own.
@@ -46,7 +39,7 @@ main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\
 [ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - game.rsc'"; exit 1; }
 echo "window titled: $(xdotool getwindowname "$main")"
 sleep 1
-[ -n "$shots" ] && mkdir -p "$shots" && import -window root -crop "$(xwininfo -id "$main" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/main-window.png"
+[ -n "$shots" ] && mkdir -p "$shots" && window_picture "$main" "$shots/main-window.png"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
@@ -57,19 +50,62 @@ grep -q '  %%logo_bmp1 = %%rscfile|3290' "$work/game/game.dsc" || { echo "FAIL: 
 [ "$(stat -c %s "$work/game/data.dsr")" = 4368 ] || { echo "FAIL: the resource file has the wrong size"; exit 1; }
 echo "compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
 sleep 1
-[ -n "$shots" ] && import -window root -crop "$(xwininfo -id "$compiler" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/progress-window.png"
+[ -n "$shots" ] && window_picture "$compiler" "$shots/progress-window.png"
 
-# OK has the focus once the run is over; then File, Exit.
+# OK has the focus once the run is over; the status bar then tells the check.
+before_ok=$(status_bar "$main")
 xdotool windowactivate --sync "$compiler" 2>/dev/null || xdotool windowfocus --sync "$compiler"
 xdotool key --window "$compiler" Return
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+status_bar_changes "$main" "$before_ok" || { echo "FAIL: the status bar did not change after the compile"; exit 1; }
+sleep 1
+up_to_date=$(status_bar "$main")
+
+# A picture edited while the program is in the background (here: behind its
+# About window): the status bar and the row's mark change once it is active again.
+xdotool key --window "$main" alt+h
+sleep 0.5
+xdotool key a
+about="$(timeout 20 xdotool search --sync --onlyvisible --name '^About' | head -1)"
+[ -n "$about" ] || { echo "FAIL: Help, About showed no window"; exit 1; }
+head -c 1078 /dev/urandom >"$work/game/pics/Logo.BMP"
+xdotool key Escape
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+status_bar_changes "$main" "$up_to_date" || { echo "FAIL: the status bar did not show the changed file"; exit 1; }
+echo "status bar: changed after the compile and again after a file changed"
+sleep 1
+[ -n "$shots" ] && window_picture "$main" "$shots/status-bar.png"
+
+# File, Exit.
 xdotool key --window "$main" alt+f
 sleep 0.5
 xdotool key x
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "FAIL: File, Exit did not quit"; exit 1; fi
-wait "$app" && status=0 || status=$?
-app=""
-[ "$status" = 0 ] || { echo "FAIL: exit status $status"; exit 1; }
+quits() {
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app" 2>/dev/null; then echo "FAIL: $1 did not quit"; exit 1; fi
+    wait "$app" && status=0 || status=$?
+    app=""
+    [ "$status" = 0 ] || { echo "FAIL: exit status $status"; exit 1; }
+}
+quits "File, Exit"
 echo "quit through File, Exit"
+
+# Started again without a project: File > Recent Projects has it first, Ctrl+1.
+grep -q "game.rsc" "$XDG_CONFIG_HOME/Ravelbox/Ravelbox.conf" || { echo "FAIL: no recent project kept"; exit 1; }
+"$program" &
+app=$!
+main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox$' | head -1)"
+[ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox'"; exit 1; }
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" ctrl+1
+main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
+[ -n "$main" ] || { echo "FAIL: Ctrl+1 did not open the recent project"; exit 1; }
+echo "reopened through File, Recent Projects (Ctrl+1)"
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
+quits "Ctrl+Q"
+echo "quit with Ctrl+Q"

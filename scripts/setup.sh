@@ -3,8 +3,9 @@
 # one preset. Sourced by run.sh and test.sh; usage: setup_build PRESET [cmake args...]
 set -euo pipefail
 
-# xvfb and xdotool run the desktop program in a real X server for one test.
-RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev xvfb xdotool)
+# xvfb, xdotool and x11-apps (xwd, to see the status bar) run the desktop
+# program in a real X server for one test.
+RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps)
 
 install_missing() {
     local missing=()
@@ -13,7 +14,7 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if ! command -v apt-get >/dev/null; then
-        echo "Please install: ${missing[*]} (Qt 6 Widgets and Svg, CLI11, GoogleTest, CMake >= 3.25)" >&2
+        echo "Please install: ${missing[*]} (Qt 6 Widgets and Svg, CLI11, nlohmann-json, GoogleTest, CMake >= 3.25)" >&2
         exit 1
     fi
     local sudo=""

@@ -2,9 +2,11 @@
 # Drives the Windows desktop program under Wine in a real X server (Xvfb), as
 # a person would with the keyboard: --version and an unknown option; then a
 # sample project on its command line, the title, F9 compiles (resource and
-# script checked), OK, About and its OK, a change then File > Exit asks
-# "Confirm", Escape keeps the program, Ctrl+S saves, File > Exit quits; then a
-# missing project on the command line shows the error box. Last, the face's
+# script checked), OK and the status bar tells the check, About and its OK, a
+# change then File > Exit asks "Confirm", Escape keeps the program, Ctrl+S
+# saves, File > Exit quits; then a missing project on the command line shows
+# the error box, and Ctrl+1 opens the project of the first run from File >
+# Recent Projects. Last, the face's
 # in-process tests (win32_tests.exe beside the program, when built) run on the
 # same display. With --screenshots DIR it also saves pictures of the three
 # windows (needs ImageMagick's import).
@@ -16,28 +18,16 @@ set -euo pipefail
 program="$(realpath "$1")"
 shots=""
 [ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")"
-for tool in Xvfb xdotool wine; do
+for tool in Xvfb xdotool xwd wine; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
-work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb-session.sh"
 fail() {
     echo "FAIL: $*"
     [ -s "$work/wine.log" ] && sed 's/^/  wine: /' "$work/wine.log" | grep -v -e fixme -e 'wine32 is missing' | tail -20
     exit 1
 }
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Wine shows the root of the Linux file system as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -68,7 +58,7 @@ shot() {
     [ -n "$shots" ] || return 0
     mkdir -p "$shots"
     sleep 1
-    import -window root -crop "$(xwininfo -id "$1" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$shots/$2"
+    window_picture "$1" "$shots/$2"
 }
 # Waits up to 30 s for the program to end; fails unless it ends with status 0.
 ends() {
@@ -106,6 +96,10 @@ app=$!
 main="$(window 'Ravelbox - game\.rsc')"
 echo "window titled: $(xdotool getwindowname "$main")"
 shot "$main" main-window.png
+# The status bar tells the files and that there is no resource yet; after
+# the compile, that it is up to date.
+sleep 1
+before_compile=$(status_bar "$main")
 
 keys "$main" F9
 compiler="$(window Compiler)"
@@ -123,6 +117,8 @@ for _ in $(seq 30); do
 done
 gone Compiler
 echo "OK returned to the main window"
+status_bar_changes "$main" "$before_compile" || fail "the status bar did not change after the compile"
+echo "the status bar changed after the compile"
 
 keys "$main" alt+h a
 about="$(window 'About Ravelbox')"
@@ -149,7 +145,11 @@ echo "Ctrl+S saved the project"
 keys "$main" alt+f x
 ends "File > Exit"
 echo "File > Exit quit"
+wine reg query 'HKCU\Software\Ravelbox' /v recentProjects/1 2>/dev/null | grep -q 'game\.rsc' ||
+    fail "the project is not first among the recent projects"
 
+# A picture edited between the runs: the reopened project marks its row.
+head -c 1078 /dev/urandom >"$game/pics/Logo.BMP"
 wine "$program" "$(windows_path "$game/missing.rsc")" >"$work/wine.log" 2>&1 &
 app=$!
 box="$(window Ravelbox)"
@@ -157,8 +157,12 @@ main="$(window 'Ravelbox - missing\.rsc')"
 echo "a missing project showed the error box over the window titled: $(xdotool getwindowname "$main")"
 keys "$box" Return
 gone Ravelbox
-keys "$main" alt+f x
-ends "File > Exit after the error box"
+keys "$main" ctrl+1
+main="$(window 'Ravelbox - game\.rsc')"
+echo "Ctrl+1 opened the first of File > Recent Projects: $(xdotool getwindowname "$main")"
+shot "$main" main-window-status.png
+keys "$main" ctrl+q
+ends "Ctrl+Q"
 echo "the session passed"
 
 face_tests="$(dirname "$program")/win32_tests.exe"

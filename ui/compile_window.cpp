@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,12 +15,6 @@
 #include <QVBoxLayout>
 
 namespace ravelbox::ui {
-
-namespace {
-// About 60 repaints a second: often enough to look live, rarely enough that
-// tens of thousands of small files are not slowed down by painting.
-constexpr qint64 kRepaintMs = 16;
-}  // namespace
 
 // A window of its own, not a child of the main window: disabling the main
 // window during a run must leave this one usable.
@@ -44,71 +39,79 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
     progressBar_->setObjectName(QStringLiteral("pbCompiler"));
     progressBar_->setTextVisible(false);
     progressBar_->setMaximumHeight(8);
-    progressBar_->setRange(0, 1000);
+    progressBar_->setRange(0, app::PacedLog::kProgressSteps);
 
     okButton_ = makeOkButton(this);
     okButton_->setEnabled(false);
     connect(okButton_, &QPushButton::clicked, this, &CompileWindow::closeIfFinished);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("bbCancel"));
+    cancelButton_->setEnabled(false);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { app_->cancelCompile(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(logView_, 1);
     layout->addWidget(progressBar_);
-    layout->addWidget(okButton_, 0, Qt::AlignHCenter);
+    layout->addLayout(buttons);
 }
 
 void CompileWindow::begin() {
     okButton_->setEnabled(false);
-    done_ = total_ = 0;
+    cancelButton_->setEnabled(true);
+    shown_.begin();
     progressBar_->setValue(0);
     show();
-    sinceRepaint_.invalidate();  // the first flush paints at once
 }
 
 void CompileWindow::set(const std::string& text) {
     log_ = text;
-    pending_ = text;
+    shown_.set(text);
     logView_->clear();
 }
 
 void CompileWindow::append(const std::string& text) {
     log_ += text;
-    pending_ += text;
+    shown_.append(text);
 }
 
 void CompileWindow::flush() { repaintIfDue(); }
 
 void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    done_ = done;
-    total_ = total;
+    shown_.progress(done, total);
     repaintIfDue();
 }
 
 void CompileWindow::finish() {
     showPending();
+    cancelButton_->setEnabled(false);
     okButton_->setEnabled(true);
     okButton_->setFocus();
 }
 
 void CompileWindow::repaintIfDue() {
-    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs) return;
+    if (!shown_.repaintDue()) return;
     showPending();
     QCoreApplication::processEvents();
-    sinceRepaint_.start();
+    shown_.repainted();
 }
 
 void CompileWindow::showPending() {
-    if (!pending_.empty()) {
-        QString text = fromBytes(pending_);
+    if (const std::string pending = shown_.takePending(); !pending.empty()) {
+        QString text = fromBytes(pending);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QTextCursor end(logView_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(text);
-        pending_.clear();
         // The newest line stays in view, so the outcome is always visible.
         logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
     }
-    progressBar_->setValue(total_ ? static_cast<int>(done_ * 1000 / total_) : 0);
+    progressBar_->setValue(shown_.progressSteps());
 }
 
 void CompileWindow::closeIfFinished() {
@@ -121,6 +124,12 @@ void CompileWindow::closeEvent(QCloseEvent* event) {
     closeIfFinished();
 }
 
-void CompileWindow::reject() { closeIfFinished(); }
+void CompileWindow::reject() {
+    if (app_->compileState() == app::CompileState::Running) {
+        app_->cancelCompile();
+        return;
+    }
+    closeIfFinished();
+}
 
 }  // namespace ravelbox::ui

@@ -4,11 +4,11 @@
 // (the application layer keeps that state; this window asks it).
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <string>
 
 #include "packing/compiler.h"
+#include "paced_log.h"
 
 namespace ravelbox::app {
 class Application;
@@ -39,7 +39,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;  // Escape is a close request too
+    void reject() override;  // Escape: Cancel while a run is on, else a close request
 
 private:
     // OK or a close request: hides the window once the run has finished.
@@ -51,11 +51,9 @@ private:
     QPlainTextEdit* logView_;
     QProgressBar* progressBar_;
     QPushButton* okButton_;
+    QPushButton* cancelButton_;
     std::string log_;
-    std::string pending_;  // appended but not yet shown
-    std::uint64_t done_ = 0;
-    std::uint64_t total_ = 0;
-    QElapsedTimer sinceRepaint_;
+    app::PacedLog shown_;
 };
 
 }  // namespace ravelbox::ui

@@ -61,6 +61,10 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
         break;
+    case app::FileDialog::Mode::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::string> chosen;
@@ -108,6 +112,10 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
 }
 
 bool DesktopDialogs::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+
+bool DesktopDialogs::openFolder(const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fromBytes(folder)));
+}
 
 std::string DesktopSettings::value(const std::string& key) const {
     return toBytes(QSettings().value(QString::fromStdString(key)).toString());

@@ -1,5 +1,9 @@
 #include "files_model.h"
 
+#include <QApplication>
+#include <QMimeData>
+#include <QStyle>
+
 #include "text.h"
 
 namespace ravelbox::ui {
@@ -7,21 +11,32 @@ namespace ravelbox::ui {
 namespace {
 enum Column { Filename, Offset, Size, ColumnCount };
 
+// What a drag of rows carries: nothing but the fact, as the selection tells which.
+const QString kRowsType = QStringLiteral("application/x-ravelbox-rows");
+
 }  // namespace
 
-FilesModel::FilesModel(const Project& project, QObject* parent) : QAbstractTableModel(parent), project_(project) {}
+FilesModel::FilesModel(const app::Application& application, QObject* parent)
+    : QAbstractTableModel(parent), app_(application) {}
 
 int FilesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(project_.entries().size());
+    return parent.isValid() ? 0 : static_cast<int>(app_.project().entries().size());
 }
 
 int FilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant FilesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= project_.entries().size()) return {};
-    const FileEntry& entry = project_.entries()[static_cast<std::size_t>(index.row())];
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= app_.project().entries().size()) return {};
+    const FileEntry& entry = app_.project().entries()[static_cast<std::size_t>(index.row())];
     if (role == Qt::TextAlignmentRole && index.column() != Filename)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // A file missing or changed since the resource was written is marked, and
+    // its tooltip says what differs.
+    const std::string difference = app_.rowDifference(static_cast<std::size_t>(index.row()));
+    if (role == Qt::DecorationRole && index.column() == Filename && !difference.empty())
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    if (role == Qt::ToolTipRole && !difference.empty())
+        return fromBytes(entry.path) + QLatin1Char('\n') + fromBytes(difference);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
     case Filename: return fromBytes(entry.path);
@@ -39,6 +54,37 @@ QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole) return {};
     static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+Qt::ItemFlags FilesModel::flags(const QModelIndex& index) const {
+    // Rows are dragged; drops go between rows, never onto one.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions FilesModel::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
+
+QStringList FilesModel::mimeTypes() const { return {kRowsType, QStringLiteral("text/uri-list")}; }
+
+QMimeData* FilesModel::mimeData(const QModelIndexList&) const {
+    auto* data = new QMimeData;
+    data->setData(kRowsType, {});
+    return data;
+}
+
+bool FilesModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const {
+    return data->hasFormat(kRowsType) || data->hasUrls();
+}
+
+bool FilesModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) {
+    if (data->hasFormat(kRowsType)) {
+        // Onto a row (between rows is row >= 0): in front of it.
+        const int before = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
+        emit rowsDropped(before);
+    } else if (data->hasUrls()) {
+        emit filesDropped(data);
+    }
+    return false;
 }
 
 void FilesModel::beginInsert(std::size_t first, std::size_t count) {

@@ -5,19 +5,33 @@
 
 #include <QAbstractTableModel>
 
-#include "project/project.h"
+#include "application.h"
+
+class QMimeData;
 
 namespace ravelbox::ui {
 
 class FilesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit FilesModel(const Project& project, QObject* parent = nullptr);
+    explicit FilesModel(const app::Application& application, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Rows are dragged within the list; files are dropped onto it.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    // Tells of the drop and leaves the change to the application, which moves
+    // the selected rows or adds the files; the view removes nothing itself.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
@@ -27,8 +41,14 @@ public:
     void endRemove() { endRemoveRows(); }
     void changed(std::size_t first, std::size_t last);
 
+signals:
+    // Rows dragged in front of row before (the row count: to the end).
+    void rowsDropped(int before);
+    // Files from elsewhere dropped onto the list.
+    void filesDropped(const QMimeData* data);
+
 private:
-    const Project& project_;
+    const app::Application& app_;
 };
 
 }  // namespace ravelbox::ui

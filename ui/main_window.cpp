@@ -14,11 +14,15 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "about_window.h"
 #include "files_model.h"
@@ -57,6 +61,7 @@ MainWindow::MainWindow(QString startProject) : startProject_(std::move(startProj
     layout->addWidget(createFilesGroup(), 1);
     layout->addWidget(createDestinationGroup());
     setCentralWidget(central);
+    createStatusBar();
     setAcceptDrops(true);
     setMinimumSize(473, 325);
     restoreGeometryOrCentre();
@@ -70,16 +75,24 @@ MainWindow::~MainWindow() {
 void MainWindow::attach(app::Application& application, AboutWindow& about) {
     app_ = &application;
     about_ = &about;
-    model_ = new FilesModel(application.project(), this);
+    model_ = new FilesModel(application, this);
     fileList_->setModel(model_);
     // Filename takes the width the window gives (its columns exist from now on).
     fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const QModelIndexList rows = fileList_->selectionModel()->selectedRows();
-        app_->select(rows.isEmpty() ? std::nullopt : std::optional<std::size_t>(rows.first().row()));
+        std::vector<std::size_t> rows;
+        for (const QModelIndex& index : fileList_->selectionModel()->selectedRows())
+            rows.push_back(static_cast<std::size_t>(index.row()));
+        app_->select(std::move(rows));
     });
+    connect(model_, &FilesModel::rowsDropped, this,
+            [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
+    connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);
     titleChanged(application.title());
     fieldsChanged();
+    commandsChanged();
+    recentProjectsChanged();
+    statusChanged();
 }
 
 void MainWindow::restoreGeometryOrCentre() {
@@ -96,7 +109,9 @@ QAction* MainWindow::addCommand(const char* name, const QString& menuText, const
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     if (icon) action->setIcon(picture(icon));
-    connect(action, &QAction::triggered, this, [this, command] { (app_->*command)(); });
+    // std::invoke rather than ->*: GCC 12's AddressSanitizer reports the ->* call
+    // inside a slot as a stack-buffer-underflow.
+    connect(action, &QAction::triggered, this, [this, command] { std::invoke(command, *app_); });
     return action;
 }
 
@@ -109,17 +124,25 @@ void MainWindow::createActions() {
     saveAct_ = addCommand("miSave", QStringLiteral("&Save"), QStringLiteral("Save"), "save", &App::save);
     saveAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAsAct_ = addCommand("miSave_As", QStringLiteral("Save &As..."), {}, nullptr, &App::saveAs);
+    saveAsAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     compileAct_ = addCommand("miCompile", QStringLiteral("&Compile..."), QStringLiteral("Compile..."), "compile",
                              &App::compile);
     compileAct_->setShortcut(QKeySequence(Qt::Key_F9));
     exitAct_ = addCommand("miExit", QStringLiteral("E&xit"), {}, nullptr, &App::exit);
+    exitAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     addFileAct_ = addCommand("miAdd_File", QStringLiteral("&Add File"), QStringLiteral("Add File"), "add-file",
                              &App::addFiles);
+    addFileAct_->setShortcut(QKeySequence(Qt::Key_Insert));
+    addFolderAct_ = addCommand("miAdd_Folder", QStringLiteral("Add F&older..."), {}, "add-folder", &App::addFolder);
     removeFileAct_ = addCommand("miRemove_File", QStringLiteral("&Remove File"), QStringLiteral("Remove File"),
                                 "remove-file", &App::removeFile);
     moveUpAct_ = addCommand("miMove_Up", QStringLiteral("Move &Up"), QStringLiteral("Move Up"), "move-up", &App::moveUp);
+    moveUpAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
     moveDownAct_ = addCommand("miMove_Down", QStringLiteral("Move &Down"), QStringLiteral("Move Down"), "move-down",
                               &App::moveDown);
+    moveDownAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    openFolderAct_ = addCommand("miOpen_Containing_Folder", QStringLiteral("Open &Containing Folder"), {}, "containing-folder",
+                                &App::openContainingFolder);
     homePageAct_ = addCommand("miVantrel_Home", QStringLiteral("Vantrel &Home"), QStringLiteral("Vantrel Home"), "home",
                               &App::openHomePage);
     aboutAct_ = addCommand("miAbout", QStringLiteral("&About..."), QStringLiteral("About"), "about", &App::about);
@@ -158,16 +181,28 @@ void MainWindow::createMenus() {
     menuBar()->setObjectName(QStringLiteral("mmResource"));
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("miFile"));
-    file->addActions({newAct_, openAct_, saveAct_, saveAsAct_});
+    file->addActions({newAct_, openAct_});
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent Projects"));
+    recentMenu_->setObjectName(QStringLiteral("miRecent_Projects"));
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("miRecent_Projects"));
+    for (std::size_t i = 0; i < app::kRecentProjects; ++i) {
+        QAction* entry = recentMenu_->addAction(QString());
+        entry->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
+        entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        connect(entry, &QAction::triggered, this, [this, i] { app_->openRecent(i); });
+    }
+    file->addActions({saveAct_, saveAsAct_});
     file->addSeparator();
     file->addAction(compileAct_);
     file->addSeparator();
     file->addAction(exitAct_);
     QMenu* projectMenu = menuBar()->addMenu(QStringLiteral("&Project"));
     projectMenu->setObjectName(QStringLiteral("miProject"));
-    projectMenu->addActions({addFileAct_, removeFileAct_});
+    projectMenu->addActions({addFileAct_, addFolderAct_, removeFileAct_});
     projectMenu->addSeparator();
     projectMenu->addActions({moveUpAct_, moveDownAct_});
+    projectMenu->addSeparator();
+    projectMenu->addAction(openFolderAct_);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
     help->addActions({homePageAct_, aboutAct_});
@@ -188,10 +223,14 @@ QWidget* MainWindow::createFilesGroup() {
     fileList_->setRootIsDecorated(false);
     fileList_->setUniformRowHeights(true);
     fileList_->setItemsExpandable(false);
-    fileList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fileList_->setAcceptDrops(false);  // drops go to the window, which adds the files
+    // Rows are reordered by dragging them; files dropped on the list are added.
+    fileList_->setDragDropMode(QAbstractItemView::DragDrop);
+    fileList_->setDefaultDropAction(Qt::MoveAction);
+    fileList_->setDragDropOverwriteMode(false);
+    fileList_->setDropIndicatorShown(true);
     QHeaderView* header = fileList_->header();
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
@@ -236,7 +275,7 @@ QWidget* MainWindow::createDestinationGroup() {
         b->setIcon(picture("browse"));
         b->setText(QStringLiteral("..."));
         b->setAccessibleDescription(hint);
-        connect(b, &QToolButton::clicked, this, [this, command] { (app_->*command)(); });
+        connect(b, &QToolButton::clicked, this, [this, command] { std::invoke(command, *app_); });
         return b;
     };
     destinationEdit_ = field("eResource");
@@ -268,15 +307,68 @@ void MainWindow::beginRemoveEntry(std::size_t row) { model_->beginRemove(row); }
 void MainWindow::endRemoveEntry() { model_->endRemove(); }
 void MainWindow::entriesChanged(std::size_t first, std::size_t last) { model_->changed(first, last); }
 
-void MainWindow::selectionChanged(std::optional<std::size_t> row) {
-    if (!row) {
-        fileList_->selectionModel()->clearSelection();
+void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
+    QItemSelectionModel* selection = fileList_->selectionModel();
+    if (rows.empty()) {
+        selection->clearSelection();
         return;
     }
-    const QModelIndex index = model_->index(static_cast<int>(*row), 0);
-    fileList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    fileList_->scrollTo(index);
+    QItemSelection chosen;
+    for (const std::size_t row : rows) {
+        const QModelIndex index = model_->index(static_cast<int>(row), 0);
+        chosen.select(index, index);
+    }
+    const QModelIndex first = model_->index(static_cast<int>(rows.front()), 0);
+    selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selection->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fileList_->scrollTo(first);
 }
+
+void MainWindow::commandsChanged() {
+    removeFileAct_->setEnabled(app_->canRemove());
+    moveUpAct_->setEnabled(app_->canMoveUp());
+    moveDownAct_->setEnabled(app_->canMoveDown());
+    openFolderAct_->setEnabled(app_->canOpenContainingFolder());
+}
+
+void MainWindow::recentProjectsChanged() {
+    // The entries stay and change their texts: one may be running this very call.
+    const auto& recent = app_->recentProjects();
+    const QList<QAction*> entries = recentMenu_->actions();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QAction* entry = entries[i];
+        const bool used = static_cast<std::size_t>(i) < recent.size();
+        const QString path = used ? fromBytes(recent[static_cast<std::size_t>(i)]) : QString();
+        entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        entry->setToolTip(path);
+        entry->setStatusTip(path);
+        entry->setVisible(used);
+        entry->setEnabled(used);
+    }
+    recentMenu_->setEnabled(!recent.empty());
+}
+
+void MainWindow::createStatusBar() {
+    statusFiles_ = new QLabel(this);
+    statusFiles_->setObjectName(QStringLiteral("lStatus_Files"));
+    statusCheck_ = new QLabel(this);
+    statusCheck_->setObjectName(QStringLiteral("lStatus_Check"));
+    statusBar()->setObjectName(QStringLiteral("sbStatus"));
+    statusBar()->addWidget(statusFiles_);
+    statusBar()->addWidget(statusCheck_, 1);
+    checkTimer_ = new QTimer(this);
+    checkTimer_->setInterval(0);  // a slice whenever the window is idle
+    connect(checkTimer_, &QTimer::timeout, this, [this] {
+        if (!app_->continueCheck()) checkTimer_->stop();
+    });
+}
+
+void MainWindow::statusChanged() {
+    statusFiles_->setText(fromBytes(app_->statusFiles()));
+    statusCheck_->setText(fromBytes(app_->statusCheck()));
+}
+
+void MainWindow::checkPending() { checkTimer_->start(); }
 
 void MainWindow::fieldsChanged() {
     destinationEdit_->setText(fromBytes(app_->project().destination()));
@@ -316,14 +408,23 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    addDroppedFiles(event->mimeData());
+}
+
+void MainWindow::addDroppedFiles(const QMimeData* data) {
     std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : data->urls()) {
         const QFileInfo file(url.toLocalFile());
         if (url.isLocalFile() && file.isFile()) paths.push_back(toBytes(file.absoluteFilePath()));
     }
-    if (paths.empty()) return;
-    event->acceptProposedAction();
-    app_->addDroppedFiles(paths);
+    if (!paths.empty()) app_->addDroppedFiles(paths);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back from another program: the files may have changed meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && app_) app_->windowActivated();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

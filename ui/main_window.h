@@ -8,7 +8,11 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
+class QTimer;
 class QTreeView;
 
 namespace ravelbox::ui {
@@ -33,6 +37,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // app::MainView
@@ -43,7 +48,11 @@ private:
     void beginRemoveEntry(std::size_t row) override;
     void endRemoveEntry() override;
     void entriesChanged(std::size_t first, std::size_t last) override;
-    void selectionChanged(std::optional<std::size_t> row) override;
+    void selectionChanged(const std::vector<std::size_t>& rows) override;
+    void commandsChanged() override;
+    void recentProjectsChanged() override;
+    void statusChanged() override;
+    void checkPending() override;
     void fieldsChanged() override;
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
@@ -58,6 +67,8 @@ private:
     QWidget* createFilesGroup();
     QWidget* createDestinationGroup();
     void restoreGeometryOrCentre();
+    void createStatusBar();
+    void addDroppedFiles(const QMimeData* data);
 
     QString startProject_;
     bool shown_ = false;
@@ -66,7 +77,11 @@ private:
     FilesModel* model_ = nullptr;
 
     QAction *newAct_, *openAct_, *saveAct_, *saveAsAct_, *compileAct_, *exitAct_;
-    QAction *addFileAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_;
+    QAction *addFileAct_, *addFolderAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_, *openFolderAct_;
+    QMenu* recentMenu_ = nullptr;
+    QLabel* statusFiles_ = nullptr;
+    QLabel* statusCheck_ = nullptr;
+    QTimer* checkTimer_ = nullptr;  // runs the slices of a check while the window is idle
     QAction *homePageAct_, *aboutAct_;
     QTreeView* fileList_ = nullptr;
     QLineEdit* destinationEdit_ = nullptr;

@@ -11,14 +11,11 @@ namespace ravelbox::win32 {
 
 namespace {
 
-// About 60 repaints a second: often enough to look live, rarely enough that
-// tens of thousands of small files are not slowed down by painting.
-constexpr ULONGLONG kRepaintMs = 16;
-constexpr int kProgressSteps = 1000;
 constexpr SIZE kMinimumClient{473, 344};
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 
-constexpr ControlName kControls[] = {{ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}};
+constexpr ControlName kControls[] = {
+    {ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}, {ID_bbCancel, L"bbCancel"}};
 
 }  // namespace
 
@@ -36,7 +33,7 @@ void CompileWindow::initialize() {
     showProgramIcon(window_, IDI_RAVELBOX);
     nameControls(window_, L"fCompiler", kControls);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, kProgressSteps);
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, app::PacedLog::kProgressSteps);
     okIcon_.reset(loadIcon(IDI_OK, scaled(window_, 16)));
     SendDlgItemMessageW(window_, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(okIcon_.get()));
     layout();
@@ -45,9 +42,12 @@ void CompileWindow::initialize() {
 void CompileWindow::layout() {
     RECT client;
     GetClientRect(window_, &client);
-    const RECT m = dialogUnits(window_, 5, 4, 55, 16);  // margin, gap, OK's size
+    const RECT m = dialogUnits(window_, 5, 4, 55, 16);  // margin, gap, a button's size
     const int okTop = client.bottom - m.top - m.bottom;
-    place(window_, IDOK, (client.right - m.right) / 2, okTop, m.right, m.bottom);
+    // OK and Cancel side by side in the middle.
+    const int okLeft = (client.right - 2 * m.right - m.top) / 2;
+    place(window_, IDOK, okLeft, okTop, m.right, m.bottom);
+    place(window_, ID_bbCancel, okLeft + m.right + m.top, okTop, m.right, m.bottom);
     const int barHeight = dialogUnits(window_, 0, 0, 0, 5).bottom;
     const int barTop = okTop - m.top - barHeight;
     place(window_, ID_pbCompiler, m.left, barTop, client.right - 2 * m.left, barHeight);
@@ -58,26 +58,25 @@ void CompileWindow::layout() {
 
 void CompileWindow::begin() {
     EnableWindow(GetDlgItem(window_, IDOK), FALSE);
-    done_ = total_ = 0;
+    EnableWindow(GetDlgItem(window_, ID_bbCancel), TRUE);
+    shown_.begin();
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, 0, 0);
     ShowWindow(window_, SW_SHOW);
     SetActiveWindow(window_);
     SetFocus(log_);
-    lastRepaint_ = 0;
 }
 
 void CompileWindow::set(const std::string& text) {
-    pending_ = text;
+    shown_.set(text);
     SetWindowTextW(log_, L"");
 }
 
-void CompileWindow::append(const std::string& text) { pending_ += text; }
+void CompileWindow::append(const std::string& text) { shown_.append(text); }
 
 void CompileWindow::flush() { repaintIfDue(); }
 
 void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    done_ = done;
-    total_ = total;
+    shown_.progress(done, total);
     repaintIfDue();
 }
 
@@ -85,29 +84,27 @@ void CompileWindow::finish() {
     showPending();
     HWND ok = GetDlgItem(window_, IDOK);
     EnableWindow(ok, TRUE);
+    EnableWindow(GetDlgItem(window_, ID_bbCancel), FALSE);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
 }
 
 void CompileWindow::repaintIfDue() {
-    const ULONGLONG now = GetTickCount64();
-    if (lastRepaint_ != 0 && now - lastRepaint_ < kRepaintMs) return;
+    if (!shown_.repaintDue()) return;
     showPending();
     processMessages();
-    lastRepaint_ = now;
+    shown_.repainted();
 }
 
 void CompileWindow::showPending() {
-    if (!pending_.empty()) {
+    if (const std::string pending = shown_.takePending(); !pending.empty()) {
         // Added at the end; the edit control scrolls to it, so the newest
         // line, and so the outcome, stays in view.
         const int end = GetWindowTextLengthW(log_);
         SendMessageW(log_, EM_SETSEL, end, end);
-        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending_).c_str()));
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending).c_str()));
         SendMessageW(log_, EM_SCROLLCARET, 0, 0);
-        pending_.clear();
     }
-    const auto position = total_ ? static_cast<WPARAM>(done_ * kProgressSteps / total_) : 0;
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, position, 0);
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, static_cast<WPARAM>(shown_.progressSteps()), 0);
 }
 
 // The compile runs on the one window thread: between its steps the windows
@@ -129,6 +126,10 @@ void CompileWindow::processMessages() {
 
 // ---------------------------------------------------------------- events
 
+void CompileWindow::cancel() {
+    if (application_) application_->cancelCompile();
+}
+
 void CompileWindow::closeRequested() {
     if (!application_ || !application_->closeProgress()) return;
     // The application has enabled the main window by now; it takes over.
@@ -148,7 +149,17 @@ INT_PTR CompileWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) closeRequested();
+        switch (LOWORD(wParam)) {
+        case IDOK: closeRequested(); break;
+        case ID_bbCancel: cancel(); break;
+        case IDCANCEL:  // Escape: Cancel while a run is on, else a close request
+            if (application_ && application_->compileState() == app::CompileState::Running)
+                cancel();
+            else
+                closeRequested();
+            break;
+        default: break;
+        }
         return TRUE;
     case WM_CLOSE:
         closeRequested();

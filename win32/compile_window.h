@@ -9,6 +9,7 @@
 #include <string>
 
 #include "packing/compiler.h"
+#include "paced_log.h"
 #include "window_parts.h"
 
 namespace ravelbox::app {
@@ -44,7 +45,8 @@ public:
 private:
     void initialize();
     void layout();
-    void closeRequested();  // OK, Escape, the title bar or Alt+F4
+    void closeRequested();  // OK, Escape after the run, the title bar or Alt+F4
+    void cancel();          // Cancel, Escape during the run
     void repaintIfDue();
     void showPending();
     void processMessages();
@@ -53,10 +55,7 @@ private:
     HWND mainWindow_;
     HWND log_ = nullptr;
     app::Application* application_ = nullptr;
-    std::string pending_;  // appended but not yet shown
-    std::uint64_t done_ = 0;
-    std::uint64_t total_ = 0;
-    ULONGLONG lastRepaint_ = 0;  // 0: the next flush paints at once
+    app::PacedLog shown_;
     Brush black_{CreateSolidBrush(RGB(0, 0, 0))};
     Icon okIcon_;
 };

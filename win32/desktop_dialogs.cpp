@@ -88,6 +88,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     case Mode::OpenFiles: options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
     case Mode::OpenFile: options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
     case Mode::Save: options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT; break;
+    case Mode::Folder: options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST; break;
     }
     check(dialog->SetOptions(options));
 
@@ -156,5 +157,8 @@ bool DesktopDialogs::openUrl(const std::string& url) {
         ShellExecuteW(owner(), nullptr, toWide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32;
 }
+
+// A folder opens in Explorer as a web address opens in the browser.
+bool DesktopDialogs::openFolder(const std::string& folder) { return openUrl(folder); }
 
 }  // namespace ravelbox::win32

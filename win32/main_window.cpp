@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <array>
@@ -46,11 +47,33 @@ constexpr ToolButton kToolBar[] = {
     {ID_miAbout, L"tbAbout", L"About", IDI_ABOUT},
 };
 
+// Commands of the menu alone, with their pictures.
+struct MenuPicture {
+    int command;
+    int icon;
+};
+constexpr MenuPicture kMenuPictures[] = {{ID_miAdd_Folder, IDI_ADD_FOLDER},
+                                         {ID_miOpen_Containing_Folder, IDI_CONTAINING_FOLDER}};
+
+// Which commands can act, as Application tells.
+struct CommandState {
+    int command;
+    bool (app::Application::*canAct)() const;
+};
+constexpr CommandState kCommandStates[] = {{ID_miRemove_File, &app::Application::canRemove},
+                                           {ID_miMove_Up, &app::Application::canMoveUp},
+                                           {ID_miMove_Down, &app::Application::canMoveDown},
+                                           {ID_miOpen_Containing_Folder, &app::Application::canOpenContainingFolder}};
+
+// The File menu's Recent Projects entry, by position.
+constexpr int kFileMenu = 0;
+constexpr int kRecentProjectsEntry = 2;
+
 constexpr ControlName kControls[] = {
     {ID_tbaResource, L"tbaResource"}, {ID_gbFiles, L"gbFiles"},   {ID_lvFiles, L"lvFiles"},
     {ID_gbDestination, L"gbDestination"}, {ID_lResource, L"lResource"}, {ID_eResource, L"eResource"},
     {ID_sbResource, L"sbResource"}, {ID_chMap, L"chMap"},         {ID_lMap, L"lMap"},
-    {ID_eMap, L"eMap"},             {ID_sbMap, L"sbMap"},
+    {ID_eMap, L"eMap"},             {ID_sbMap, L"sbMap"},         {ID_sbStatus, L"sbStatus"},
 };
 
 // The list's columns: heading, width at 96 DPI, alignment.
@@ -67,6 +90,21 @@ constexpr const char* kPlacementKey = "mainWindow/placement";
 
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
+
+// The picture of a menu entry in pictures_: the toolbar's, then the menu's own.
+int pictureOf(UINT command) {
+    int picture = 0;
+    for (const ToolButton& b : kToolBar) {
+        if (!b.command) continue;
+        if (static_cast<UINT>(b.command) == command) return picture;
+        ++picture;
+    }
+    for (const MenuPicture& m : kMenuPictures) {
+        if (static_cast<UINT>(m.command) == command) return picture;
+        ++picture;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -89,6 +127,9 @@ void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, ap
     about_ = &about;
     fieldsChanged();
     titleChanged(application.title());
+    commandsChanged();
+    recentProjectsChanged();
+    statusChanged();
 }
 
 void MainWindow::show(std::wstring startProject) {
@@ -104,8 +145,10 @@ void MainWindow::show(std::wstring startProject) {
 void MainWindow::initialize() {
     list_ = GetDlgItem(window_, ID_lvFiles);
     createToolBar();
+    createStatusBar();
     nameControls(window_, L"fResource", kControls);
-    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    // INFOTIP: a marked row's tooltip says what differs.
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
@@ -143,27 +186,40 @@ void MainWindow::createToolBar() {
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
-// The title bar's, the toolbar's, the menu's and the browse buttons' pictures,
-// at the size the window's DPI asks for.
+void MainWindow::createStatusBar() {
+    statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                 window_, reinterpret_cast<HMENU>(ID_sbStatus), GetModuleHandleW(nullptr), nullptr);
+}
+
+// The title bar's, the toolbar's, the menu's, the browse buttons' pictures and
+// the list's mark, at the size the window's DPI asks for.
 void MainWindow::loadPictures() {
     showProgramIcon(window_, IDI_RAVELBOX);
     const int size = scaled(window_, 16);
     if (pictures_) ImageList_Destroy(pictures_);
     pictures_ = ImageList_Create(size, size, ILC_COLOR32, 10, 0);
     HMENU menu = GetMenu(window_);
-    for (const ToolButton& b : kToolBar) {
-        if (!b.command) continue;
-        const Icon icon(loadIcon(b.icon, size));
+    std::vector<MenuPicture> entries;
+    for (const ToolButton& b : kToolBar)
+        if (b.command) entries.push_back({b.command, b.icon});
+    entries.insert(entries.end(), std::begin(kMenuPictures), std::end(kMenuPictures));
+    for (const MenuPicture& entry : entries) {
+        const Icon icon(loadIcon(entry.icon, size));
         ImageList_AddIcon(pictures_, icon.get());
-        // Every command entry of the menu has a picture, the toolbar's, which
-        // the window draws when the menu asks (WM_DRAWITEM): drawn as an icon
-        // it keeps its transparency everywhere.
+        // Every command entry of the menu has a picture, which the window
+        // draws when the menu asks (WM_DRAWITEM): drawn as an icon it keeps
+        // its transparency everywhere.
         MENUITEMINFOW item{};
         item.cbSize = sizeof item;
         item.fMask = MIIM_BITMAP;
         item.hbmpItem = HBMMENU_CALLBACK;
-        SetMenuItemInfoW(menu, static_cast<UINT>(b.command), FALSE, &item);
+        SetMenuItemInfoW(menu, static_cast<UINT>(entry.command), FALSE, &item);
     }
+    // A row whose file is missing or changed shows the system's warning sign.
+    HIMAGELIST marks = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
+    // The system keeps its shared icon; the image list takes a copy.
+    ImageList_AddIcon(marks, static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, size, size, LR_SHARED)));
+    if (HIMAGELIST old = ListView_SetImageList(list_, marks, LVSIL_SMALL)) ImageList_Destroy(old);
     SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
     browseIcon_.reset(loadIcon(IDI_BROWSE, size));
@@ -177,9 +233,12 @@ void MainWindow::loadPictures() {
 void MainWindow::layout() {
     if (!list_) return;
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
-    RECT client, bar;
+    SendMessageW(statusBar_, WM_SIZE, 0, 0);
+    RECT client, bar, status;
     GetClientRect(window_, &client);
     GetWindowRect(toolBar_, &bar);
+    GetWindowRect(statusBar_, &status);
+    client.bottom -= status.bottom - status.top;
     const RECT u = dialogUnits(window_, 0, 0, 1000, 1000);  // 1000 dialog units, to scale from
     auto x = [&](int units) { return MulDiv(units, u.right, 1000); };
     auto y = [&](int units) { return MulDiv(units, u.bottom, 1000); };
@@ -237,30 +296,96 @@ void MainWindow::entriesChanged(std::size_t first, std::size_t last) {
 }
 
 void MainWindow::showEntry(NMLVDISPINFOW& info) {
-    if (!(info.item.mask & LVIF_TEXT)) return;
     const auto& entries = application_->project().entries();
     const auto row = static_cast<std::size_t>(info.item.iItem);
     if (row >= entries.size()) return;
+    if (info.item.mask & LVIF_IMAGE)
+        info.item.iImage = info.item.iSubItem == 0 && !application_->rowDifference(row).empty() ? 0 : I_IMAGENONE;
+    if (!(info.item.mask & LVIF_TEXT)) return;
     const FileEntry& entry = entries[row];
     shownText_ = toWide(info.item.iSubItem == 0 ? entry.path : info.item.iSubItem == 1 ? entry.offsetText : entry.sizeText);
     lstrcpynW(info.item.pszText, shownText_.c_str(), info.item.cchTextMax);
 }
 
-void MainWindow::selectionChanged(std::optional<std::size_t> row) {
+void MainWindow::showDifference(NMLVGETINFOTIPW& tip) {
+    const auto row = static_cast<std::size_t>(tip.iItem);
+    if (row >= application_->project().entries().size()) return;
+    const std::string difference = application_->rowDifference(row);
+    if (difference.empty()) return;
+    // The tip comes with the cell's text when it is cut short; the difference replaces it.
+    lstrcpynW(tip.pszText, toWide(difference).c_str(), tip.cchTextMax);
+}
+
+void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     showingSelection_ = true;
     ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    if (row) {
-        const int item = static_cast<int>(*row);
-        ListView_SetItemState(list_, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(list_, item, FALSE);
+    for (const std::size_t row : rows)
+        ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    if (!rows.empty()) {
+        const int first = static_cast<int>(rows.front());
+        ListView_SetItemState(list_, first, LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list_, first);
+        ListView_EnsureVisible(list_, first, FALSE);
     }
     showingSelection_ = false;
 }
 
 void MainWindow::listSelectionChanged() {
     if (showingSelection_) return;
-    const int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
-    application_->select(row < 0 ? std::nullopt : std::optional<std::size_t>(row));
+    std::vector<std::size_t> rows;
+    for (int row = -1; (row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) >= 0;)
+        rows.push_back(static_cast<std::size_t>(row));
+    application_->select(std::move(rows));
+}
+
+void MainWindow::commandsChanged() {
+    HMENU menu = GetMenu(window_);
+    for (const CommandState& state : kCommandStates) {
+        const bool on = (application_->*state.canAct)();
+        EnableMenuItem(menu, static_cast<UINT>(state.command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+        SendMessageW(toolBar_, TB_ENABLEBUTTON, static_cast<WPARAM>(state.command), MAKELPARAM(on, 0));
+    }
+}
+
+void MainWindow::recentProjectsChanged() {
+    // The entries are made again each time: "&1 game.rsc", newest first;
+    // Ctrl+1 .. Ctrl+8 run them through the accelerators.
+    HMENU file = GetSubMenu(GetMenu(window_), kFileMenu);
+    HMENU recent = GetSubMenu(file, kRecentProjectsEntry);
+    while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
+    const auto& projects = application_->recentProjects();
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const std::wstring path = toWide(projects[i]);
+        std::wstring text = L"&" + std::to_wstring(i + 1) + L" ";
+        for (const wchar_t c : path.substr(path.find_last_of(L"\\/") + 1)) text += c == L'&' ? L"&&" : std::wstring(1, c);
+        text += L"\tCtrl+" + std::to_wstring(i + 1);
+        AppendMenuW(recent, MF_STRING, static_cast<UINT_PTR>(ID_miRecent1 + static_cast<int>(i)), text.c_str());
+    }
+    EnableMenuItem(file, kRecentProjectsEntry, MF_BYPOSITION | (projects.empty() ? MF_GRAYED : MF_ENABLED));
+    DrawMenuBar(window_);
+}
+
+void MainWindow::statusChanged() {
+    const std::wstring files = toWide(application_->statusFiles());
+    // The first part is as wide as its text; the check's result takes the rest.
+    HDC dc = GetDC(statusBar_);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(statusBar_, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, files.c_str(), static_cast<int>(files.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(statusBar_, dc);
+    int parts[] = {extent.cx + scaled(window_, 16), -1};
+    SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(files.c_str()));
+    SendMessageW(statusBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(toWide(application_->statusCheck()).c_str()));
+    // The rows' marks.
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+bool MainWindow::continueCheck() {
+    if (checkPending_ && application_) checkPending_ = application_->continueCheck();
+    return checkPending_;
 }
 
 void MainWindow::fieldsChanged() {
@@ -281,17 +406,57 @@ void MainWindow::closeWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 // ---------------------------------------------------------------- events
 
 void MainWindow::drawMenuPicture(const DRAWITEMSTRUCT& item) {
-    for (int i = 0, picture = 0; i < static_cast<int>(std::size(kToolBar)); ++i) {
-        if (!kToolBar[i].command) continue;
-        if (static_cast<UINT>(kToolBar[i].command) == item.itemID) {
-            int size = 0;
-            ImageList_GetIconSize(pictures_, &size, &size);
-            const int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - size) / 2;
-            ImageList_Draw(pictures_, picture, item.hDC, item.rcItem.left, top, ILD_TRANSPARENT);
-            return;
-        }
-        ++picture;
+    const int picture = pictureOf(item.itemID);
+    if (picture < 0) return;
+    int size = 0;
+    ImageList_GetIconSize(pictures_, &size, &size);
+    IMAGELISTDRAWPARAMS draw{};
+    draw.cbSize = sizeof draw;
+    draw.himl = pictures_;
+    draw.i = picture;
+    draw.hdcDst = item.hDC;
+    draw.x = item.rcItem.left;
+    draw.y = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - size) / 2;
+    draw.fStyle = ILD_TRANSPARENT;
+    // A greyed-out entry's picture is drawn in grey too.
+    draw.fState = (item.itemState & ODS_GRAYED) ? ILS_SATURATE : ILS_NORMAL;
+    ImageList_DrawIndirect(&draw);
+}
+
+void MainWindow::beginDrag() {
+    dragging_ = true;
+    SetCapture(window_);
+}
+
+// The row the dragged rows would go before, under the mouse (in the main
+// window's client coordinates); the insertion mark shows it.
+int MainWindow::dropBefore(LPARAM mousePosition) {
+    POINT point{GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
+    MapWindowPoints(window_, list_, &point, 1);
+    LVINSERTMARK mark{};
+    mark.cbSize = sizeof mark;
+    ListView_InsertMarkHitTest(list_, &point, &mark);
+    const int count = ListView_GetItemCount(list_);
+    if (mark.iItem < 0) {
+        // Above the first row or below the last.
+        RECT first{};
+        const bool above = count > 0 && ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS) && point.y < first.top;
+        mark.iItem = above ? 0 : count - 1;
+        mark.dwFlags = above ? 0 : LVIM_AFTER;
     }
+    ListView_SetInsertMark(list_, &mark);
+    if (mark.iItem < 0) return 0;
+    return mark.iItem + ((mark.dwFlags & LVIM_AFTER) ? 1 : 0);
+}
+
+void MainWindow::endDrag(LPARAM mousePosition, bool drop) {
+    if (!dragging_) return;
+    dragging_ = false;
+    const int before = drop ? dropBefore(mousePosition) : -1;
+    LVINSERTMARK none{sizeof none, 0, -1, 0};
+    ListView_SetInsertMark(list_, &none);
+    if (GetCapture() == window_) ReleaseCapture();
+    if (before >= 0) application_->moveSelectedBefore(static_cast<std::size_t>(before));
 }
 
 // The main window's first size fits the screen it opens on, centred.
@@ -345,12 +510,17 @@ void MainWindow::command(int id) {
     case ID_miRemove_File: a.removeFile(); break;
     case ID_miMove_Up: a.moveUp(); break;
     case ID_miMove_Down: a.moveDown(); break;
+    case ID_miAdd_Folder: a.addFolder(); break;
+    case ID_miOpen_Containing_Folder: a.openContainingFolder(); break;
     case ID_miVantrel_Home: a.openHomePage(); break;
     case ID_miAbout: a.about(); break;
     case ID_sbResource: a.browseDestination(); break;
     case ID_sbMap: a.browseScript(); break;
     case ID_chMap: a.setMapping(IsDlgButtonChecked(window_, ID_chMap) == BST_CHECKED); break;
-    default: break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
+    default:
+        if (id >= ID_miRecent1 && id < ID_miRecent1 + static_cast<int>(app::kRecentProjects))
+            a.openRecent(static_cast<std::size_t>(id - ID_miRecent1));
+        break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
     }
 }
 
@@ -366,12 +536,23 @@ INT_PTR MainWindow::notify(const NMHDR& header) {
     case LVN_GETDISPINFOW:
         showEntry(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
         return TRUE;
+    case LVN_GETINFOTIPW:
+        showDifference(reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header)));
+        return TRUE;
     case LVN_ITEMCHANGED: {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED))
             listSelectionChanged();
         return TRUE;
     }
+    case LVN_ODSTATECHANGED: {  // a range of rows, as Shift+click selects them
+        const auto& change = reinterpret_cast<const NMLVODSTATECHANGE&>(header);
+        if ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) listSelectionChanged();
+        return TRUE;
+    }
+    case LVN_BEGINDRAG:
+        beginDrag();
+        return TRUE;
     case LVN_KEYDOWN:
         if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE) application_->removeFile();
         return TRUE;
@@ -418,6 +599,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_DPICHANGED:
         loadPictures();
+        if (application_) statusChanged();  // the first part's width follows its text at the new size
         return FALSE;  // the dialog manager scales the fonts and the window
     case WM_COMMAND:
         if (application_) command(LOWORD(wParam));
@@ -443,6 +625,19 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         drawMenuPicture(item);
         return TRUE;
     }
+    case WM_ACTIVATE:
+        // Back from another program: the files may have changed meanwhile.
+        if (LOWORD(wParam) != WA_INACTIVE && application_) application_->windowActivated();
+        return FALSE;  // the dialog manager puts the focus back
+    case WM_MOUSEMOVE:
+        if (dragging_) dropBefore(lParam);
+        return TRUE;
+    case WM_LBUTTONUP:
+        endDrag(lParam, true);
+        return TRUE;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != window_) endDrag(0, false);
+        return TRUE;
     case WM_DROPFILES:
         dropFiles(reinterpret_cast<HDROP>(wParam));
         return TRUE;

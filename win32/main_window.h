@@ -7,7 +7,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,9 @@ public:
 
     HWND handle() const { return window_; }
     HACCEL accelerators() const { return accelerators_; }
+    // Does the next slice of a pending check of the resource, for the message
+    // loop when no message waits: true while more remains.
+    bool continueCheck();
     void attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings, AboutWindow& about);
     // Shows the window where it was last closed (else centred); the project
     // named on the command line, if any, is opened once it is on screen.
@@ -46,7 +48,11 @@ public:
     void beginRemoveEntry(std::size_t) override {}
     void endRemoveEntry() override;
     void entriesChanged(std::size_t first, std::size_t last) override;
-    void selectionChanged(std::optional<std::size_t> row) override;
+    void selectionChanged(const std::vector<std::size_t>& rows) override;
+    void commandsChanged() override;
+    void recentProjectsChanged() override;
+    void statusChanged() override;
+    void checkPending() override { checkPending_ = true; }
     void fieldsChanged() override;
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
@@ -70,15 +76,23 @@ private:
     INT_PTR notify(const NMHDR& header);
     void showRowCount();
     void showEntry(NMLVDISPINFOW& info);
+    void showDifference(NMLVGETINFOTIPW& tip);
     void listSelectionChanged();
+    void createStatusBar();
+    // Dragging rows within the list: the insertion mark follows the mouse,
+    // and the release moves the selected rows there.
+    void beginDrag();
+    int dropBefore(LPARAM mousePosition);
+    void endDrag(LPARAM mousePosition, bool drop);
     void dropFiles(HDROP drop);
     void openStartProject();
 
     HWND window_ = nullptr;
     HWND toolBar_ = nullptr;
     HWND list_ = nullptr;
+    HWND statusBar_ = nullptr;
     HACCEL accelerators_ = nullptr;
-    HIMAGELIST pictures_ = nullptr;
+    HIMAGELIST pictures_ = nullptr;  // the toolbar's and the menu's
     Icon browseIcon_;
     app::Application* application_ = nullptr;
     app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold
@@ -87,6 +101,8 @@ private:
     std::wstring startProject_;
     std::wstring shownText_;  // the list cell last handed out
     bool showingSelection_ = false;
+    bool checkPending_ = false;
+    bool dragging_ = false;
 };
 
 }  // namespace ravelbox::win32

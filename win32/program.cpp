@@ -17,7 +17,14 @@ Program::Program(std::wstring startProject)
 int Program::run() {
     fResource.show(std::move(startProject_));
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        // With no message waiting, a pending check of the resource goes on,
+        // one short slice at a time; else the loop sleeps until a message comes.
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (fResource.continueCheck()) continue;
+            if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        }
+        if (message.message == WM_QUIT) break;
         if (routeKeys(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -19,6 +19,8 @@
 #define IDI_BROWSE 111
 #define IDI_OK 112
 #define IDI_ABOUT_PICTURE 113
+#define IDI_ADD_FOLDER 114
+#define IDI_CONTAINING_FOLDER 115
 
 // Windows, the main menu and the accelerator table.
 #define IDD_fResource 200
@@ -41,6 +43,10 @@
 #define ID_miMove_Down 1010
 #define ID_miVantrel_Home 1011
 #define ID_miAbout 1012
+#define ID_miAdd_Folder 1013
+#define ID_miOpen_Containing_Folder 1014
+// File > Recent Projects: miRecent1 .. miRecent8, newest first.
+#define ID_miRecent1 1021
 
 // Controls of the main window.
 #define ID_tbaResource 1100
@@ -54,10 +60,12 @@
 #define ID_lMap 1108
 #define ID_eMap 1109
 #define ID_sbMap 1110
+#define ID_sbStatus 1111
 
 // Controls of the progress window; bbOK is the system's IDOK.
 #define ID_lCompiler 1200
 #define ID_pbCompiler 1201
+#define ID_bbCancel 1202
 
 // Controls of the About window.
 #define ID_gbGeneral 1300

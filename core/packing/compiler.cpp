@@ -15,6 +15,13 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
 
+// Thrown where the run notices that the user asked it to stop.
+struct Cancelled {};
+
+void stopIfCancelled(CompileLog& log) {
+    if (log.cancelRequested()) throw Cancelled{};
+}
+
 // Why the project cannot be compiled as it stands, or nothing. Checked before
 // anything is created, so a refusal never touches a file. measured is what the
 // refresh found for each entry (nothing for a missing file or a folder).
@@ -67,11 +74,10 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     const auto& entries = project.entries();
     ReadAhead ahead(entries, measured, resource);
     std::uint64_t offset = 0;
-    UniqueNames names(entries.size());
-    std::vector<std::string> mappingLines;
-    mappingLines.reserve(entries.size());
+    MappingLines mappingLines(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& path = entries[i].path;
+        stopIfCancelled(log);
         log.append("\r\nCompiling resource file " + quoted(path));
         log.flush();
         std::optional<InputFile> source;  // for a file not read ahead
@@ -83,11 +89,12 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
             resource.copyFrom(*source, length, [&](std::uint64_t chunk) {
                 copied += chunk;
                 log.progress(copied, total);
+                stopIfCancelled(log);
             });
         } else {
             log.progress(offset + length, total);
         }
-        mappingLines.push_back(mappingLine(names.take(namePart(path)), offset));
+        mappingLines.add(path, offset);
         offset += length;
         log.append(kStepDone);
         log.flush();
@@ -95,10 +102,12 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     ahead.writeOut();
     resource.sync();
 
+    stopIfCancelled(log);
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        const std::string text = updatedScript(project.script(), namePart(project.destination()), mappingLines);
+        const std::string text =
+            updatedScript(project.script(), namePart(project.destination()), mappingLines.lines());
         StagedFile script(project.script());
         script.write(text.data(), text.size());
         script.sync();
@@ -131,6 +140,10 @@ CompileResult compile(Project& project, CompileLog& log) {
         pack(project, measured, log, total);
         log.finish();
         return CompileResult::Succeeded;
+    } catch (const Cancelled&) {
+        log.append(std::string(kFatalError) + kCancelled);
+        log.finish();
+        return CompileResult::Cancelled;
     } catch (const std::exception& e) {
         log.append(std::string(kFatalError) + e.what());
         log.finish();

@@ -21,6 +21,10 @@ public:
     virtual void finish() = 0;                        // run over: OK on
     // Bytes copied so far of the total, every few MiB of a copy.
     virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // True once the user has asked to stop the run (a Cancel button, Ctrl+C).
+    // Asked before each file and after each block copied; the run then stops
+    // there, as a failure would, without a message to show.
+    virtual bool cancelRequested() { return false; }
 };
 
 inline const std::string kBanner = std::string(kNameAndVersion) + "\r\n";
@@ -31,16 +35,17 @@ inline constexpr const char* kNoDestination = "you should specify a destination 
 inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
+inline constexpr const char* kCancelled = "the compile was cancelled.";
 // Followed by the path and "!": a compile refused because another one is
 // writing the same destination or script.
 inline constexpr const char* kAnotherCompile = "another compile is writing ";
 inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
 
-enum class CompileResult { Succeeded, Refused };
+enum class CompileResult { Succeeded, Refused, Cancelled };
 
-// Runs a compile of the project. A refusal is only logged. A failure is logged
-// as a "Fatal error" line, the run finished, and the error rethrown for the
-// caller to show; every file the run opened is closed by then.
+// Runs a compile of the project. A refusal or a cancelled run is only logged.
+// A failure is logged as a "Fatal error" line, the run finished, and the error
+// rethrown for the caller to show; every file the run opened is closed by then.
 CompileResult compile(Project& project, CompileLog& log);
 
 }  // namespace ravelbox

@@ -32,42 +32,57 @@ std::string_view before(std::string_view text, std::string_view rest) {
 
 }  // namespace
 
+std::string_view scriptLines(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? text.substr(kByteOrderMark.size()) : text;
+}
+
+BlockPlace findBlock(std::string_view text, const std::string& resname) {
+    const std::string header = blockHeader(resname);
+    LineReader lines(text);
+    std::optional<std::string_view> line;
+    while ((line = lines.next()) && *line != header) {}
+    BlockPlace place;
+    if (!line) return place;
+    place.found = true;
+    place.throughHeader = before(text, lines.rest());
+    const std::string_view afterHeader = lines.rest();
+    std::string_view fromEnd;
+    do fromEnd = lines.rest();
+    while ((line = lines.next()) && *line != kBlockEnd);
+    if (!line) return place;
+    place.ended = true;
+    place.inside = before(afterHeader, fromEnd);
+    place.fromEnd = fromEnd;
+    return place;
+}
+
 // One pass over views of the script's lines: a script of any size costs time in
 // proportion to its size and no more than two copies of it in memory.
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
-    // Editors that mark a script as UTF-8 expect the mark first; the lines start after it.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-    if (marked) text.remove_prefix(kByteOrderMark.size());
+    const bool marked = scriptLines(text).size() != text.size();
+    text = scriptLines(text);
     std::size_t mappingBytes = 0;
     for (const auto& line : mappingLines) mappingBytes += line.size() + 2;
     std::string out;
     out.reserve(text.size() + text.size() / 16 + mappingBytes + 256);  // room for LF turned CR LF
     if (marked) out += kByteOrderMark;
 
-    const std::string header = blockHeader(resname);
-    LineReader lines(text);
-    std::optional<std::string_view> line;
-    while ((line = lines.next()) && *line != header) {}
-    if (!line) {
+    const BlockPlace block = findBlock(text, resname);
+    if (!block.found) {
         appendLine(out, rscfileLine(resname));
-        appendLine(out, header);
+        appendLine(out, blockHeader(resname));
         for (const auto& mapping : mappingLines) appendLine(out, mapping);
         appendLine(out, kBlockEnd);
         appendLine(out, "");
         appendLines(out, text);
         return out;
     }
-    const std::string_view throughHeader = before(text, lines.rest());
-    std::string_view fromEnd;
-    do fromEnd = lines.rest();
-    while ((line = lines.next()) && *line != kBlockEnd);
-    if (!line)
+    if (!block.ended)
         throw std::runtime_error("Cannot update script file " + scriptPath + ": the generated block has no end line");
-    appendLines(out, throughHeader);
+    appendLines(out, block.throughHeader);
     for (const auto& mapping : mappingLines) appendLine(out, mapping);
-    appendLines(out, fromEnd);
+    appendLines(out, block.fromEnd);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "var_names.h"
 
+#include "platform/files.h"
+
 namespace ravelbox {
 
 namespace {
@@ -40,6 +42,10 @@ std::string UniqueNames::take(std::string_view fileName) {
 
 std::string mappingLine(const std::string& name, std::uint64_t offset) {
     return "  %%" + name + " = %%rscfile|" + std::to_string(offset);
+}
+
+const std::string& MappingLines::add(std::string_view path, std::uint64_t offset) {
+    return lines_.emplace_back(mappingLine(names_.take(namePart(path)), offset));
 }
 
 }  // namespace ravelbox

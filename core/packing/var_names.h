@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace ravelbox {
 
@@ -31,5 +32,21 @@ private:
 
 // "  %%" + name + " = %%rscfile|" + offset
 std::string mappingLine(const std::string& name, std::uint64_t offset);
+
+// The mapping lines of one compile, one per entry in list order: the entry's
+// file named after the name part of its path, made unique, at its offset.
+// The compile writes them; verify compares a script's block with them.
+class MappingLines {
+public:
+    explicit MappingLines(std::size_t expected = 0) : names_(expected) { lines_.reserve(expected); }
+
+    // Names the next entry and forms its line.
+    const std::string& add(std::string_view path, std::uint64_t offset);
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    UniqueNames names_;
+    std::vector<std::string> lines_;
+};
 
 }  // namespace ravelbox

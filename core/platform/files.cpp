@@ -26,6 +26,10 @@ std::optional<std::string_view> LineReader::next() {
     return line;
 }
 
+std::string folderPart(std::string_view path) {
+    return std::string(path.substr(0, path.size() - namePart(path).size()));
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     LineReader reader(text);

@@ -44,6 +44,8 @@ inline constexpr const char* kShorterThanOpened = "The file is shorter than when
 
 // The name part of a path: what follows the last path delimiter.
 std::string namePart(std::string_view path);
+// The folder part: what comes before the name part, its last delimiter included.
+std::string folderPart(std::string_view path);
 
 // Who a file is, whatever the path that reaches it.
 struct FileId {

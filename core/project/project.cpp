@@ -29,34 +29,81 @@ void Project::addFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     entries_.reserve(entries_.size() + paths.size());
     for (const auto& path : paths) entries_.push_back({path, {}, {}});
+    changed();
+}
+
+void Project::checkRows(const std::vector<std::size_t>& rows) const {
+    for (const std::size_t row : rows)
+        if (row >= entries_.size()) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
+}
+
+void Project::changed() {
     modified_ = true;
     refreshOffsets();
 }
 
-void Project::removeFile(std::size_t row) {
-    if (row >= entries_.size()) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(row));
-    modified_ = true;
-    refreshOffsets();
+void Project::removeFiles(const std::vector<std::size_t>& rows) {
+    checkRows(rows);
+    if (rows.empty()) return;
+    std::size_t kept = rows.front(), next = 0;
+    for (std::size_t row = rows.front(); row < entries_.size(); ++row) {
+        if (next < rows.size() && rows[next] == row) {
+            ++next;
+            continue;
+        }
+        entries_[kept++] = std::move(entries_[row]);
+    }
+    entries_.resize(kept);
+    changed();
 }
 
-void Project::swapWithNeighbour(std::size_t row, std::size_t neighbour) {
-    // Only the paths move; each row keeps its offset and size until the refresh.
-    std::swap(entries_[row].path, entries_[neighbour].path);
-    modified_ = true;
-    refreshOffsets();
-}
-
-bool Project::moveUp(std::size_t row) {
-    if (row == 0 || row >= entries_.size()) return false;
-    swapWithNeighbour(row, row - 1);
+// Only the paths move; each row keeps its offset and size until the refresh.
+bool Project::moveUp(std::vector<std::size_t>& rows) {
+    checkRows(rows);
+    if (rows.empty() || rows.front() == 0) return false;
+    for (std::size_t& row : rows) {
+        std::swap(entries_[row].path, entries_[row - 1].path);
+        --row;
+    }
+    changed();
     return true;
 }
 
-bool Project::moveDown(std::size_t row) {
-    if (row + 1 >= entries_.size()) return false;
-    swapWithNeighbour(row, row + 1);
+bool Project::moveDown(std::vector<std::size_t>& rows) {
+    checkRows(rows);
+    if (rows.empty() || rows.back() + 1 >= entries_.size()) return false;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        std::swap(entries_[*row].path, entries_[*row + 1].path);
+        ++*row;
+    }
+    changed();
     return true;
+}
+
+std::vector<std::size_t> Project::moveTo(const std::vector<std::size_t>& rows, std::size_t before) {
+    checkRows(rows);
+    if (rows.empty()) return rows;
+    std::vector<std::string> moving, staying;
+    moving.reserve(rows.size());
+    staying.reserve(entries_.size() - rows.size());
+    std::size_t next = 0, insertAt = 0;
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        if (row == before) insertAt = staying.size();
+        if (next < rows.size() && rows[next] == row) {
+            moving.push_back(std::move(entries_[row].path));
+            ++next;
+        } else {
+            staying.push_back(std::move(entries_[row].path));
+        }
+    }
+    if (before >= entries_.size()) insertAt = staying.size();
+    staying.insert(staying.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(moving.begin()),
+                   std::make_move_iterator(moving.end()));
+    for (std::size_t row = 0; row < entries_.size(); ++row) entries_[row].path = std::move(staying[row]);
+    std::vector<std::size_t> now(rows.size());
+    for (std::size_t i = 0; i < now.size(); ++i) now[i] = insertAt + i;
+    changed();
+    return now;
 }
 
 void Project::reset() {
@@ -72,6 +119,7 @@ void Project::assign(std::string destination, bool mapping, std::string script,
     destination_ = std::move(destination);
     mapping_ = mapping;
     script_ = std::move(script);
+    totalSize_ = 0;
 }
 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
@@ -89,6 +137,7 @@ std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
         }
     }
     if (measured.failure) std::rethrow_exception(measured.failure);
+    totalSize_ = offset;
     return std::move(measured.statuses);
 }
 

@@ -5,6 +5,7 @@
 // selection) belongs to the application layer, not here.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,17 +28,27 @@ public:
     const std::vector<FileEntry>& entries() const { return entries_; }
     const std::string& projectFileName() const { return projectFileName_; }
     bool modified() const { return modified_; }
+    // The files' total as last measured: the length a compile would write.
+    std::uint64_t totalSize() const { return totalSize_; }
 
     // The user's commands.
     void setDestination(const std::string& path);  // marks modified even when unchanged
     void setScript(const std::string& path);       // turns mapping on; marks modified
     void setMapping(bool on);                      // marks modified when it changes
     void addFiles(const std::vector<std::string>& paths);
-    void removeFile(std::size_t row);
-    // Swap the row's path with its neighbour's; false, changing nothing, when
-    // there is no neighbour on that side.
-    bool moveUp(std::size_t row);
-    bool moveDown(std::size_t row);
+    // The operations on rows take them in ascending order, each once; a row
+    // past the end is "List index out of bounds (%d)".
+    void removeFiles(const std::vector<std::size_t>& rows);
+    // Moves each row one place up (down), past the neighbour that is not
+    // moving, keeping the rows' order among themselves. Returns where the rows
+    // are now; false, changing nothing, when the first (last) row has no
+    // place to go.
+    bool moveUp(std::vector<std::size_t>& rows);
+    bool moveDown(std::vector<std::size_t>& rows);
+    // Takes the rows out and puts them back, in their order, in front of the
+    // row that was at before (at the end for the row count). Returns where
+    // they are now.
+    std::vector<std::size_t> moveTo(const std::vector<std::size_t>& rows, std::size_t before);
     void setModified(bool modified);
 
     // Empties the project without touching the modified flag.
@@ -55,7 +66,9 @@ public:
     std::vector<std::optional<FileStatus>> refreshOffsets();
 
 private:
-    void swapWithNeighbour(std::size_t row, std::size_t neighbour);
+    void checkRows(const std::vector<std::size_t>& rows) const;
+    // Marks the project modified and measures the rows again.
+    void changed();
 
     std::string destination_;
     bool mapping_ = false;
@@ -63,6 +76,7 @@ private:
     std::vector<FileEntry> entries_;
     std::string projectFileName_;
     bool modified_ = false;
+    std::uint64_t totalSize_ = 0;
 };
 
 }  // namespace ravelbox

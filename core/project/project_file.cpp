@@ -1,5 +1,7 @@
 #include "project_file.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 
 namespace ravelbox {
@@ -46,6 +48,57 @@ void loadProject(Project& project, const std::string& path, WarningSink& warning
     }
     project.setModified(false);
     if (offsets == LoadOffsets::Measure) project.refreshOffsets();
+}
+
+namespace {
+
+// The folder above folder (which ends in a delimiter), or nothing at the top.
+std::optional<std::string> parentFolder(const std::string& folder) {
+    const std::string above = folderPart(std::string_view(folder).substr(0, folder.size() - 1));
+    if (above.empty() || above.size() >= folder.size()) return std::nullopt;
+    return above;
+}
+
+std::string rebased(const std::string& path, const Relocation& r) {
+    return path.compare(0, r.from.size(), r.from) == 0 ? r.to + path.substr(r.from.size()) : path;
+}
+
+}  // namespace
+
+std::optional<Relocation> findRelocation(const Project& project) {
+    const auto& entries = project.entries();
+    const std::string to = folderPart(project.projectFileName());
+    if (entries.empty() || to.empty()) return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    for (const auto& entry : entries) paths.push_back(entry.path);
+    for (const bool exists : filesExist(paths))
+        if (exists) return std::nullopt;
+    // The old project folder is one of the first file's folders; the deepest that fits wins.
+    for (auto from = std::optional(folderPart(paths.front())); from && !from->empty(); from = parentFolder(*from)) {
+        if (*from == to) continue;
+        const Relocation candidate{*from, to};
+        std::vector<std::string> moved;
+        moved.reserve(paths.size());
+        for (const auto& path : paths) {
+            if (path.compare(0, from->size(), *from) != 0) break;
+            moved.push_back(rebased(path, candidate));
+        }
+        if (moved.size() != paths.size()) continue;
+        const std::vector<bool> exist = filesExist(moved);
+        if (std::all_of(exist.begin(), exist.end(), [](bool e) { return e; })) return candidate;
+    }
+    return std::nullopt;
+}
+
+void relocate(Project& project, const Relocation& relocation) {
+    std::vector<std::string> paths;
+    paths.reserve(project.entries().size());
+    for (const auto& entry : project.entries()) paths.push_back(rebased(entry.path, relocation));
+    project.assign(rebased(project.destination(), relocation), project.mapping(),
+                   rebased(project.script(), relocation), std::move(paths));
+    project.setModified(true);
+    project.refreshOffsets();
 }
 
 }  // namespace ravelbox

@@ -2,6 +2,7 @@
 // The project file: destination, mapping ("1" or empty), script, then one
 // path per entry, each line ended by CR LF.
 
+#include <optional>
 #include <string>
 
 #include "project.h"
@@ -32,5 +33,18 @@ enum class LoadOffsets { Measure, LeaveToCompile };
 // read, the project is left empty, named after path, and the error rethrown.
 void loadProject(Project& project, const std::string& path, WarningSink& warnings,
                  LoadOffsets offsets = LoadOffsets::Measure);
+
+// A project folder moved or copied with its files: none of the listed files is
+// where the project says, but each one is at the same place relative to the
+// project file's folder now as it was relative to from.
+struct Relocation {
+    std::string from;  // a folder of the old paths, its last delimiter included
+    std::string to;    // the project file's folder now
+};
+std::optional<Relocation> findRelocation(const Project& project);
+
+// Every path under from (the files, the destination, the script) is put under
+// to instead; the project is then modified and measured again.
+void relocate(Project& project, const Relocation& relocation);
 
 }  // namespace ravelbox

@@ -12,6 +12,7 @@ using namespace ravelbox;
 using namespace ravelbox::app;
 using ravelbox::test::FakeFace;
 using ravelbox::test::Lines;
+using Rows = std::vector<std::size_t>;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(ApplicationTest, StartsUntitledAndIdle) {
     EXPECT_EQ(app.title(), "Ravelbox");
-    EXPECT_EQ(app.selectedRow(), std::nullopt);
+    EXPECT_TRUE(app.selectedRows().empty());
     EXPECT_EQ(app.compileState(), CompileState::Idle);
     EXPECT_TRUE(app.project().entries().empty());
     EXPECT_TRUE(dialogs.shown.empty());
@@ -135,7 +136,7 @@ TEST_F(ApplicationTest, SaveAsksOnlyForAnUntitledProjectSaveAsAlways) {
     EXPECT_EQ(slurp(first), "\r\n\r\n\r\n" + path("a.bin") + "\r\n" + path("b.bin") + "\r\n");
 
     dialogs.shown.clear();
-    app.select(0);
+    app.select({0});
     app.removeFile();
     app.save();  // titled: writes without asking
     EXPECT_TRUE(dialogs.shown.empty());
@@ -238,25 +239,25 @@ TEST_F(ApplicationTest, ListCommandsKeepOffsetsAndSelection) {
 
     saveAs(path("p.rsc"));
     app.moveUp();  // nothing selected
-    app.select(0);
+    app.select({0});
     app.moveUp();  // the first row
-    app.select(2);
+    app.select({2});
     app.moveDown();  // the last row
     EXPECT_FALSE(app.project().modified());
 
     app.moveUp();
     EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "c.bin|10|5", "b.bin|15|0"}));
-    EXPECT_EQ(app.selectedRow(), 1u);
-    EXPECT_EQ(face.view.selection, 1u);
+    EXPECT_EQ(app.selectedRows(), Rows{1});
+    EXPECT_EQ(face.view.selection, Rows{1});
     EXPECT_TRUE(app.project().modified());
     app.moveUp();
     EXPECT_EQ(rows(), (Lines{"c.bin|0|5", "a.bin|5|10", "b.bin|15|0"}));
     app.moveDown();
     app.moveDown();
     EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "b.bin|10|0", "c.bin|10|5"}));
-    EXPECT_EQ(face.view.selection, 2u);
+    EXPECT_EQ(face.view.selection, Rows{2});
 
-    app.select(std::nullopt);
+    app.select({});
     app.removeFile();  // nothing selected
     EXPECT_EQ(rows().size(), 3u);
 }
@@ -265,22 +266,22 @@ TEST_F(ApplicationTest, RemoveSelectsTheRowThatTookThePlace) {
     Lines files;
     for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6"}) files.push_back(file(name, "x"));
     add(files);
-    app.select(1);
+    app.select({1});
     app.removeFile();
     EXPECT_EQ(rows(), (Lines{"f1|0|1", "f3|1|1", "f4|2|1", "f5|3|1", "f6|4|1"}));
-    EXPECT_EQ(face.view.selection, 1u);
+    EXPECT_EQ(face.view.selection, Rows{1});
     app.removeFile();
     EXPECT_EQ(rows().at(1), "f4|1|1");
-    app.select(3);
+    app.select({3});
     app.removeFile();  // the last row: the new last row is selected
     EXPECT_EQ(rows(), (Lines{"f1|0|1", "f4|1|1", "f5|2|1"}));
-    EXPECT_EQ(face.view.selection, 2u);
+    EXPECT_EQ(face.view.selection, Rows{2});
     app.removeFile();
     app.removeFile();
     app.removeFile();
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(face.view.selection, std::nullopt);
-    EXPECT_EQ(app.selectedRow(), std::nullopt);
+    EXPECT_TRUE(face.view.selection.empty());
+    EXPECT_TRUE(app.selectedRows().empty());
 }
 
 TEST_F(ApplicationTest, DroppedFilesAreAdded) {
@@ -374,7 +375,7 @@ TEST_F(ApplicationTest, TheWarningsOfOneLoadShareOneBox) {
     const std::string project = file("p.rsc", path("r.dsr") + "\r\n1\r\n\r\n" + path("gone1") + "\r\n" + a + "\r\n" +
                                                   path("gone2") + "\r\n");
     add({a});
-    app.select(0);
+    app.select({0});
     saveAs(path("q.rsc"));
     app.openStartProject(project);
     EXPECT_EQ(dialogs.shown, (Lines{"Warning"}));
@@ -384,7 +385,7 @@ TEST_F(ApplicationTest, TheWarningsOfOneLoadShareOneBox) {
     EXPECT_EQ(rows(), (Lines{"gone1||", "a.bin|0|2", "gone2||"}));
     EXPECT_TRUE(app.project().mapping());
     EXPECT_FALSE(app.project().modified());
-    EXPECT_EQ(face.view.selection, std::nullopt);
+    EXPECT_TRUE(face.view.selection.empty());
 }
 
 TEST_F(ApplicationTest, WebPagesAboutAndExit) {
@@ -406,6 +407,298 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {
     EXPECT_EQ(errorBoxText("ends with a stop."), "ends with a stop.");
     EXPECT_EQ(errorBoxText("bang!"), "bang!");
     EXPECT_EQ(errorBoxText(""), "");
+}
+
+// ---------------------------------------------------------------- several rows
+
+class RowsTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        Lines files;
+        for (const char* name : {"f0", "f1", "f2", "f3", "f4", "f5"}) files.push_back(file(name, "x"));
+        add(files);
+    }
+    std::string order() {
+        std::string out;
+        for (const auto& e : app.project().entries()) out += e.path.back();
+        return out;
+    }
+    // Remove, Move Up, Move Down, Open Containing Folder: which can act.
+    std::string commands() {
+        return std::string(app.canRemove() ? "R" : "-") + (app.canMoveUp() ? "U" : "-") +
+               (app.canMoveDown() ? "D" : "-") + (app.canOpenContainingFolder() ? "O" : "-");
+    }
+};
+
+TEST_F(RowsTest, CommandsAreAvailableOnlyWhenTheyCanAct) {
+    EXPECT_EQ(commands(), "----");
+    app.select({0});
+    EXPECT_EQ(commands(), "R-DO");
+    app.select({5, 2});
+    EXPECT_EQ(commands(), "RU-O");
+    app.select({3});
+    EXPECT_EQ(commands(), "RUDO");
+    app.select({9});  // no such row
+    EXPECT_EQ(commands(), "----");
+}
+
+TEST_F(RowsTest, RemoveTakesEverySelectedRow) {
+    app.select({4, 1, 2});
+    app.removeFile();
+    EXPECT_EQ(order(), "035");
+    EXPECT_EQ(face.view.selection, Rows{1});  // where the first removed row was
+    EXPECT_EQ(rows().back(), "f5|2|1");
+    app.select({1, 2});
+    app.removeFile();  // the last rows: the new last row is selected
+    EXPECT_EQ(order(), "0");
+    EXPECT_EQ(face.view.selection, Rows{0});
+}
+
+struct MoveCase {
+    const char* name;
+    std::function<void(Application&)> move;
+    Rows selected;
+    std::string order;
+    Rows selectedAfter;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveSelected : public RowsTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveSelected, MovesTheRowsInTheirOrderAndKeepsThemSelected) {
+    app.select(GetParam().selected);
+    GetParam().move(app);
+    EXPECT_EQ(order(), GetParam().order);
+    EXPECT_EQ(app.selectedRows(), GetParam().selectedAfter);
+    EXPECT_EQ(face.view.selection, GetParam().selectedAfter);
+    EXPECT_EQ(rows().front(), std::string("f") + GetParam().order[0] + "|0|1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveSelected,
+    ::testing::Values(MoveCase{"Up", [](Application& a) { a.moveUp(); }, {2, 4}, "021435", {1, 3}},
+                      MoveCase{"Down", [](Application& a) { a.moveDown(); }, {2, 3}, "014235", {3, 4}},
+                      MoveCase{"DragUp", [](Application& a) { a.moveSelectedBefore(1); }, {3, 5}, "035124", {1, 2}},
+                      MoveCase{"DragToTheEnd", [](Application& a) { a.moveSelectedBefore(6); }, {0, 2}, "134502",
+                               {4, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RowsTest, OpenContainingFolderShowsTheFirstSelectedRowsFolder) {
+    app.openContainingFolder();  // nothing selected
+    EXPECT_TRUE(dialogs.foldersShown.empty());
+    app.select({2, 4});
+    app.openContainingFolder();
+    const std::string folder = folderPart(path("f2"));
+    EXPECT_EQ(dialogs.foldersShown, (Lines{folder}));
+    dialogs.urlsOpen = false;
+    app.openContainingFolder();
+    EXPECT_EQ(dialogs.errors, (Lines{"No program could show the folder " + folder + "."}));
+}
+
+// ---------------------------------------------------------------- Add Folder
+
+#ifndef _WIN32  // hidden means a name starting with "." here, an attribute on Windows
+struct FolderCase {
+    const char* name;
+    std::vector<Answer> answers;
+    Lines shown;
+    std::string added;  // name parts in order
+};
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class AddFolder : public ApplicationTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(AddFolder, AddsEveryFileByPathAskingAboutHiddenOnes) {
+    for (const char* name : {"pics/b", "pics/a/z", "pics/.h", "pics/.git/c", "pics/B"}) file(name, "1");
+    dialogs.fileAnswers.push_back({path("pics")});
+    dialogs.confirmAnswers = GetParam().answers;
+    app.addFolder();
+    EXPECT_EQ(dialogs.shown, GetParam().shown);
+    std::string added;
+    for (const auto& e : app.project().entries()) added += e.path.substr(path("pics").size()) + " ";
+    EXPECT_EQ(added, GetParam().added);
+    EXPECT_EQ(dialogs.fileDialogs.front().mode, FileDialog::Mode::Folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddFolder,
+    ::testing::Values(FolderCase{"WithHidden", {Answer::Yes}, {"odAddFolder", "Confirm"}, "/.git/c /.h /B /a/z /b "},
+                      FolderCase{"WithoutHidden", {Answer::No}, {"odAddFolder", "Confirm"}, "/B /a/z /b "},
+                      FolderCase{"Cancelled", {Answer::Cancel}, {"odAddFolder", "Confirm"}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+TEST_F(ApplicationTest, AddFolderAsksNothingWithoutHiddenFilesAndSaysWhenThereIsNothing) {
+    file("plain/x", "1");
+    std::filesystem::create_directory(path("empty"));
+    dialogs.fileAnswers = {{path("plain")}, {path("empty")}};
+    app.addFolder();
+    app.addFolder();
+    EXPECT_EQ(dialogs.shown, (Lines{"odAddFolder", "odAddFolder", "Warning"}));
+    EXPECT_EQ(rows(), (Lines{"x|0|1"}));
+    EXPECT_EQ(face.settings.value("folders/odAddFolder"), path("empty"));
+    dialogs.fileAnswers = {{path("none")}};
+    app.addFolder();
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot open folder " + path("none") + "."}));
+}
+
+// ---------------------------------------------------------------- Recent projects
+
+TEST_F(ApplicationTest, RecentProjectsKeepTheLastEightOpenedOrSaved) {
+    Lines saved;
+    for (int i = 0; i < 10; ++i) {
+        saved.push_back(path("p" + std::to_string(i) + ".rsc"));
+        saveAs(saved.back());
+    }
+    EXPECT_EQ(app.recentProjects(), (Lines{saved[9], saved[8], saved[7], saved[6], saved[5], saved[4], saved[3],
+                                           saved[2]}));
+    app.openStartProject(saved[4]);  // opened again: first, not twice
+    EXPECT_EQ(app.recentProjects().front(), saved[4]);
+    EXPECT_EQ(app.recentProjects().size(), kRecentProjects);
+    EXPECT_EQ(std::count(app.recentProjects().begin(), app.recentProjects().end(), saved[4]), 1);
+
+    // Kept in the settings for the next start.
+    test::FakeFace restarted;
+    restarted.settings = face.settings;
+    app::Application again(restarted.dialogs, restarted.settings, restarted.view, restarted.progress);
+    EXPECT_EQ(again.recentProjects(), app.recentProjects());
+}
+
+TEST_F(ApplicationTest, ARecentProjectOpensAndAMissingOneIsRemovedWithAMessage) {
+    add({file("a.bin", "1")});
+    saveAs(path("one.rsc"));
+    saveAs(path("two.rsc"));
+    app.newProject();
+    app.openRecent(1);
+    EXPECT_EQ(app.title(), "Ravelbox - one.rsc");
+    EXPECT_EQ(app.recentProjects(), (Lines{path("one.rsc"), path("two.rsc")}));
+
+    std::filesystem::remove(path("two.rsc"));
+    app.openRecent(1);
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning"}));
+    EXPECT_EQ(dialogs.warnings.back(),
+              (Lines{"The project \"" + path("two.rsc") + "\" no longer exists; it was removed from the recent projects."}));
+    EXPECT_EQ(app.recentProjects(), (Lines{path("one.rsc")}));
+    EXPECT_EQ(face.settings.value("recentProjects/2"), "");
+    EXPECT_EQ(app.title(), "Ravelbox - one.rsc");
+
+    add({file("b.bin", "2")});  // modified: the question comes first
+    dialogs.confirmAnswers.push_back(Answer::Cancel);
+    app.openRecent(0);
+    EXPECT_EQ(dialogs.shown.back(), "Confirm");
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// ---------------------------------------------------------------- a moved project folder
+
+class MovedProject : public ApplicationTest {
+protected:
+    // A project written in old/ and its folder copied to new/.
+    void SetUp() override {
+        const std::string old = path("old/"), now = path("new/");
+        file("new/pics/a.bmp", "aa");
+        file("new/b.wav", "b");
+        file("new/p.rsc", old + "data.dsr\r\n1\r\n" + old + "game.dsc\r\n" + old + "pics/a.bmp\r\n" + old +
+                              "b.wav\r\n");
+    }
+};
+
+TEST_F(MovedProject, YesTakesTheFilesFromTheProjectsNewFolder) {
+    dialogs.confirmAnswers.push_back(Answer::Yes);
+    app.openStartProject(path("new/p.rsc"));
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning", "Confirm"}));
+    EXPECT_EQ(rows(), (Lines{"a.bmp|0|2", "b.wav|2|1"}));
+    EXPECT_EQ(app.project().entries()[0].path, path("new/pics/a.bmp"));
+    EXPECT_EQ(app.project().destination(), path("new/data.dsr"));
+    EXPECT_EQ(app.project().script(), path("new/game.dsc"));
+    EXPECT_TRUE(app.project().modified());
+}
+
+TEST_F(MovedProject, NoLeavesThePaths) {
+    dialogs.confirmAnswers.push_back(Answer::No);
+    app.openStartProject(path("new/p.rsc"));
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning", "Confirm"}));
+    EXPECT_EQ(app.project().entries()[0].path, path("old/pics/a.bmp"));
+    EXPECT_FALSE(app.project().modified());
+}
+
+TEST_F(MovedProject, NotOfferedWhenAFileIsStillWhereItWasOrOneIsMissingHere) {
+    file("old/b.wav", "b");
+    app.openStartProject(path("new/p.rsc"));
+    std::filesystem::remove(path("old/b.wav"));
+    std::filesystem::remove(path("new/b.wav"));
+    app.openStartProject(path("new/p.rsc"));
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning", "Warning"}));
+}
+
+// ---------------------------------------------------------------- Cancel
+
+TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
+    face.progress.onFlush = [&] { app.cancelCompile(); };
+    app.compile();
+    EXPECT_TRUE(face.progress.text.ends_with("\r\n\r\nFatal error: the compile was cancelled.")) << face.progress.text;
+    EXPECT_EQ(slurp(script), "title x\r\n");
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(face.view.state, CompileState::Finished);
+    app.cancelCompile();  // not running: nothing to cancel
+    EXPECT_TRUE(app.closeProgress());
+    face.progress.onFlush = nullptr;
+    app.compile();  // the next run is not cancelled
+    EXPECT_TRUE(face.progress.text.ends_with("Compilation succeeded."));
+}
+
+// ---------------------------------------------------------------- the status bar
+
+TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
+    face.finishCheck();
+    EXPECT_EQ(app.statusFiles(), "1 file, 3 bytes");
+    EXPECT_EQ(app.statusCheck(), "the resource is missing");
+    EXPECT_EQ(app.rowDifference(0), "");
+
+    app.compile();
+    app.closeProgress();
+    EXPECT_TRUE(face.view.checkAsked);
+    EXPECT_EQ(app.statusCheck(), "Checking the resource...");
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+
+    add({file("b.txt", "bb"), file("c.txt", "c")});
+    face.finishCheck();
+    EXPECT_EQ(app.statusFiles(), "3 files, 6 bytes");
+    EXPECT_EQ(app.statusCheck(), "2 files changed since the resource was written; the script's block differs");
+    app.compile();
+    app.closeProgress();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+
+    // Changed behind the program's back: seen when the window is active again.
+    std::ofstream(path("a.txt"), std::ios::binary) << "abcd";
+    std::filesystem::remove(path("c.txt"));
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+    app.windowActivated();
+    face.finishCheck();
+    EXPECT_EQ(app.rowDifference(0), "Size 3 -> 4 since the resource was written");
+    EXPECT_EQ(app.rowDifference(1), "");
+    EXPECT_EQ(app.rowDifference(2), "Missing");
+    EXPECT_EQ(app.statusCheck(), "2 files changed since the resource was written; the script's block differs");
+}
+
+TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
+    const std::string big = path("big");
+    std::ofstream(big, std::ios::binary).close();
+    std::filesystem::resize_file(big, 2000000000);  // sparse
+    add({big});
+    EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit");
+    add({big});
+    EXPECT_EQ(app.statusFiles(),
+              "2 files, 4,000,000,000 bytes, 1,852,516,353 over the 2,147,483,647-byte limit");
+    app.select({0});
+    app.removeFile();
+    std::filesystem::resize_file(big, 1000000000);
+    app.windowActivated();
+    EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit")
+        << "sizes are measured by commands, not by a check";
+    EXPECT_EQ(app.statusCheck(), "") << "no destination, nothing to check";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ struct FakeDialogs : app::Dialogs {
     std::vector<Lines> warnings;
     Lines errors;
     Lines urls;
+    Lines foldersShown;  // by openFolder
     std::vector<app::FileDialog> fileDialogs;
     Lines folders;  // where each file dialog opened
 
@@ -55,6 +56,10 @@ struct FakeDialogs : app::Dialogs {
         urls.push_back(url);
         return urlsOpen;
     }
+    bool openFolder(const std::string& folder) override {
+        foldersShown.push_back(folder);
+        return urlsOpen;
+    }
 };
 
 struct FakeSettings : app::Settings {
@@ -71,7 +76,9 @@ struct FakeSettings : app::Settings {
 struct FakeView : app::MainView {
     const app::Application* app = nullptr;
     std::string title;
-    std::optional<std::size_t> selection;
+    std::vector<std::size_t> selection;
+    int recentChanged = 0;
+    bool checkAsked = false;
     app::CompileState state = app::CompileState::Idle;
     int aboutShown = 0;
     int closeAsked = 0;
@@ -91,7 +98,11 @@ struct FakeView : app::MainView {
     void entriesChanged(std::size_t first, std::size_t last) override {
         if (pending_ || first > last || last >= rows()) throw std::logic_error("rows changed out of range");
     }
-    void selectionChanged(std::optional<std::size_t> row) override { selection = row; }
+    void selectionChanged(const std::vector<std::size_t>& rows) override { selection = rows; }
+    void commandsChanged() override {}
+    void recentProjectsChanged() override { ++recentChanged; }
+    void statusChanged() override {}
+    void checkPending() override { checkAsked = true; }
     void fieldsChanged() override {}
     void titleChanged(const std::string& text) override { title = text; }
     void compileStateChanged(app::CompileState s) override { state = s; }
@@ -142,6 +153,11 @@ struct FakeFace {
     FakeProgress progress;
     app::Application app{dialogs, settings, view, progress};
     FakeFace() { view.app = &app; }
+    // Runs a pending check of the resource to its end, as an idle window would.
+    void finishCheck() {
+        view.checkAsked = false;
+        while (app.continueCheck()) {}
+    }
 };
 
 }  // namespace ravelbox::test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -8,6 +11,9 @@
 #include "platform/code_page.h"
 #else
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "platform/files.h"
@@ -99,7 +105,10 @@ TEST(Cli, ExitCodes) {
                           Case{"compile " + q(dir.path("none.rsc")), 1}, Case{"list " + q(dir.path("none.rsc")), 1},
                           Case{"list " + q(missingFile), 0}, Case{"compile " + q(withFifo), 1},
                           Case{"list " + q(withFifo), 1}, Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2},
-                          Case{"--help", 0}, Case{"--version", 0}})
+                          Case{"--help", 0}, Case{"--version", 0}, Case{"verify", 2},
+                          Case{"verify " + q(dir.path("none.rsc")), 1}, Case{"verify " + q(refused), 1},
+                          Case{"verify " + q(missingFile), 1}, Case{"list --json " + q(dir.path("none.rsc")), 1},
+                          Case{"compile --if-changed " + q(refused), 1}, Case{"list --frob " + q(missingFile), 2}})
         EXPECT_EQ(cli(c.args).status, c.status) << c.args;
     EXPECT_EQ(cli("list " + q(missingFile)).out, "\t\t" + dir.path("nope") + "\n");
     EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
@@ -131,6 +140,103 @@ TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
     EXPECT_EQ(slurp(dest), "hello");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2);
 }
+
+TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "abc"), b = dir.write("b.txt", "hello");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + b + "\r\n");
+
+    CliRun run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dest + ": the resource is missing\n" + script + ": the script has no block\n2 differences\n");
+
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Compilation succeeded."), std::string::npos) << run.out;
+    run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "up to date\n");
+
+    std::filesystem::remove(dest);
+    std::filesystem::copy_file(a, dest);  // stands for a resource nobody should overwrite
+    std::ofstream(dest, std::ios::binary | std::ios::app) << "hello";
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Up to date: " + dest + "\n");
+
+    std::ofstream(a, std::ios::binary) << "abcd";
+    run = cli("verify " + q(project));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, a + ": size 3 -> 4\n" + script + ": the script's block differs\n2 differences\n");
+    run = cli("compile --if-changed " + q(project));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(slurp(dest), "abcdhello");
+}
+
+TEST(Cli, ListAsJson) {
+    TempDir dir;
+    const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp.gone");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + missing +
+                                                       "\r\n" + a + "\r\n");
+    const CliRun run = cli("list --json " + q(project));
+    EXPECT_EQ(run.status, 0);
+    using nlohmann::json;
+    const json expected = {
+        {"project", project}, {"destination", dest}, {"script", script}, {"mapping", true},
+        {"entries",
+         {{{"path", a}, {"exists", true}, {"offset", 0}, {"size", 3}, {"variable", "Logo_BMP"}},
+          {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp_gone"}},
+          {{"path", a}, {"exists", true}, {"offset", 3}, {"size", 3}, {"variable", "Logo_BMP1"}}}}};
+    EXPECT_EQ(json::parse(run.out), expected);
+    EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
+}
+
+#ifndef _WIN32
+// Runs ravelbox-cli with signal already pending: it arrives as soon as the
+// program stops blocking it, which is before any work, so the test needs no timing.
+CliRun cliWithPendingSignal(int signal, const std::string& projectPath) {
+    int out[2];
+    if (::pipe(out) != 0) return {-1, {}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        ::raise(signal);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl(RAVELBOX_CLI, RAVELBOX_CLI, "compile", projectPath.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        const std::string a = dir.write("a.txt", "abc");
+        const std::string dest = dir.write("out/r.dsr", "old"), script = dir.write("out/s.dsc", "mine\r\n");
+        const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+        const CliRun run = cliWithPendingSignal(signal, project);
+        EXPECT_EQ(run.status, 1) << signal;
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nFatal error: the compile was cancelled.\n")
+            << signal;
+        EXPECT_EQ(slurp(dest), "old");
+        EXPECT_EQ(slurp(script), "mine\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2) << "nothing left behind";
+    }
+}
+#endif
 
 #ifdef _WIN32
 // A letter the ANSI code page lacks is refused, never read as its look-alike:

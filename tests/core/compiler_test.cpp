@@ -22,6 +22,9 @@ struct RecordingLog : CompileLog {
     void append(const std::string& t) override { text += t; }
     void flush() override {}
     void finish() override { calls.push_back("finish"); }
+    // The user's Cancel, pressed once the log reads so far.
+    std::function<bool(const std::string&)> cancelWhen = [](const std::string&) { return false; };
+    bool cancelRequested() override { return cancelWhen(text); }
 };
 
 class CompileTest : public ::testing::Test {
@@ -33,7 +36,7 @@ public:
     std::string script = dir.path("prog.dsc");
 
     void SetUp() override { std::filesystem::create_directories(dir.path("out")); }
-    std::string step(const std::string& what, const std::string& path) {
+    std::string step(const std::string& what, const std::string& path) const {
         return "\r\n" + what + " \"" + path + "\"... ";
     }
 };
@@ -195,5 +198,61 @@ TEST_F(CompileTest, AnUncreatableDestinationFailsAfterItsStep) {
     EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dir.path("no-folder/res.dsr")) +
                             "\r\n\r\nFatal error: Cannot create file " + dir.path("no-folder/res.dsr"));
 }
+
+struct CancelCase {
+    const char* name;
+    std::function<bool(const std::string& log, const CompileTest&)> when;  // asked for Cancel by now
+    std::function<std::string(const CompileTest&)> logTail;                // the log before the fatal line
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CompileCancel : public CompileTest, public ::testing::WithParamInterface<CancelCase> {
+public:
+    std::string a = dir.write("a", "1"), b = dir.write("b", std::string(3u << 20, 'b'));
+};
+
+TEST_P(CompileCancel, StopsThereLeavingTheLastResourceAndScript) {
+    dir.write("prog.dsc", "mine\r\n");
+    dir.write("out/res.dsr", "previous resource");
+    p.addFiles({a, b});
+    p.setDestination(dest);
+    p.setScript(script);
+    log.cancelWhen = [this](const std::string& text) { return GetParam().when(text, *this); };
+    EXPECT_EQ(compile(p, log), CompileResult::Cancelled);
+    EXPECT_EQ(log.text, GetParam().logTail(*this) + "\r\n\r\nFatal error: the compile was cancelled.");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
+    EXPECT_EQ(slurp(script), "mine\r\n");
+    EXPECT_EQ(slurp(dest), "previous resource");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 1) << "nothing left behind";
+}
+
+const auto ends = [](const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompileCancel,
+    ::testing::Values(
+        CancelCase{"BeforeTheFirstFile", [](const std::string&, const CompileTest&) { return true; },
+                   [](const CompileTest& t) { return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done."; }},
+        CancelCase{"DuringACopy",
+                   [](const std::string& text, const CompileTest& t) {
+                       return ends(text, t.step("Compiling resource file", t.dir.path("b")));
+                   },
+                   [](const CompileTest& t) {
+                       return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
+                              t.step("Compiling resource file", t.dir.path("a")) + "done." +
+                              t.step("Compiling resource file", t.dir.path("b"));
+                   }},
+        CancelCase{"BeforeTheScript",
+                   [](const std::string& text, const CompileTest& t) {
+                       return ends(text, t.step("Compiling resource file", t.dir.path("b")) + "done.");
+                   },
+                   [](const CompileTest& t) {
+                       return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
+                              t.step("Compiling resource file", t.dir.path("a")) + "done." +
+                              t.step("Compiling resource file", t.dir.path("b")) + "done.";
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/files.h"
 #include "project/project.h"
 #include "temp_dir.h"
@@ -60,30 +62,84 @@ TEST_F(ProjectTest, AnUnopenableFileStopsTheRefreshThere) {
 TEST_F(ProjectTest, MoveUpSwapsPathsAndRefreshes) {
     p.addFiles({a, b, c});
     p.setModified(false);
-    EXPECT_TRUE(p.moveUp(2));
+    std::vector<std::size_t> rows{2};
+    EXPECT_TRUE(p.moveUp(rows));
+    EXPECT_EQ(rows, std::vector<std::size_t>{1});
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, c, b}));
     EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "10"}, {"10", "5"}, {"15", "0"}}));
     EXPECT_TRUE(p.modified());
-    EXPECT_TRUE(p.moveDown(1));
+    EXPECT_TRUE(p.moveDown(rows));
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, b, c}));
 }
+
+// Rows of "0".."5" moved by each operation: the paths' order afterwards and
+// where the moved rows are.
+struct RowsCase {
+    const char* name;
+    std::function<std::vector<std::size_t>(Project&, std::vector<std::size_t>)> move;
+    std::vector<std::size_t> rows;
+    std::string order;
+    std::vector<std::size_t> now;
+};
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(MoveRows, KeepTheirOrderAmongThemselves) {
+    Project p;
+    p.addFiles({"0", "1", "2", "3", "4", "5"});  // missing files: only the order matters
+    const std::vector<std::size_t> now = GetParam().move(p, GetParam().rows);
+    std::string order;
+    for (const auto& entry : p.entries()) order += entry.path;
+    EXPECT_EQ(order, GetParam().order);
+    EXPECT_EQ(now, GetParam().now);
+}
+
+const auto up = [](Project& p, std::vector<std::size_t> rows) {
+    p.moveUp(rows);
+    return rows;
+};
+const auto down = [](Project& p, std::vector<std::size_t> rows) {
+    p.moveDown(rows);
+    return rows;
+};
+const auto before = [](std::size_t row) {
+    return [row](Project& p, std::vector<std::size_t> rows) { return p.moveTo(rows, row); };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveRows,
+    ::testing::Values(RowsCase{"UpApart", up, {2, 4}, "021435", {1, 3}},
+                      RowsCase{"UpTogether", up, {2, 3}, "023145", {1, 2}},
+                      RowsCase{"UpFromTheTopStays", up, {0, 3}, "012345", {0, 3}},
+                      RowsCase{"DownApart", down, {0, 3}, "102435", {1, 4}},
+                      RowsCase{"DownFromTheBottomStays", down, {1, 5}, "012345", {1, 5}},
+                      RowsCase{"DragToTheTop", before(0), {2, 4}, "240135", {0, 1}},
+                      RowsCase{"DragIntoTheMiddle", before(3), {0, 5}, "120534", {2, 3}},
+                      RowsCase{"DragToTheEnd", before(6), {1, 2}, "034512", {4, 5}},
+                      RowsCase{"DragOntoItself", before(2), {2}, "012345", {2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectTest, MovesPastTheEndsChangeNothing) {
     p.addFiles({a, b});
     p.setModified(false);
-    EXPECT_FALSE(p.moveUp(0));
-    EXPECT_FALSE(p.moveDown(1));
-    EXPECT_FALSE(p.moveDown(5));
+    std::vector<std::size_t> first{0}, last{1}, none{};
+    EXPECT_FALSE(p.moveUp(first));
+    EXPECT_FALSE(p.moveDown(last));
+    EXPECT_FALSE(p.moveUp(none));
     EXPECT_EQ(paths(p), (std::vector<std::string>{a, b}));
     EXPECT_FALSE(p.modified());
+    std::vector<std::size_t> beyond{5};
+    EXPECT_THROW(p.moveDown(beyond), std::out_of_range);
 }
 
-TEST_F(ProjectTest, RemoveDeletesTheRowAndRefreshes) {
-    p.addFiles({a, b, c});
-    p.removeFile(0);
-    EXPECT_EQ(paths(p), (std::vector<std::string>{b, c}));
-    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "0"}, {"0", "5"}}));
-    EXPECT_THROW(p.removeFile(2), std::out_of_range);
+TEST_F(ProjectTest, RemoveDeletesTheRowsAndRefreshes) {
+    p.addFiles({a, b, c, a});
+    p.removeFiles({0, 2});
+    EXPECT_EQ(paths(p), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "0"}, {"0", "10"}}));
+    EXPECT_THROW(p.removeFiles({2}), std::out_of_range);
+    EXPECT_EQ(paths(p), (std::vector<std::string>{b, a}));
 }
 
 TEST_F(ProjectTest, ChangeRules) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <fstream>
 #include <memory>
 
 #include "desktop.h"
@@ -119,10 +121,12 @@ private slots:
                                                  (a->icon().isNull() ? QString() : QStringLiteral(" [pic]")));
         }
         QCOMPARE(menus, (QStringList{"&File", "miNew &New... Ctrl+N [pic]", "miOpen &Open... Ctrl+O [pic]",
-                                     "miSave &Save Ctrl+S [pic]", "miSave_As Save &As...", "-",
-                                     "miCompile &Compile... F9 [pic]", "-", "miExit E&xit", "&Project",
-                                     "miAdd_File &Add File [pic]", "miRemove_File &Remove File [pic]", "-",
-                                     "miMove_Up Move &Up [pic]", "miMove_Down Move &Down [pic]", "&Help",
+                                     "miRecent_Projects &Recent Projects", "miSave &Save Ctrl+S [pic]",
+                                     "miSave_As Save &As... Ctrl+Shift+S", "-", "miCompile &Compile... F9 [pic]", "-",
+                                     "miExit E&xit Ctrl+Q", "&Project", "miAdd_File &Add File Ins [pic]",
+                                     "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
+                                     "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
+                                     "miOpen_Containing_Folder Open &Containing Folder [pic]", "&Help",
                                      "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
@@ -133,7 +137,7 @@ private slots:
         widget<QToolButton>("sbResource");
         widget<QToolButton>("sbMap");
         QCOMPARE(compiler().objectName(), QStringLiteral("fCompiler"));
-        for (const char* name : {"lCompiler", "pbCompiler", "bbOK"}) widget<QWidget>(compiler(), name);
+        for (const char* name : {"lCompiler", "pbCompiler", "bbOK", "bbCancel"}) widget<QWidget>(compiler(), name);
         QCOMPARE(desktop->aboutWindow().objectName(), QStringLiteral("fAbout"));
         for (const char* name : {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
             widget<QWidget>(desktop->aboutWindow(), name);
@@ -264,7 +268,6 @@ private slots:
         bool visibleAfterClose = false, okDuringRun = true, mainEnabledDuringRun = true;
         QTimer::singleShot(0, &compiler(), [&] {
             compiler().close();
-            QTest::keyClick(&compiler(), Qt::Key_Escape);
             visibleAfterClose = compiler().isVisible();
             okDuringRun = ok->isEnabled();
             mainEnabledDuringRun = main().isEnabled();
@@ -336,8 +339,129 @@ private slots:
 
     void exitClosesTheWindow() {
         start();
-        main().findChild<QAction*>(QStringLiteral("miExit"))->trigger();
+        QTest::keyClick(&main(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!main().isVisible());
+    }
+
+    void cancelStopsTheRun_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancelStopsTheRun() {
+        QFETCH(bool, byEscape);
+        start();
+        app().addDroppedFiles({file("a.bin", "a"), file("b.bin", "b")});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        auto* cancel = widget<QPushButton>(compiler(), "bbCancel");
+        bool cancelDuringRun = false;
+        QTimer::singleShot(0, &compiler(), [&] {
+            cancelDuringRun = cancel->isEnabled();
+            if (byEscape) {
+                QTest::keyClick(&compiler(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        click("tbCompile");
+        QVERIFY(cancelDuringRun);
+        QVERIFY(widget<QPlainTextEdit>(compiler(), "lCompiler")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("\n\nFatal error: the compile was cancelled.")));
+        QVERIFY(!cancel->isEnabled());
+        QVERIFY(widget<QPushButton>(compiler(), "bbOK")->isEnabled());
+        QVERIFY(dialogs->errors.empty());
+        QVERIFY(compiler().isVisible());
+    }
+
+    void severalRowsMoveTogetherAndCommandsGreyOut() {
+        start();
+        std::vector<std::string> files;
+        for (const char* name : {"f0", "f1", "f2", "f3"}) files.push_back(file(name, "x"));
+        app().addDroppedFiles(files);
+        auto* remove = main().findChild<QAction*>(QStringLiteral("miRemove_File"));
+        auto* up = main().findChild<QAction*>(QStringLiteral("miMove_Up"));
+        auto* down = main().findChild<QAction*>(QStringLiteral("miMove_Down"));
+        QVERIFY(!remove->isEnabled() && !up->isEnabled() && !down->isEnabled());
+        selectRow(0);
+        QVERIFY(remove->isEnabled() && !up->isEnabled() && down->isEnabled());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list()->visualRect(list()->model()->index(2, 0)).center());
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(shownRows(), (QStringList{"f1|0|1", "f0|1|1", "f3|2|1", "f2|3|1"}));
+        QCOMPARE(app().selectedRows(), (std::vector<std::size_t>{1, 3}));
+        QVERIFY(up->isEnabled() && !down->isEnabled());
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(shownRows(), (QStringList{"f1|0|1", "f3|1|1"}));
+    }
+
+    void rowsAreReorderedByDragging() {
+        start();
+        std::vector<std::string> files;
+        for (const char* name : {"f0", "f1", "f2", "f3"}) files.push_back(file(name, "x"));
+        app().addDroppedFiles(files);
+        selectRow(3);
+        // What the view does with a drag of the selected row dropped in front of row 1.
+        QAbstractItemModel* model = list()->model();
+        std::unique_ptr<QMimeData> data(model->mimeData(list()->selectionModel()->selectedRows()));
+        QVERIFY(model->canDropMimeData(data.get(), Qt::MoveAction, 1, 0, {}));
+        QVERIFY(!model->dropMimeData(data.get(), Qt::MoveAction, 1, 0, {}));  // the view removes nothing
+        QCOMPARE(shownRows(), (QStringList{"f0|0|1", "f3|1|1", "f1|2|1", "f2|3|1"}));
+        QCOMPARE(selectedRow(), 1);
+        QVERIFY(list()->dragEnabled());
+    }
+
+    void recentProjectsAreInTheFileMenu() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        for (const char* name : {"one.rsc", "two.rsc"}) {
+            dialogs->fileAnswers.push_back({dir->path(name)});
+            main().findChild<QAction*>(QStringLiteral("miSave_As"))->trigger();
+        }
+        auto* recent = main().findChild<QMenu*>(QStringLiteral("miRecent_Projects"));
+        QStringList entries;
+        for (QAction* a : recent->actions())
+            if (a->isVisible()) entries << a->text() + " " + a->shortcut().toString();
+        QCOMPARE(entries, (QStringList{"&1 two.rsc Ctrl+1", "&2 one.rsc Ctrl+2"}));
+        QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - one.rsc"));
+        QCOMPARE(recent->actions().first()->text(), QStringLiteral("&1 one.rsc"));
+        QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")), QString::fromStdString(dir->path("one.rsc")));
+    }
+
+    void theStatusBarAndTheRowMarks() {
+        start();
+        const std::string a = file("a.bin", "aaa");
+        app().addDroppedFiles({a, file("b.bin", "bb")});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        auto* files = widget<QLabel>("lStatus_Files");
+        auto* check = widget<QLabel>("lStatus_Check");
+        QCOMPARE(files->text(), QStringLiteral("2 files, 5 bytes"));
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+        while (app().continueCheck()) {}  // the slices the idle window would run
+        QCOMPARE(check->text(), QStringLiteral("resource up to date"));
+        QVERIFY(list()->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+
+        std::ofstream(a, std::ios::binary) << "abc";  // same size, other bytes
+        app().windowActivated();
+        QCOMPARE(check->text(), QStringLiteral("Checking the resource..."));
+        while (app().continueCheck()) {}
+        QCOMPARE(check->text(), QStringLiteral("1 file changed since the resource was written"));
+        QVERIFY(!list()->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(list()->model()->index(0, 0).data(Qt::ToolTipRole).toString().endsWith(
+            QStringLiteral("Changed since the resource was written")));
+        QVERIFY(list()->model()->index(1, 0).data(Qt::DecorationRole).isNull());
+    }
+
+    void insertAddsAFile() {
+        start();
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Insert);
+        QCOMPARE(dialogs->shown, (test::Lines{"odAdd"}));
     }
 };
 

@@ -1,7 +1,9 @@
 // The Windows face's windows as built, driven through their controls: every
 // control under its name, the Tab order, the menus with their letters and
-// the shortcuts, the list's columns, the list and the fields showing the
-// project, Delete, and the progress window's close rules. The command flows
+// the shortcuts, the list's columns, the list and fields showing the
+// project, several rows selected, Delete, the commands greyed out, the
+// status bar, Recent Projects, the marks of changed rows, and the progress
+// window's close rules and Cancel. The command flows
 // themselves are the application layer's, tested in tests/app.
 
 #include <windows.h>
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,9 +85,9 @@ protected:
 
 TEST_F(WindowsTest, EveryControlHasItsName) {
     for (const wchar_t* name : {L"fResource", L"tbaResource", L"gbFiles", L"lvFiles", L"gbDestination", L"lResource",
-                                L"eResource", L"sbResource", L"chMap", L"lMap", L"eMap", L"sbMap"})
+                                L"eResource", L"sbResource", L"chMap", L"lMap", L"eMap", L"sbMap", L"sbStatus"})
         EXPECT_NE(control(name), nullptr) << name;
-    for (const wchar_t* name : {L"fCompiler", L"lCompiler", L"pbCompiler", L"bbOK"})
+    for (const wchar_t* name : {L"fCompiler", L"lCompiler", L"pbCompiler", L"bbOK", L"bbCancel"})
         EXPECT_NE(findNamed(fCompiler.handle(), name), nullptr) << name;
 }
 
@@ -97,26 +101,36 @@ TEST_F(WindowsTest, TabGoesThroughTheControlsAsInTheQtFace) {
 TEST_F(WindowsTest, MenusHaveTheirEntriesLettersAndShortcuts) {
     HMENU bar = GetMenu(main());
     EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Project", L"&Help"}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 0)), (Texts{L"&New...\tCtrl+N", L"&Open...\tCtrl+O", L"&Save\tCtrl+S",
-                                                    L"Save &As...", L"-", L"&Compile...\tF9", L"-", L"E&xit"}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)), (Texts{L"&Add File", L"&Remove File", L"-", L"Move &Up", L"Move &Down"}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 0)),
+              (Texts{L"&New...\tCtrl+N", L"&Open...\tCtrl+O", L"&Recent Projects", L"&Save\tCtrl+S",
+                     L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
+              (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
+                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)), (Texts{L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
     CopyAcceleratorTableW(fResource.accelerators(), keys.data(), static_cast<int>(keys.size()));
     std::vector<std::tuple<int, int, int>> shortcuts;
     for (const ACCEL& key : keys) shortcuts.emplace_back(key.fVirt & ~FNOINVERT, key.key, key.cmd);
-    EXPECT_EQ(shortcuts, (std::vector<std::tuple<int, int, int>>{{FVIRTKEY | FCONTROL, 'N', ID_miNew},
-                                                                 {FVIRTKEY | FCONTROL, 'O', ID_miOpen},
-                                                                 {FVIRTKEY | FCONTROL, 'S', ID_miSave},
-                                                                 {FVIRTKEY, VK_F9, ID_miCompile}}));
+    std::vector<std::tuple<int, int, int>> expected{{FVIRTKEY | FCONTROL, 'N', ID_miNew},
+                                                    {FVIRTKEY | FCONTROL, 'O', ID_miOpen},
+                                                    {FVIRTKEY | FCONTROL, 'S', ID_miSave},
+                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'S', ID_miSave_As},
+                                                    {FVIRTKEY, VK_F9, ID_miCompile},
+                                                    {FVIRTKEY | FCONTROL, 'Q', ID_miExit},
+                                                    {FVIRTKEY, VK_INSERT, ID_miAdd_File},
+                                                    {FVIRTKEY | FCONTROL, VK_UP, ID_miMove_Up},
+                                                    {FVIRTKEY | FCONTROL, VK_DOWN, ID_miMove_Down}};
+    for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, ID_miRecent1 + i);
+    EXPECT_EQ(shortcuts, expected);
 }
 
-TEST_F(WindowsTest, TheListIsAReportOfThreeColumnsWithOneSelectedRow) {
+TEST_F(WindowsTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
     HWND list = control(L"lvFiles");
     const auto style = GetWindowLongPtrW(list, GWL_STYLE);
     EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
-    EXPECT_TRUE(style & LVS_SINGLESEL);
+    EXPECT_FALSE(style & LVS_SINGLESEL);
     EXPECT_TRUE(style & LVS_SHOWSELALWAYS);
     EXPECT_TRUE(style & LVS_NOSORTHEADER);
     Texts headings;
@@ -146,7 +160,7 @@ TEST_F(WindowsTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow
 
     // Selecting a row in the list selects it for the commands.
     ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EXPECT_EQ(app.selectedRow(), std::optional<std::size_t>(0));
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0}));
     SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
     ASSERT_EQ(ListView_GetItemCount(list), 1);
     EXPECT_EQ(itemText(list, 0, 0), toWide(paths[1]));
@@ -154,6 +168,143 @@ TEST_F(WindowsTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow
     SendMessageW(control(L"chMap"), BM_CLICK, 0, 0);
     EXPECT_TRUE(app.project().mapping());
     EXPECT_EQ(IsDlgButtonChecked(main(), ID_chMap), BST_CHECKED);
+}
+
+bool menuEnabled(HWND window, int command) {
+    return !(GetMenuState(GetMenu(window), static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+}
+
+bool buttonEnabled(HWND toolBar, int command) {
+    return SendMessageW(toolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0) != 0;
+}
+
+std::wstring statusText(HWND statusBar, int part) {
+    wchar_t text[256] = L"";
+    SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+TEST_F(WindowsTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGreyedOut) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) paths.push_back(dir.write(name, "abc"));
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles"), toolBar = control(L"tbaResource");
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    EXPECT_FALSE(menuEnabled(main(), ID_miRemove_File));
+    EXPECT_FALSE(buttonEnabled(toolBar, ID_miRemove_File));
+    EXPECT_FALSE(menuEnabled(main(), ID_miOpen_Containing_Folder));
+
+    for (int row : {0, 2}) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0, 2}));
+    EXPECT_TRUE(menuEnabled(main(), ID_miRemove_File));
+    EXPECT_TRUE(buttonEnabled(toolBar, ID_miRemove_File));
+    EXPECT_FALSE(menuEnabled(main(), ID_miMove_Up)) << "the first row cannot go up";
+    EXPECT_FALSE(buttonEnabled(toolBar, ID_miMove_Up));
+    EXPECT_TRUE(menuEnabled(main(), ID_miMove_Down));
+
+    // Ctrl+Down, as the accelerator gives it: both rows go down one, in their order.
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(ID_miMove_Down, 1), 0);
+    Texts shown;
+    for (int row = 0; row < 4; ++row) shown.push_back(itemText(list, row, 0));
+    EXPECT_EQ(shown, (Texts{toWide(paths[1]), toWide(paths[0]), toWide(paths[3]), toWide(paths[2])}));
+    EXPECT_EQ(ListView_GetSelectedCount(list), 2u);
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1);
+    EXPECT_FALSE(menuEnabled(main(), ID_miMove_Down)) << "the last row cannot go down";
+
+    SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    EXPECT_EQ(itemText(list, 0, 0), toWide(paths[1]));
+    EXPECT_EQ(itemText(list, 1, 0), toWide(paths[3]));
+}
+
+TEST_F(WindowsTest, DraggedRowsGoWhereTheMouseIsReleased) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) paths.push_back(dir.write(name, "abc"));
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
+    // Dragged from the list and released on the upper half of the first row.
+    NMLISTVIEW drag{};
+    drag.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_BEGINDRAG};
+    drag.iItem = 2;
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&drag));
+    RECT first{};
+    ASSERT_TRUE(ListView_GetItemRect(list, 0, &first, LVIR_BOUNDS));
+    POINT drop{first.left + 5, first.top + 1};
+    MapWindowPoints(list, main(), &drop, 1);
+    SendMessageW(main(), WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
+    Texts shown;
+    for (int row = 0; row < 3; ++row) shown.push_back(itemText(list, row, 0));
+    EXPECT_EQ(shown, (Texts{toWide(paths[2]), toWide(paths[0]), toWide(paths[1])}));
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0}));
+}
+
+TEST_F(WindowsTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
+    test::TempDir dir;
+    const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
+    const std::string project =
+        dir.write("game.rsc", dir.path("data.dsr") + "\r\n0\r\n\r\n" + a + "\r\n" + b + "\r\n");
+    app.openStartProject(project);
+    while (app.continueCheck()) {
+    }
+    HWND status = control(L"sbStatus");
+    EXPECT_EQ(SendMessageW(status, SB_GETPARTS, 0, 0), 2);
+    EXPECT_EQ(statusText(status, 0), L"2 files, 8 bytes");
+    EXPECT_EQ(statusText(status, 1), toWide(app.statusCheck()));
+    EXPECT_FALSE(app.statusCheck().empty());
+
+    HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
+    EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc\tCtrl+1"}));
+    EXPECT_EQ(GetMenuItemID(recent, 0), static_cast<UINT>(ID_miRecent1));
+    EXPECT_EQ(settings.value("recentProjects/1"), project);
+
+    // A file that is gone is marked, and its tooltip says so.
+    std::filesystem::remove(b);
+    app.windowActivated();
+    while (app.continueCheck()) {
+    }
+    HWND list = control(L"lvFiles");
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 1;
+    ASSERT_TRUE(ListView_GetItem(list, &item));
+    EXPECT_EQ(item.iImage, 0);
+    item.iItem = 0;
+    ASSERT_TRUE(ListView_GetItem(list, &item));
+    EXPECT_EQ(item.iImage, I_IMAGENONE);
+    wchar_t tipText[256] = L"";
+    NMLVGETINFOTIPW tip{};
+    tip.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_GETINFOTIPW};
+    tip.pszText = tipText;
+    tip.cchTextMax = 256;
+    tip.iItem = 1;
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(std::wstring(tipText), toWide(app.rowDifference(1)));
+    EXPECT_FALSE(app.rowDifference(1).empty());
+}
+
+TEST_F(WindowsTest, EscapeDuringARunCancelsIt) {
+    test::TempDir dir;
+    const std::string a = dir.write("a.bin", "abc");
+    const std::string dest = dir.write("out/r.dsr", "old");
+    app.openStartProject(dir.write("p.rsc", dest + "\r\n0\r\n\r\n" + a + "\r\n"));
+    // Waiting in the queue, Escape reaches the progress window as soon as the run lets the windows work.
+    PostMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    app.compile();
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
+    std::vector<wchar_t> log(4096);
+    GetWindowTextW(findNamed(fCompiler.handle(), L"lCompiler"), log.data(), static_cast<int>(log.size()));
+    const std::wstring text(log.data());
+    const std::wstring end = L"Fatal error: the compile was cancelled.";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
+    EXPECT_TRUE(IsWindowVisible(fCompiler.handle()));
+    EXPECT_FALSE(IsWindowEnabled(findNamed(fCompiler.handle(), L"bbCancel")));
+    EXPECT_EQ(test::slurp(dest), "old");
+    SendMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
 }
 
 TEST_F(WindowsTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindowBack) {

@@ -1,0 +1,305 @@
+#include "verify.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+#include "packing/compiler.h"
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+
+namespace ravelbox {
+
+VerifyRequest verifyRequest(const Project& project) {
+    VerifyRequest request{project.destination(), project.mapping(), project.script(), {}};
+    request.paths.reserve(project.entries().size());
+    for (const auto& entry : project.entries()) request.paths.push_back(entry.path);
+    return request;
+}
+
+std::size_t VerifyReport::filesDiffering() const {
+    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const EntryCheck& c) {
+        return c.state != EntryState::UpToDate && c.state != EntryState::Unchecked;
+    }));
+}
+
+std::size_t VerifyReport::differences() const {
+    const bool scriptDiffers = script == ScriptState::Differs || script == ScriptState::NoBlock;
+    return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers;
+}
+
+std::string describe(const EntryCheck& check) {
+    switch (check.state) {
+    case EntryState::Missing: return "missing";
+    case EntryState::Changed: return "changed";
+    case EntryState::SizeChanged:
+        return "size " + std::to_string(check.oldSize) + " -> " + std::to_string(check.size);
+    case EntryState::UpToDate:
+    case EntryState::Unchecked: break;
+    }
+    return {};
+}
+
+std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report) {
+    std::vector<std::string> lines;
+    if (report.resource == ResourceState::Missing)
+        lines.push_back(request.destination + ": the resource is missing");
+    if (report.resource == ResourceState::Longer)
+        lines.push_back(request.destination + ": the resource is longer than the files");
+    for (std::size_t i = 0; i < report.entries.size(); ++i)
+        if (const std::string what = describe(report.entries[i]); !what.empty())
+            lines.push_back(request.paths[i] + ": " + what);
+    if (report.script == ScriptState::Differs) lines.push_back(request.script + ": the script's block differs");
+    if (report.script == ScriptState::NoBlock) lines.push_back(request.script + ": the script has no block");
+    return lines;
+}
+
+std::string verdict(const VerifyReport& report) {
+    const std::size_t n = report.differences();
+    if (n == 0) return "up to date";
+    return std::to_string(n) + (n == 1 ? " difference" : " differences");
+}
+
+namespace {
+
+// Bytes per comparison block: two of them are all the memory a check holds.
+constexpr std::size_t kBlock = 256u << 10;
+// What looking a file up costs against the budget, as bytes read would.
+constexpr std::uint64_t kLookUpCost = 4096;
+
+// Reads until n bytes or the end of the file; returns how many were read.
+std::size_t readFull(InputFile& file, char* buffer, std::size_t n) {
+    std::size_t have = 0;
+    while (have < n) {
+        const std::size_t got = file.read(buffer + have, n - have);
+        if (got == 0) break;
+        have += got;
+    }
+    return have;
+}
+
+// The offset at the end of a mapping line, when the line is the expected one
+// but for its offset: same name, then decimal digits.
+std::optional<std::uint64_t> recordedOffset(std::string_view line, const std::string& expected) {
+    const std::string_view prefix = std::string_view(expected).substr(0, expected.rfind('|') + 1);
+    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view digits = line.substr(prefix.size());
+    std::uint64_t offset = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return offset;
+}
+
+}  // namespace
+
+struct Verification::Run {
+    enum class Stage { Measure, Script, Open, Compare, Done };
+    Stage stage = Stage::Measure;
+    std::size_t next = 0;  // the entry the stage has reached
+
+    std::vector<std::optional<std::uint64_t>> sizes;  // each file's size now; nothing when missing
+    std::vector<std::uint64_t> recorded;              // the script block's offsets, one per entry, or none
+    std::vector<std::uint64_t> starts;                // where each entry's slice starts
+    std::vector<std::uint64_t> lengths;               // each entry's slice length
+
+    std::optional<InputFile> resource;
+    std::uint64_t position = 0;  // read so far of the resource
+    std::optional<InputFile> file;
+    std::uint64_t left = 0;  // bytes of the open file still to compare
+
+    std::unique_ptr<char[]> fileBlock, resourceBlock;
+};
+
+Verification::Verification(VerifyRequest request) : request_(std::move(request)), run_(std::make_unique<Run>()) {
+    if (request_.destination.empty() || request_.paths.empty()) throw std::runtime_error(kNoDestination);
+    report_.entries.resize(request_.paths.size());
+    run_->sizes.reserve(request_.paths.size());
+}
+
+Verification::~Verification() = default;
+
+bool Verification::done() const { return run_->stage == Run::Stage::Done; }
+
+bool Verification::advance(std::uint64_t budget) {
+    Run& run = *run_;
+    const auto& paths = request_.paths;
+    std::uint64_t used = 0;
+    while (run.stage != Run::Stage::Done && used < budget) {
+        switch (run.stage) {
+        case Run::Stage::Measure: {
+            const auto status = fileStatus(paths[run.next]);
+            if (status && !status->directory) run.sizes.emplace_back(status->size);
+            else run.sizes.emplace_back();
+            used += kLookUpCost;
+            if (++run.next == paths.size()) run.stage = Run::Stage::Script;
+            break;
+        }
+        case Run::Stage::Script: {
+            checkScript();
+            used += kLookUpCost;
+            run.stage = Run::Stage::Open;
+            break;
+        }
+        case Run::Stage::Open: {
+            openResource();
+            used += kLookUpCost;
+            run.next = 0;
+            break;
+        }
+        case Run::Stage::Compare: used += compareSome(budget - used); break;
+        case Run::Stage::Done: break;
+        }
+    }
+    return done();
+}
+
+// The script's block against the lines a compile would write, and the offsets
+// the block records when it names the same files.
+void Verification::checkScript() {
+    Run& run = *run_;
+    if (!request_.mapping || request_.script.empty()) return;
+    const auto& paths = request_.paths;
+    MappingLines expected(paths.size());
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        expected.add(paths[i], offset);
+        offset += run.sizes[i].value_or(0);
+    }
+    const std::string text = fileExists(request_.script) ? readFile(request_.script) : std::string();
+    const BlockPlace block = findBlock(scriptLines(text), namePart(request_.destination));
+    if (!block.found) {
+        report_.script = ScriptState::NoBlock;
+        return;
+    }
+    report_.script = ScriptState::Differs;
+    if (!block.ended) return;
+    LineReader lines(block.inside);
+    bool same = true;
+    std::vector<std::uint64_t> recorded;
+    recorded.reserve(paths.size());
+    std::size_t i = 0;
+    for (std::optional<std::string_view> line; (line = lines.next()); ++i) {
+        if (i == paths.size()) {
+            same = false;
+            break;
+        }
+        const std::string& want = expected.lines()[i];
+        same = same && *line == want;
+        if (const auto at = recordedOffset(*line, want); at && recorded.size() == i) recorded.push_back(*at);
+    }
+    if (i != paths.size()) same = false;
+    if (same) report_.script = ScriptState::Matches;
+    if (recorded.size() == paths.size()) run.recorded = std::move(recorded);
+}
+
+// Opens the resource and lays out the slices to compare.
+void Verification::openResource() {
+    Run& run = *run_;
+    const auto status = fileStatus(request_.destination);
+    if (!status || status->directory) {
+        report_.resource = ResourceState::Missing;
+        for (std::size_t i = 0; i < report_.entries.size(); ++i)
+            if (!run.sizes[i]) report_.entries[i].state = EntryState::Missing;
+        run.stage = Run::Stage::Done;
+        return;
+    }
+    run.resource.emplace(request_.destination);
+    const std::uint64_t length = run.resource->size();
+    const std::size_t n = request_.paths.size();
+    // The recorded layout holds when it is one a compile could have written
+    // into a resource of this length.
+    const auto& recorded = run.recorded;
+    const bool useRecorded = !recorded.empty() && recorded.front() == 0 &&
+                             std::is_sorted(recorded.begin(), recorded.end()) && recorded.back() <= length;
+    run.starts.resize(n);
+    run.lengths.resize(n);
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (useRecorded) {
+            run.starts[i] = recorded[i];
+            run.lengths[i] = (i + 1 < n ? recorded[i + 1] : length) - recorded[i];
+        } else {
+            run.starts[i] = offset;
+            run.lengths[i] = run.sizes[i].value_or(0);
+            offset += run.lengths[i];
+        }
+    }
+    // Without a recorded layout the files' total says how long the resource should be.
+    if (!useRecorded && length > offset) report_.resource = ResourceState::Longer;
+    run.fileBlock = std::make_unique<char[]>(kBlock);
+    run.resourceBlock = std::make_unique<char[]>(kBlock);
+    run.stage = Run::Stage::Compare;
+}
+
+// Works on the entry at run.next for up to budget bytes; returns the bytes used.
+std::uint64_t Verification::compareSome(std::uint64_t budget) {
+    Run& run = *run_;
+    const std::size_t i = run.next;
+    EntryCheck& check = report_.entries[i];
+    std::uint64_t used = 0;
+    const auto finishEntry = [&](EntryState state) {
+        check.state = state;
+        run.file.reset();
+        if (++run.next == report_.entries.size()) {
+            run.resource.reset();
+            run.stage = Run::Stage::Done;
+        }
+    };
+    if (!run.file) {
+        if (!run.sizes[i]) {
+            finishEntry(EntryState::Missing);
+            return kLookUpCost;
+        }
+        check.size = *run.sizes[i];
+        if (run.lengths[i] != check.size) {
+            check.oldSize = run.lengths[i];
+            finishEntry(EntryState::SizeChanged);
+            return kLookUpCost;
+        }
+        // Reaches the slice's start, reading past what earlier entries left
+        // (a slice may go on there next time).
+        while (run.position < run.starts[i]) {
+            if (used >= budget) return used;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.starts[i] - run.position));
+            const std::size_t got = readFull(*run.resource, run.resourceBlock.get(), want);
+            run.position += got;
+            used += got;
+            if (got < want) {
+                finishEntry(EntryState::Changed);  // the resource ends before the slice
+                return used;
+            }
+        }
+        run.file.emplace(request_.paths[i]);
+        used += kLookUpCost;
+        if (run.file->size() != check.size) {  // changed since it was measured
+            finishEntry(EntryState::Changed);
+            return used;
+        }
+        run.left = check.size;
+    }
+    while (run.left > 0 && used < budget) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.left));
+        const std::size_t fromFile = readFull(*run.file, run.fileBlock.get(), want);
+        const std::size_t fromResource = readFull(*run.resource, run.resourceBlock.get(), want);
+        run.position += fromResource;
+        used += fromFile + fromResource;
+        run.left -= want;
+        if (fromFile != want || fromResource != want ||
+            std::memcmp(run.fileBlock.get(), run.resourceBlock.get(), want) != 0) {
+            finishEntry(EntryState::Changed);
+            return used;
+        }
+    }
+    if (run.left == 0) finishEntry(EntryState::UpToDate);
+    return used;
+}
+
+VerifyReport verify(const VerifyRequest& request) {
+    Verification check(request);
+    while (!check.advance(UINT64_MAX)) {}
+    return check.report();
+}
+
+}  // namespace ravelbox

@@ -1,0 +1,40 @@
+// The walk over a folder tree, the same on every system.
+#include "folders.h"
+
+#include <algorithm>
+
+#include "files.h"
+
+namespace ravelbox {
+
+std::vector<FoundFile> filesUnder(const std::string& folder) {
+    std::vector<FoundFile> files;
+    struct Pending {
+        std::string folder;
+        bool hidden;
+    };
+    std::vector<Pending> toList{{folder, false}};
+    bool top = true;
+    while (!toList.empty()) {
+        const Pending current = std::move(toList.back());
+        toList.pop_back();
+        std::vector<FolderEntry> entries;
+        try {
+            entries = listFolder(current.folder);
+        } catch (const FileError&) {
+            if (top) throw;
+            continue;  // an unreadable subfolder holds nothing we could add
+        }
+        top = false;
+        for (auto& entry : entries) {
+            const bool hidden = current.hidden || entry.hidden;
+            if (entry.kind == FolderEntry::Kind::File) files.push_back({std::move(entry.path), hidden});
+            if (entry.kind == FolderEntry::Kind::Folder) toList.push_back({std::move(entry.path), hidden});
+        }
+    }
+    // std::string compares as unsigned bytes.
+    std::sort(files.begin(), files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+    return files;
+}
+
+}  // namespace ravelbox

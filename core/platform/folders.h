@@ -1,0 +1,32 @@
+#pragma once
+// Folder listings, for adding a whole folder of files: one POSIX and one
+// Windows file list a folder, the walk and the order are the same everywhere.
+
+#include <string>
+#include <vector>
+
+namespace ravelbox {
+
+struct FolderEntry {
+    enum class Kind { File, Folder, Other };
+    std::string path;  // the folder's path, a delimiter, the entry's name
+    Kind kind = Kind::Other;
+    bool hidden = false;  // a name starting with "." on POSIX; the hidden attribute on Windows
+};
+
+// The entries of one folder, in no particular order. A link to a regular file
+// is a File; a link to a folder is Other, so that a walk never follows it (it
+// could lead back up). Throws FileError "Cannot open folder %s".
+std::vector<FolderEntry> listFolder(const std::string& folder);
+
+struct FoundFile {
+    std::string path;
+    bool hidden = false;  // hidden itself, or inside a hidden folder under the one listed
+};
+
+// Every regular file under folder at any depth, sorted by path as the file
+// system orders bytes (unsigned, byte by byte). A subfolder that cannot be
+// read is passed over; folder itself must be readable.
+std::vector<FoundFile> filesUnder(const std::string& folder);
+
+}  // namespace ravelbox

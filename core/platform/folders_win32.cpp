@@ -1,0 +1,40 @@
+// Folder listings on Windows, through the wide API; names are converted to
+// the ANSI code page as every path the program keeps.
+#include "folders.h"
+
+#include <windows.h>
+
+#include "code_page.h"
+#include "files.h"
+
+namespace ravelbox {
+
+std::vector<FolderEntry> listFolder(const std::string& folder) {
+    std::wstring prefix = toWide(folder);
+    if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/' && prefix.back() != L':') prefix += L'\\';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) throw FileError("Cannot open folder " + folder);
+    struct Closer {
+        HANDLE search;
+        ~Closer() { ::FindClose(search); }
+    } closer{search};
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const DWORD attributes = found.dwFileAttributes;
+        FolderEntry::Kind kind = FolderEntry::Kind::File;
+        // A junction or linked folder is not followed: it could lead back up.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FolderEntry::Kind::Other : FolderEntry::Kind::Folder;
+        else if (attributes & FILE_ATTRIBUTE_DEVICE)
+            kind = FolderEntry::Kind::Other;
+        // A name the ANSI code page cannot hold is refused as adding the file alone would be.
+        entries.push_back({pathToAdd(prefix + std::wstring(name)), kind, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0});
+    } while (::FindNextFileW(search, &found));
+    return entries;
+}
+
+}  // namespace ravelbox

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::TempDir;
+
+namespace {
+
+// Paths under the folder, without its own path in front.
+std::vector<std::string> under(const TempDir& dir, bool includeHidden) {
+    std::vector<std::string> paths;
+    for (const auto& file : filesUnder(dir.root().string()))
+        if (includeHidden || !file.hidden) paths.push_back(file.path.substr(dir.root().string().size() + 1));
+    return paths;
+}
+
+TEST(FilesUnder, EveryRegularFileAtAnyDepthSortedByPathBytes) {
+    TempDir dir;
+    for (const char* name : {"b.txt", "a/z.txt", "a/b/c.txt", "a-b", "A", "\xc3\xa9t\xc3\xa9", "a.txt", "empty/.keep",
+                             ".hidden", ".git/config", "x/.secret"})
+        dir.write(name, "x");
+    std::filesystem::create_directory(dir.path("empty folder"));
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.path("b.txt"), dir.path("link-to-file"));
+    std::filesystem::create_directory_symlink(dir.root(), dir.path("a/loop"));  // never followed
+    std::filesystem::create_symlink(dir.path("nowhere"), dir.path("dangling"));
+
+    // '-' and '.' sort before '/', upper case before lower, high bytes last.
+    EXPECT_EQ(under(dir, false), (std::vector<std::string>{"A", "a-b", "a.txt", "a/b/c.txt", "a/z.txt", "b.txt",
+                                                          "link-to-file", "\xc3\xa9t\xc3\xa9"}));
+    EXPECT_EQ(under(dir, true),
+              (std::vector<std::string>{".git/config", ".hidden", "A", "a-b", "a.txt", "a/b/c.txt", "a/z.txt", "b.txt",
+                                        "empty/.keep", "link-to-file", "x/.secret", "\xc3\xa9t\xc3\xa9"}));
+}
+
+TEST(FilesUnder, AFolderThatCannotBeListedIsAnError) {
+    TempDir dir;
+    EXPECT_THROW(filesUnder(dir.path("none")), FileError);
+    EXPECT_THROW(filesUnder(dir.write("file", "x")), FileError);
+    try {
+        filesUnder(dir.path("none"));
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open folder " + dir.path("none"));
+    }
+}
+
+TEST(FilesUnder, ATrailingDelimiterGivesTheSamePaths) {
+    TempDir dir;
+    const std::string file = dir.write("sub/f", "x");
+    const auto found = filesUnder(dir.root().string() + "/");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, file);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "packing/compiler.h"
+#include "packing/script_block.h"
+#include "packing/verify.h"
+#include "silent_log.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using ravelbox::test::slurp;
+using ravelbox::test::TempDir;
+
+namespace {
+
+// A compiled project of three files ("abc", "hello", "xyz") that each case
+// then changes in one way.
+struct Compiled {
+    TempDir dir;
+    std::string a = dir.write("a.txt", "abc"), b = dir.write("b.txt", "hello"), c = dir.write("c.txt", "xyz");
+    std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    Project project;
+
+    explicit Compiled(bool mapping) {
+        project.addFiles({a, b, c});
+        project.setDestination(dest);
+        if (mapping) project.setScript(script);
+        test::SilentLog log;
+        compile(project, log);
+    }
+    // Lines of differenceLines, with the folder's path cut off to keep the table short.
+    std::vector<std::string> differences() const {
+        const VerifyRequest request = verifyRequest(project);
+        std::vector<std::string> lines = differenceLines(request, verify(request));
+        for (auto& line : lines) line.erase(0, dir.root().string().size() + 1);
+        return lines;
+    }
+};
+
+void append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+struct Case {
+    const char* name;
+    bool mapping;
+    std::function<void(Compiled&)> change;
+    std::vector<std::string> differences;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class VerifyTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VerifyTest, ReportsEachDifferenceOnce) {
+    Compiled p(GetParam().mapping);
+    GetParam().change(p);
+    EXPECT_EQ(p.differences(), GetParam().differences);
+}
+
+const auto unchanged = [](Compiled&) {};
+const auto rewrite = [](const std::string& path, const std::string& bytes) {
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyTest,
+    ::testing::Values(
+        Case{"UpToDate", true, unchanged, {}},
+        Case{"UpToDateWithoutMapping", false, unchanged, {}},
+        Case{"BytesChangedSameSize", true, [](Compiled& p) { rewrite(p.b, "hellO"); }, {"b.txt: changed"}},
+        // The script's block records where each file was, so only the grown one differs.
+        Case{"FileGrewWithMapping", true, [](Compiled& p) { rewrite(p.a, "abcde"); },
+             {"a.txt: size 3 -> 5", "s.dsc: the script's block differs"}},
+        // The last file's size moves no offset: the block still holds.
+        Case{"LastFileShrankWithMapping", true, [](Compiled& p) { rewrite(p.c, "x"); }, {"c.txt: size 3 -> 1"}},
+        // Without a block every file is compared where a compile would put it now.
+        Case{"FileGrewWithoutMapping", false, [](Compiled& p) { rewrite(p.a, "abcde"); },
+             {"a.txt: changed", "b.txt: changed", "c.txt: changed"}},
+        Case{"FileMissing", true, [](Compiled& p) { std::filesystem::remove(p.b); },
+             {"b.txt: missing", "s.dsc: the script's block differs"}},
+        Case{"FileIsNowAFolder", false, [](Compiled& p) {
+                 std::filesystem::remove(p.c);
+                 std::filesystem::create_directory(p.c);
+             },
+             {"r.dsr: the resource is longer than the files", "c.txt: missing"}},
+        Case{"ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); },
+             {"r.dsr: the resource is missing"}},
+        Case{"ResourceMissingAndAFileToo", false, [](Compiled& p) {
+                 std::filesystem::remove(p.dest);
+                 std::filesystem::remove(p.a);
+             },
+             {"r.dsr: the resource is missing", "a.txt: missing"}},
+        Case{"ResourceLonger", false, [](Compiled& p) { append(p.dest, "!"); },
+             {"r.dsr: the resource is longer than the files"}},
+        Case{"ResourceShorter", false, [](Compiled& p) { std::filesystem::resize_file(p.dest, 10); },
+             {"c.txt: changed"}},
+        Case{"ResourceChangedInTheMiddle", false, [](Compiled& p) { rewrite(p.dest, "abcjelloxyz"); },
+             {"b.txt: changed"}},
+        Case{"BlockEdited", true, [](Compiled& p) {
+                 std::string text = slurp(p.script);
+                 text.replace(text.find("%%b_txt"), 7, "%%b_TXT");
+                 rewrite(p.script, text);
+             },
+             {"s.dsc: the script's block differs"}},
+        Case{"BlockWithoutEndLine", true, [](Compiled& p) {
+                 rewrite(p.script, rscfileLine("r.dsr") + "\r\n" + blockHeader("r.dsr") + "\r\n");
+             },
+             {"s.dsc: the script's block differs"}},
+        Case{"BlockWithALineMore", true, [](Compiled& p) {
+                 std::string text = slurp(p.script);
+                 text.insert(text.find(kBlockEnd), "  %%extra = %%rscfile|13\r\n");
+                 rewrite(p.script, text);
+             },
+             {"s.dsc: the script's block differs"}},
+        Case{"ScriptWithoutBlock", true, [](Compiled& p) { rewrite(p.script, "info hello\r\n"); },
+             {"s.dsc: the script has no block"}},
+        Case{"ScriptMissing", true, [](Compiled& p) { std::filesystem::remove(p.script); },
+             {"s.dsc: the script has no block"}},
+        // Lines outside the block are the user's; LF line ends read as CR LF.
+        Case{"RestOfScriptChanged", true, [](Compiled& p) {
+                 std::string text = "rem mine\n" + slurp(p.script) + "info done\n";
+                 for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+                 rewrite(p.script, text);
+             },
+             {}},
+        Case{"ScriptMarkedAsUtf8", true, [](Compiled& p) {
+                 rewrite(p.script, std::string(kByteOrderMark) + blockHeader("r.dsr") +
+                                       "\r\n  %%a_txt = %%rscfile|0\r\n  %%b_txt = %%rscfile|3\r\n"
+                                       "  %%c_txt = %%rscfile|8\r\n" + kBlockEnd + "\r\n");
+             },
+             {}},
+        Case{"ScriptNotJudgedWithoutMapping", false, [](Compiled& p) { rewrite(p.script, "anything"); }, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Verify, VerdictCountsDifferences) {
+    VerifyReport report;
+    EXPECT_EQ(verdict(report), "up to date");
+    report.script = ScriptState::NoBlock;
+    EXPECT_EQ(verdict(report), "1 difference");
+    report.entries = {{EntryState::Changed}, {EntryState::UpToDate}, {EntryState::SizeChanged, 3, 5}};
+    EXPECT_EQ(verdict(report), "3 differences");
+    EXPECT_EQ(report.filesDiffering(), 2u);
+}
+
+TEST(Verify, InSlicesFindsWhatAWholeRunFinds) {
+    Compiled p(true);
+    rewrite(p.b, "hellO");
+    append(p.c, std::string(600u << 10, 'z'));  // several blocks
+    const VerifyRequest request = verifyRequest(p.project);
+    Verification sliced(request);
+    int slices = 0;
+    while (!sliced.advance(1)) ++slices;
+    const VerifyReport whole = verify(request);
+    EXPECT_GT(slices, 3);
+    EXPECT_EQ(differenceLines(request, sliced.report()), differenceLines(request, whole));
+    EXPECT_EQ(whole.entries[0].state, EntryState::UpToDate);
+    EXPECT_EQ(whole.entries[1].state, EntryState::Changed);
+    EXPECT_EQ(whole.entries[2].state, EntryState::SizeChanged);
+    EXPECT_EQ(whole.entries[2].oldSize, 3u);
+}
+
+TEST(Verify, LargeFilesAreComparedBlockByBlock) {
+    TempDir dir;
+    std::string big(700u << 10, 'a');
+    const std::string first = dir.write("first", big);
+    big[big.size() - 1] = 'b';
+    const std::string second = dir.write("second", big);
+    Project project;
+    project.addFiles({first, second});
+    project.setDestination(dir.path("r.dsr"));
+    test::SilentLog log;
+    compile(project, log);
+    EXPECT_TRUE(verify(verifyRequest(project)).upToDate());
+    rewrite(second, big.substr(0, big.size() - 1) + "c");  // the last byte of the last block
+    EXPECT_EQ(verify(verifyRequest(project)).entries[1].state, EntryState::Changed);
+}
+
+TEST(Verify, RefusesWhatACompileRefuses) {
+    EXPECT_THROW(Verification(VerifyRequest{"", false, "", {"a"}}), std::runtime_error);
+    EXPECT_THROW(Verification(VerifyRequest{"r.dsr", false, "", {}}), std::runtime_error);
+}
+
+}  // namespace
