@@ -77,8 +77,13 @@ void ScriptUpdate(benchmark::State& state) {
             written += text.size();
         }
     }
-    replaceFile(path, updatedScript(path, "data.dsr", mapping));
-    for (auto _ : state) replaceFile(path, updatedScript(path, "data.dsr", mapping));
+    const auto update = [&] {
+        StagedFile script(path);
+        writeUpdatedScript(path, "data.dsr", mapping, script);
+        script.commit();
+    };
+    update();
+    for (auto _ : state) update();
     std::filesystem::remove(path);
 }
 BENCHMARK(ScriptUpdate)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -106,10 +106,8 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     if (project.mapping() && !project.script().empty()) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        const std::string text =
-            updatedScript(project.script(), namePart(project.destination()), mappingLines.lines());
         StagedFile script(project.script());
-        script.write(text.data(), text.size());
+        writeUpdatedScript(project.script(), namePart(project.destination()), mappingLines.lines(), script);
         script.sync();
         // Both complete: only the two renames remain, the resource's first, as
         // the script's lines point into it.

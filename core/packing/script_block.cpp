@@ -15,16 +15,6 @@ std::string blockHeader(const std::string& resname) {
 
 namespace {
 
-void appendLine(std::string& out, std::string_view line) {
-    out += line;
-    out += "\r\n";
-}
-
-void appendLines(std::string& out, std::string_view text) {
-    LineReader lines(text);
-    while (const auto line = lines.next()) appendLine(out, *line);
-}
-
 // text from its start up to where rest begins.
 std::string_view before(std::string_view text, std::string_view rest) {
     return text.substr(0, static_cast<std::size_t>(rest.data() - text.data()));
@@ -56,40 +46,106 @@ BlockPlace findBlock(std::string_view text, const std::string& resname) {
     return place;
 }
 
-// One pass over views of the script's lines: a script of any size costs time in
-// proportion to its size and no more than two copies of it in memory.
+namespace {
+
+// A script's text held in memory, read as a FileLineReader reads a file.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text), lines_(text) {}
+    bool skip(std::string_view prefix) {
+        if (text_.substr(0, prefix.size()) != prefix) return false;
+        lines_ = LineReader(text_.substr(prefix.size()));
+        return true;
+    }
+    std::optional<std::string_view> next() { return lines_.next(); }
+    void rewind() { lines_ = LineReader(text_); }
+
+private:
+    std::string_view text_;
+    LineReader lines_;
+};
+
+// The staged script's bytes, gathered so that it is written a block at a time.
+class BlockWriter {
+public:
+    explicit BlockWriter(StagedFile& out) : out_(out) {}
+    void operator()(std::string_view bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() >= kBlock) flush();
+    }
+    void flush() {
+        out_.write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1u << 20;
+    StagedFile& out_;
+    std::string buffer_;
+};
+
+// Hands append the script's new text, from lines (TextLines or a
+// FileLineReader), in one pass after a look for the header, which is usually
+// near the top: time in proportion to the script's size.
+template <class Lines, class Append>
+void updateLines(Lines& lines, Append& append, const std::string& resname,
+                 const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
+    const auto appendLine = [&](std::string_view line) {
+        append(line);
+        append("\r\n");
+    };
+    const std::string header = blockHeader(resname);
+    lines.skip(kByteOrderMark);
+    std::optional<std::string_view> line;
+    while ((line = lines.next()) && *line != header) {}
+    const bool found = line.has_value();
+    lines.rewind();
+    if (lines.skip(kByteOrderMark)) append(kByteOrderMark);
+
+    if (!found) {
+        appendLine(rscfileLine(resname));
+        appendLine(header);
+        for (const auto& mapping : mappingLines) appendLine(mapping);
+        appendLine(kBlockEnd);
+        appendLine("");
+        while ((line = lines.next())) appendLine(*line);
+        return;
+    }
+    while ((line = lines.next()) && *line != header) appendLine(*line);
+    // Only a script rewritten in place between the look and the pass loses its header.
+    if (!line) throw std::runtime_error("Cannot update script file " + scriptPath + ": it changed while it was read");
+    appendLine(*line);
+    for (const auto& mapping : mappingLines) appendLine(mapping);
+    while ((line = lines.next()) && *line != kBlockEnd) {}
+    if (!line)
+        throw std::runtime_error("Cannot update script file " + scriptPath + ": the generated block has no end line");
+    do appendLine(*line);
+    while ((line = lines.next()));
+}
+
+}  // namespace
+
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
-    const bool marked = scriptLines(text).size() != text.size();
-    text = scriptLines(text);
-    std::size_t mappingBytes = 0;
-    for (const auto& line : mappingLines) mappingBytes += line.size() + 2;
+    TextLines lines(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 16 + mappingBytes + 256);  // room for LF turned CR LF
-    if (marked) out += kByteOrderMark;
-
-    const BlockPlace block = findBlock(text, resname);
-    if (!block.found) {
-        appendLine(out, rscfileLine(resname));
-        appendLine(out, blockHeader(resname));
-        for (const auto& mapping : mappingLines) appendLine(out, mapping);
-        appendLine(out, kBlockEnd);
-        appendLine(out, "");
-        appendLines(out, text);
-        return out;
-    }
-    if (!block.ended)
-        throw std::runtime_error("Cannot update script file " + scriptPath + ": the generated block has no end line");
-    appendLines(out, block.throughHeader);
-    for (const auto& mapping : mappingLines) appendLine(out, mapping);
-    appendLines(out, block.fromEnd);
+    out.reserve(text.size() + text.size() / 16 + 256);  // room for LF turned CR LF
+    const auto append = [&](std::string_view bytes) { out += bytes; };
+    updateLines(lines, append, resname, mappingLines, scriptPath);
     return out;
 }
 
-std::string updatedScript(const std::string& scriptPath, const std::string& resname,
-                          const std::vector<std::string>& mappingLines) {
-    const std::string text = fileExists(scriptPath) ? readFile(scriptPath) : std::string();
-    return updateScriptText(text, resname, mappingLines, scriptPath);
+void writeUpdatedScript(const std::string& scriptPath, const std::string& resname,
+                        const std::vector<std::string>& mappingLines, StagedFile& out) {
+    BlockWriter writer(out);
+    if (fileExists(scriptPath)) {
+        FileLineReader lines(scriptPath);
+        updateLines(lines, writer, resname, mappingLines, scriptPath);
+    } else {
+        TextLines none({});
+        updateLines(none, writer, resname, mappingLines, scriptPath);
+    }
+    writer.flush();
 }
 
 }  // namespace ravelbox

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,59 @@ std::optional<std::string_view> LineReader::next() {
     if (end + 1 < rest_.size() && rest_[end] == '\r' && rest_[end + 1] == '\n') ++next;
     rest_.remove_prefix(next);  // keeps pointing into the text, even at its end
     return line;
+}
+
+FileLineReader::FileLineReader(const std::string& path, std::size_t block) : file_(path), block_(block) {}
+
+bool FileLineReader::fill() {
+    if (ended_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    // Grows only for a line longer than a block.
+    if (buffer_.size() < end_ + block_) buffer_.resize(std::max(end_ + block_, 2 * buffer_.size()));
+    const std::size_t got = file_.read(buffer_.data() + end_, block_);
+    const char* nul = static_cast<const char*>(std::memchr(buffer_.data() + end_, '\0', got));
+    ended_ = got == 0 || nul;
+    end_ = nul ? static_cast<std::size_t>(nul - buffer_.data()) : end_ + got;
+    return true;
+}
+
+bool FileLineReader::skip(std::string_view prefix) {
+    while (end_ - begin_ < prefix.size() && fill()) {}
+    if (std::string_view(buffer_).substr(begin_, end_ - begin_).substr(0, prefix.size()) != prefix) return false;
+    begin_ += prefix.size();
+    return true;
+}
+
+std::optional<std::string_view> FileLineReader::next() {
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    std::size_t scanned = 0;  // bytes from begin_ known to hold no break
+    for (;;) {
+        const char* data = buffer_.data();
+        const auto at = static_cast<std::size_t>(std::find_if(data + begin_ + scanned, data + end_, isBreak) - data);
+        // A CR that ends the bytes read may be the first half of a CR LF.
+        if (at < end_ && (ended_ || data[at] != '\r' || at + 1 < end_)) {
+            const std::string_view line(data + begin_, at - begin_);
+            begin_ = at + 1;
+            if (data[at] == '\r' && begin_ < end_ && data[begin_] == '\n') ++begin_;
+            return line;
+        }
+        if (ended_) {  // the last line has no break, or there is none left
+            if (begin_ == end_) return std::nullopt;
+            const std::string_view line(data + begin_, end_ - begin_);
+            begin_ = end_;
+            return line;
+        }
+        scanned = at - begin_;
+        fill();
+    }
+}
+
+void FileLineReader::rewind() {
+    file_.rewind();
+    begin_ = end_ = 0;
+    ended_ = false;
 }
 
 std::string folderPart(std::string_view path) {

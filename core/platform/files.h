@@ -94,6 +94,8 @@ public:
     const std::string& path() const { return path_; }
     // Reads up to n bytes; returns 0 at end of file. Throws "Read error on file %s".
     std::size_t read(char* buffer, std::size_t n);
+    // Reads from the first byte again.
+    void rewind();
     int handle() const { return fd_; }
 
 private:
@@ -223,6 +225,31 @@ public:
 
 private:
     std::string_view rest_;
+};
+
+// The lines of a text-line file, split as LineReader splits a text, read a
+// block at a time: a file of any size costs a buffer of one block (or of its
+// longest line), never the whole file.
+class FileLineReader {
+public:
+    explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20);
+    // Skips prefix where the text starts with it; returns whether it did. Only
+    // before the first line.
+    bool skip(std::string_view prefix);
+    // The next line, valid until the next call, or nothing after the last one.
+    std::optional<std::string_view> next();
+    // Back to the first byte, through the same open file.
+    void rewind();
+
+private:
+    // Reads another block behind the bytes not yet taken; false once the text has ended.
+    bool fill();
+
+    InputFile file_;
+    std::size_t block_;
+    std::string buffer_;
+    std::size_t begin_ = 0, end_ = 0;  // the bytes read but not yet taken
+    bool ended_ = false;               // end_ is the text's end: the file's, or a NUL
 };
 
 // Every line followed by CR LF, the last one too.

@@ -237,6 +237,10 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     }
 }
 
+void InputFile::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throw readError(path_);
+}
+
 bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
     Descriptor d{sysOpen(path, kReadFlags)};
     if (d.fd < 0) return false;

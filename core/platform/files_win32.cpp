@@ -202,6 +202,11 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     return done;
 }
 
+void InputFile::rewind() {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(toHandle(fd_), start, nullptr, FILE_BEGIN)) throw readError(path_);
+}
+
 // ---------------------------------------------------------------- StagedFile
 
 namespace {

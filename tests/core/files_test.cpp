@@ -23,6 +23,21 @@ class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLines, FollowsTheTextLineRules) { EXPECT_EQ(splitLines(GetParam().text), GetParam().lines); }
 
+// Small blocks put every break, a CR LF too, across the end of a block.
+TEST_P(SplitLines, FromAFileBlockByBlockAndAgainAfterRewind) {
+    TempDir dir;
+    const std::string path = dir.write("lines.txt", GetParam().text);
+    for (const std::size_t block : {1, 2, 3, 5, 1 << 20}) {
+        FileLineReader reader(path, block);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> lines;
+            while (const auto line = reader.next()) lines.emplace_back(*line);
+            EXPECT_EQ(lines, GetParam().lines) << "block " << block << ", pass " << pass;
+            reader.rewind();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitLines,
     ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
@@ -30,7 +45,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"\r\n", {""}}, SplitCase{"\r\n\r\n", {"", ""}}, SplitCase{"a\n\nb\n", {"a", "", "b"}},
                       SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\r", {"a", ""}},
                       SplitCase{std::string("ab\0cd\r\nef", 9), {"ab"}}, SplitCase{std::string("\0x", 2), {}},
-                      SplitCase{"\xff\xfe caf\xc3\xa9\r\n", {"\xff\xfe caf\xc3\xa9"}}));
+                      SplitCase{"\xff\xfe caf\xc3\xa9\r\n", {"\xff\xfe caf\xc3\xa9"}},
+                      SplitCase{"long line\r\r\n\n", {"long line", "", ""}}));
+
+TEST(FileLineReader, SkipsAPrefixOnlyWhereTheTextStartsWithIt) {
+    TempDir dir;
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        bool skipped;
+        std::vector<std::string> lines;
+    };
+    for (const auto& [text, skipped, lines] : {Case{mark + "a\r\nb", true, {"a", "b"}}, Case{mark, true, {}},
+                                                Case{mark + "\r\n", true, {""}}, Case{"\xEF\xBB", false, {"\xEF\xBB"}},
+                                                Case{"a" + mark, false, {"a" + mark}}}) {
+        FileLineReader reader(dir.write("s.txt", text), 2);
+        EXPECT_EQ(reader.skip(mark), skipped) << ::testing::PrintToString(text);
+        std::vector<std::string> got;
+        while (const auto line = reader.next()) got.emplace_back(*line);
+        EXPECT_EQ(got, lines) << ::testing::PrintToString(text);
+    }
+}
 
 TEST(JoinLines, EndsEveryLineWithCrLf) {
     EXPECT_EQ(joinLines({}), "");

@@ -53,15 +53,37 @@ TEST(ScriptBlock, AByteOrderMarkStaysTheFirstThreeBytes) {
     EXPECT_EQ(updateScriptText(mark + joinLines({H, E}), "res.dsr", {M1}, "s.dsc"), mark + joinLines({H, M1, E}));
 }
 
+// The script at path updated as a compile updates it.
+void updateScript(const std::string& path, const std::vector<std::string>& mapping) {
+    StagedFile script(path);
+    writeUpdatedScript(path, "res.dsr", mapping, script);
+    script.commit();
+}
+
 TEST(UpdateScript, CreatesAMissingScriptAndMakesEveryLineEndCrLf) {
     TempDir dir;
     const std::string script = dir.path("new.dsc");
-    replaceFile(script, updatedScript(script, "res.dsr", {M1}));
+    updateScript(script, {M1});
     EXPECT_EQ(slurp(script), R + "\r\n" + H + "\r\n" + M1 + "\r\n" + E + "\r\n\r\n");
 
     const std::string old = dir.write("old.dsc", "a\nb\r" + H + "\r\nx\n" + E + "\nlast");
-    replaceFile(old, updatedScript(old, "res.dsr", {M2}));
+    updateScript(old, {M2});
     EXPECT_EQ(slurp(old), "a\r\nb\r\n" + H + "\r\n" + M2 + "\r\n" + E + "\r\nlast\r\n");
+}
+
+// A script larger than the blocks it is read and written in, with a byte order
+// mark, its block far down (or none), every kind of line break: the file
+// gets exactly the text the same update gives in memory.
+TEST(UpdateScript, ALargeScriptGetsWhatTheUpdateInMemoryGives) {
+    TempDir dir;
+    std::string body;
+    for (int i = 0; body.size() < (3u << 20); ++i) body += "  info line " + std::to_string(i) + (i % 3 ? "\r\n" : i % 2 ? "\n" : "\r");
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string& text : {body, mark + body + H + "\n" + M1 + "\r\n" + E + "\r" + body, mark + body}) {
+        const std::string script = dir.write("s.dsc", text);
+        updateScript(script, {M1, M2});
+        EXPECT_EQ(slurp(script), updateScriptText(text, "res.dsr", {M1, M2}, "s.dsc"));
+    }
 }
 
 TEST(UpdateScript, AHeaderWithoutEndLineLeavesTheScriptAlone) {
@@ -69,7 +91,7 @@ TEST(UpdateScript, AHeaderWithoutEndLineLeavesTheScriptAlone) {
     const std::string before = "keep\r\n" + H + "\r\nmine\n";
     const std::string script = dir.write("s.dsc", before);
     try {
-        updatedScript(script, "res.dsr", {M1});
+        updateScript(script, {M1});
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot update script file " + script + ": the generated block has no end line");

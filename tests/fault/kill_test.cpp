@@ -1,5 +1,8 @@
 // ravelbox-cli killed with SIGKILL in the middle of a compile: the resource and
-// the script are each whole, old or new, and nothing else is left beside them.
+// the script are each whole, old or new, and nothing else is left beside them
+// but, for a kill in the instant between naming a finished file and putting it
+// in place, that file under its hidden landing name, which the next compile
+// removes.
 
 #include <gtest/gtest.h>
 
@@ -94,7 +97,13 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
         ::kill(pid, SIGKILL);
         waitFor(pid);
 
-        const auto after = snapshot(dir.path("disk/out"));
+        auto after = snapshot(dir.path("disk/out"));
+        for (const auto& [name, bytes] : fresh) {
+            const auto landing = after.find("." + name + ".ravelbox");
+            if (landing == after.end()) continue;
+            EXPECT_EQ(landing->second, bytes) << landing->first << " after kill " << kill;
+            after.erase(landing);
+        }
         ASSERT_EQ(after.size(), 2u) << "after kill " << kill << ": something besides the resource and the script";
         for (const auto& [name, bytes] : after)
             EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new after kill " << kill;
