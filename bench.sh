@@ -80,10 +80,12 @@ median() {
 
 # prepare OUTPUTS SET CACHE: what every run of either side of a row starts
 # from: OUTPUTS removed, the disk synced, and the page cache holding SET's files
-# (warm: read once) or nothing (cold: dropped).
+# (warm: read once) or nothing (cold: dropped, then a pause: a virtual machine
+# hands the memory just freed back to its host a moment later, and a run that
+# starts while it does varies between one and two and a half times as long).
 prepare() {
     local cache="cat $2/* > /dev/null"
-    [ "$3" = cold ] && cache="echo 3 > /proc/sys/vm/drop_caches"
+    [ "$3" = cold ] && cache="echo 3 > /proc/sys/vm/drop_caches; sleep 3"
     echo "rm -f $1; sync; $cache"
 }
 # Dropping the page cache needs root and a writable /proc/sys; without either
