@@ -96,6 +96,11 @@ public:
     std::size_t read(char* buffer, std::size_t n);
     // Reads from the first byte again.
     void rewind();
+    // Tells that n more bytes were read or copied. A large file that was not in
+    // memory when it was opened is then let go of behind the reading, so that
+    // copying it leaves the page cache as it found it (and the system reuses
+    // those pages rather than taking fresh ones).
+    void taken(std::uint64_t n);
     int handle() const { return fd_; }
 
 private:
@@ -103,6 +108,8 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     bool nonBlocking_ = true;  // as opened, see read()
+    bool releaseBehind_ = false;
+    std::uint64_t taken_ = 0, released_ = 0;
 };
 
 // A file written in place of the file at path without ever breaking it: the
@@ -165,6 +172,7 @@ template <class OnChunk>
 void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk) {
     while (n > 0) {
         const std::uint64_t done = copyChunk(source, n);
+        source.taken(done);
         n -= done;
         onChunk(done);
     }

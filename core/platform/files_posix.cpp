@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -214,8 +216,49 @@ std::optional<FileStatus> measureFile(const std::string& path) {
 
 // ---------------------------------------------------------------- InputFile
 
+namespace {
+
+// From this size on a file is worth the look at whether it is in memory.
+constexpr std::uint64_t kReleaseBehindSize = 16u << 20;
+
+// Whether at least half of the file's pages are in the page cache; true where
+// that cannot be told, so that nothing is let go of on a guess.
+bool mostlyCached(int fd, std::uint64_t size) {
+    void* const map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return true;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t pages = (size + page - 1) / page;
+    std::vector<unsigned char> resident(std::min<std::uint64_t>(pages, 16384));  // one window at a time
+    std::uint64_t cached = 0;
+    bool known = true;
+    for (std::uint64_t first = 0; known && first < pages; first += resident.size()) {
+        const std::uint64_t count = std::min<std::uint64_t>(resident.size(), pages - first);
+        known = ::mincore(static_cast<char*>(map) + first * page, count * page, resident.data()) == 0;
+        cached += static_cast<std::uint64_t>(
+            std::count_if(resident.begin(), resident.begin() + static_cast<std::ptrdiff_t>(count),
+                          [](unsigned char state) { return state & 1; }));
+    }
+    ::munmap(map, size);
+    return !known || cached * 2 >= pages;
+}
+
+}  // namespace
+
 InputFile::InputFile(const std::string& path) : path_(path) {
     fd_ = openRegular(path, kReadFlags, openError, size_);
+#ifdef POSIX_FADV_DONTNEED
+    releaseBehind_ = size_ >= kReleaseBehindSize && !mostlyCached(fd_, size_);
+#endif
+}
+
+void InputFile::taken(std::uint64_t n) {
+    taken_ += n;
+#ifdef POSIX_FADV_DONTNEED
+    constexpr std::uint64_t kStep = 8u << 20;
+    if (!releaseBehind_ || (taken_ - released_ < kStep && taken_ < size_)) return;
+    ::posix_fadvise(fd_, static_cast<off_t>(released_), static_cast<off_t>(taken_ - released_), POSIX_FADV_DONTNEED);
+    released_ = taken_;
+#endif
 }
 
 InputFile::~InputFile() {

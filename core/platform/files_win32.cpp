@@ -202,6 +202,10 @@ std::size_t InputFile::read(char* buffer, std::size_t n) {
     return done;
 }
 
+// Files are opened for a sequential scan, which lets the cache manager keep
+// what it keeps of them by its own rules.
+void InputFile::taken(std::uint64_t) {}
+
 void InputFile::rewind() {
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(toHandle(fd_), start, nullptr, FILE_BEGIN)) throw readError(path_);

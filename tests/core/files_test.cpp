@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "platform/files.h"
@@ -248,5 +256,47 @@ TEST(StagedFile, CopiesExactlyTheMeasuredLengthAndNoMore) {
     EXPECT_EQ(slurp(kept), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 3) << "staged file left";
 }
+
+#ifdef __linux__
+// The share of path's pages in the page cache, 0 to 1.
+double residentShare(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((size + page - 1) / page);
+    ::mincore(map, size, pages.data());
+    ::munmap(map, size);
+    ::close(fd);
+    return static_cast<double>(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) /
+           static_cast<double>(pages.size());
+}
+
+// A large copy leaves the page cache as it found it: a source that was on disk
+// only is let go of behind the copy, one that was in memory stays there.
+TEST(StagedFile, LeavesALargeSourceInMemoryOnlyIfItWasThere) {
+    TempDir dir;
+    const std::string src = dir.write("src", std::string(32u << 20, 'q'));
+    for (const bool wasCached : {false, true}) {
+        const int fd = ::open(src.c_str(), O_RDONLY);
+        ::fsync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+        if (residentShare(src) > 0.5) GTEST_SKIP() << "this file system keeps its files in memory";
+        if (wasCached) slurp(src);
+        {
+            StagedFile out(dir.path("out"));
+            InputFile in(src);
+            out.copyFrom(in, in.size(), [](std::uint64_t) {});
+            out.commit();
+        }
+        EXPECT_EQ(std::filesystem::file_size(dir.path("out")), 32u << 20);
+        if (wasCached)
+            EXPECT_GT(residentShare(src), 0.9);
+        else
+            EXPECT_LT(residentShare(src), 0.1);
+    }
+}
+#endif
 
 }  // namespace
