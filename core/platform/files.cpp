@@ -51,27 +51,23 @@ bool FileLineReader::skip(std::string_view prefix) {
 }
 
 std::optional<std::string_view> FileLineReader::next() {
+    // Reads on until the bytes held end a line: at the text's end, or at a break
+    // that is not a CR the next block may pair with an LF; LineReader takes it.
     const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
     std::size_t scanned = 0;  // bytes from begin_ known to hold no break
     for (;;) {
-        const char* data = buffer_.data();
-        const auto at = static_cast<std::size_t>(std::find_if(data + begin_ + scanned, data + end_, isBreak) - data);
-        // A CR that ends the bytes read may be the first half of a CR LF.
-        if (at < end_ && (ended_ || data[at] != '\r' || at + 1 < end_)) {
-            const std::string_view line(data + begin_, at - begin_);
-            begin_ = at + 1;
-            if (data[at] == '\r' && begin_ < end_ && data[begin_] == '\n') ++begin_;
-            return line;
-        }
-        if (ended_) {  // the last line has no break, or there is none left
-            if (begin_ == end_) return std::nullopt;
-            const std::string_view line(data + begin_, end_ - begin_);
-            begin_ = end_;
-            return line;
-        }
-        scanned = at - begin_;
+        const char* held = buffer_.data() + begin_;
+        const std::size_t size = end_ - begin_;
+        scanned = static_cast<std::size_t>(std::find_if(held + scanned, held + size, isBreak) - held);
+        if (ended_ || (scanned < size && (held[scanned] != '\r' || scanned + 1 < size))) break;
         fill();
     }
+    // Just the line and its break (CR LF at most), for LineReader looks for a NUL in all it is given.
+    const std::string_view through = std::string_view(buffer_).substr(begin_, std::min(scanned + 2, end_ - begin_));
+    LineReader lines(through);
+    const auto line = lines.next();
+    begin_ += through.size() - lines.rest().size();
+    return line;
 }
 
 void FileLineReader::rewind() {
