@@ -1,5 +1,6 @@
 #include "compiler.h"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -36,7 +37,9 @@ const char* refusal(const Project& project, const std::vector<std::optional<File
         // A destination still to be created is listed when the spellings name one file.
         if (!status && !destination && sameFile(entries[i].path, project.destination())) return kDestinationListed;
         if (!status) continue;  // the copy reports it
-        if (destination && status->id == destination->id) return kDestinationListed;
+        // Only a file of the destination's length can be it; sameFile tells.
+        if (destination && status->size == destination->size && sameFile(entries[i].path, project.destination()))
+            return kDestinationListed;
         total += status->size;
     }
     if (!project.script().empty() && sameFile(project.script(), project.destination()))
@@ -62,8 +65,9 @@ std::vector<WriteLock> lockTargets(const Project& project) {
 // Steps 4 to 9 of a run that was not refused. The resource and the script are
 // staged beside their targets and put in place only once both are complete, so
 // a failure anywhere leaves them as they were.
-void pack(const Project& project, const std::vector<std::optional<FileStatus>>& measured, CompileLog& log,
-          std::uint64_t total) {
+// opened: the files measuring left open, read through these instead of opened again.
+void pack(const Project& project, const std::vector<std::optional<FileStatus>>& measured,
+          std::vector<std::unique_ptr<InputFile>>& opened, CompileLog& log, std::uint64_t total) {
     const auto locks = lockTargets(project);
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
@@ -72,7 +76,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     log.flush();
 
     const auto& entries = project.entries();
-    ReadAhead ahead(entries, measured, resource);
+    ReadAhead ahead(entries, measured, opened, resource);
     std::uint64_t offset = 0;
     MappingLines mappingLines(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -80,8 +84,9 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         stopIfCancelled(log);
         log.append("\r\nCompiling resource file " + quoted(path));
         log.flush();
-        std::optional<InputFile> source;  // for a file not read ahead
-        const std::uint64_t length = ahead.take(i) ? measured[i]->size : source.emplace(path).size();
+        std::unique_ptr<InputFile> source;  // for a file not read ahead
+        if (!ahead.take(i)) source = i < opened.size() && opened[i] ? std::move(opened[i]) : std::make_unique<InputFile>(path);
+        const std::uint64_t length = source ? source->size() : measured[i]->size;
         // A file that grew since the check must not push offsets past 32 bits.
         if (offset + length > kMaxResourceSize) throw std::runtime_error(kTooLarge);
         if (source) {
@@ -124,7 +129,8 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
 }  // namespace
 
 CompileResult compile(Project& project, CompileLog& log) {
-    const auto measured = project.refreshOffsets();
+    std::vector<std::unique_ptr<InputFile>> opened;
+    const auto measured = project.refreshOffsets(&opened);
     log.begin();
     try {
         log.set(kBanner);
@@ -135,7 +141,7 @@ CompileResult compile(Project& project, CompileLog& log) {
             log.finish();
             return CompileResult::Refused;
         }
-        pack(project, measured, log, total);
+        pack(project, measured, opened, log, total);
         log.finish();
         return CompileResult::Succeeded;
     } catch (const Cancelled&) {

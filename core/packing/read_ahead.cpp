@@ -20,8 +20,9 @@ constexpr std::size_t kReaders = 16;
 }  // namespace
 
 ReadAhead::ReadAhead(const std::vector<FileEntry>& entries,
-                     const std::vector<std::optional<FileStatus>>& measured, StagedFile& resource)
-    : entries_(entries), resource_(resource), freeUpTo_(kRing) {
+                     const std::vector<std::optional<FileStatus>>& measured,
+                     std::vector<std::unique_ptr<InputFile>>& opened, StagedFile& resource)
+    : entries_(entries), opened_(opened), resource_(resource), freeUpTo_(kRing) {
     std::uint64_t place = 0;
     for (std::size_t i = 0; i < measured.size(); ++i) {
         if (!measured[i] || measured[i]->size > kSmallFile) continue;
@@ -61,7 +62,11 @@ void ReadAhead::readFiles() {
         ringFreed_.wait(lock, [&] { return stopping_ || file.place + file.size <= freeUpTo_; });
         if (stopping_) break;
         lock.unlock();
-        const bool exact = readMeasured(entries_[file.entry].path, at(file.place), file.size);
+        std::unique_ptr<InputFile> open;
+        if (file.entry < opened_.size()) open = std::move(opened_[file.entry]);
+        const bool exact = open ? readMeasured(*open, at(file.place), file.size)
+                                : readMeasured(entries_[file.entry].path, at(file.place), file.size);
+        open.reset();  // closed before the main thread may open it again
         lock.lock();
         file.state = exact ? State::Read : State::Changed;
         readDone_.notify_one();

@@ -24,10 +24,11 @@ public:
     static constexpr std::uint64_t kSmallFile = 256u << 10;
 
     // measured: what the refresh found for each entry (nothing for a missing
-    // file). Reading starts at once; entries, measured and resource must
-    // outlive this.
+    // file); opened: the files it left open (or none), each read through and
+    // closed here when it is read ahead. Reading starts at once; entries,
+    // measured, opened and resource must outlive this.
     ReadAhead(const std::vector<FileEntry>& entries, const std::vector<std::optional<FileStatus>>& measured,
-              StagedFile& resource);
+              std::vector<std::unique_ptr<InputFile>>& opened, StagedFile& resource);
     // Stops the readers, waiting for the reads under way.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -56,6 +57,7 @@ private:
     char* at(std::uint64_t place) const;
 
     const std::vector<FileEntry>& entries_;
+    std::vector<std::unique_ptr<InputFile>>& opened_;
     StagedFile& resource_;
     std::vector<File> files_;  // those read ahead, in order
     std::unique_ptr<char[]> ring_;

@@ -117,12 +117,13 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFile(path)); }
 
-MeasuredFiles measureFiles(const std::vector<std::string>& paths) {
+MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen) {
     // Threads take batches of paths in turn; a short list is measured here alone.
     constexpr std::size_t kBatch = 256;
     constexpr std::size_t kThreads = 8;
     const std::size_t count = paths.size();
-    MeasuredFiles found{std::vector<std::optional<FileStatus>>(count), nullptr};
+    MeasuredFiles found{std::vector<std::optional<FileStatus>>(count), {}, nullptr};
+    if (keepOpen) found.opened.resize(count);
     std::atomic<std::size_t> nextBatch{0};
     std::atomic<std::size_t> firstFailure{count};
     std::mutex failureMutex;
@@ -130,7 +131,7 @@ MeasuredFiles measureFiles(const std::vector<std::string>& paths) {
         for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < firstFailure.load();) {
             for (std::size_t i = start; i < std::min(start + kBatch, count) && i < firstFailure.load(); ++i) {
                 try {
-                    found.statuses[i] = measureFile(paths[i]);
+                    found.statuses[i] = measureFile(paths[i], keepOpen ? &found.opened[i] : nullptr);
                 } catch (...) {
                     std::lock_guard lock(failureMutex);
                     if (i < firstFailure.load()) {
@@ -152,6 +153,22 @@ MeasuredFiles measureFiles(const std::vector<std::string>& paths) {
     }
     found.statuses.resize(firstFailure.load());
     return found;
+}
+
+bool readMeasured(InputFile& file, char* buffer, std::size_t size) noexcept {
+    try {
+        if (file.size() != size) return false;
+        for (std::size_t have = 0; have < size;) {
+            const std::size_t got = file.read(buffer + have, size - have);
+            if (got == 0) return false;
+            have += got;
+        }
+        // A byte past the measured size catches a file that grew.
+        char probe;
+        return file.read(&probe, 1) == 0;
+    } catch (...) {
+        return false;  // the ordinary copy opens it again and tells why
+    }
 }
 
 std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {

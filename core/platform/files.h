@@ -61,24 +61,35 @@ struct FileStatus {
 // Nothing when the path names nothing.
 std::optional<FileStatus> fileStatus(const std::string& path);
 
-// The length (and identity) of the file at path, for the offsets display:
-// nothing when the path names nothing or a directory; "Cannot open file %s"
-// when it names something that cannot be opened as a regular file for reading.
-std::optional<FileStatus> measureFile(const std::string& path);
+class InputFile;
+
+// The length (and, where the system tells it with the length, the identity) of
+// the file at path, for the offsets display: nothing when the path names
+// nothing or a directory; "Cannot open file %s" when it names something that
+// cannot be opened as a regular file for reading. Where measuring opens the
+// file (Windows), keep (when given) receives it open for reading, so that the
+// compile reads it through that same open; elsewhere keep is left empty.
+// Identities from here are compared with sameFile, never field by field:
+// Windows leaves them out (its volume serial number is a look-up of its own).
+std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>* keep = nullptr);
 
 // measureFile of each path, in order. A long list is measured on a few threads
 // at once: a cold disk then serves many look-ups together.
 struct MeasuredFiles {
     std::vector<std::optional<FileStatus>> statuses;  // of the paths before the first failure
-    std::exception_ptr failure;                        // what measureFile threw for the next path, if any
+    // With keepOpen, what measureFile kept open, by path; otherwise empty.
+    std::vector<std::unique_ptr<InputFile>> opened;
+    std::exception_ptr failure;  // what measureFile threw for the next path, if any
 };
-MeasuredFiles measureFiles(const std::vector<std::string>& paths);
+MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen = false);
 
 // Reads the whole file at path into buffer, which holds the size it was
 // measured at, with one open, one read and one close: true when it still has
 // exactly that size. False when it cannot be opened or read, is not a regular
 // file, or has shrunk or grown: opening it as an InputFile tells what is wrong.
 bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept;
+// The same through a file already open and not yet read.
+bool readMeasured(InputFile& file, char* buffer, std::size_t size) noexcept;
 
 // A regular file opened for reading. Anything else (a directory, FIFO, device,
 // socket) is refused with "Cannot open file %s" without ever blocking.
@@ -104,6 +115,10 @@ public:
     int handle() const { return fd_; }
 
 private:
+    // A file measureFile opened (Windows).
+    InputFile(const std::string& path, int handle, std::uint64_t size) : path_(path), fd_(handle), size_(size) {}
+    friend std::optional<FileStatus> measureFile(const std::string&, std::unique_ptr<InputFile>*);
+
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;

@@ -204,9 +204,9 @@ std::string namePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::optional<FileStatus> measureFile(const std::string& path) {
+std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>*) {
     // The status and the read permission tell what opening would, with fewer
-    // calls, and never touch a FIFO or device.
+    // calls, and never touch a FIFO or device; the read opens it later.
     Stat st;
     if (sysStat(path, &st) != 0 || isDirectory(st)) return std::nullopt;
     if (!isRegular(st)) throw openError(path, kNotRegular);

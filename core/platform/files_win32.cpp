@@ -97,6 +97,14 @@ HANDLE openForStatus(const std::wstring& path, DWORD access) {
                          nullptr);
 }
 
+// Opens an existing file to read it through, front to back. Others may read
+// the file meanwhile, and replace it (as this program's own saving does), but
+// not write to it.
+HANDLE openForReading(const std::wstring& path) {
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
 // ReadFile and WriteFile move at most a DWORD's worth of bytes per call.
 DWORD chunk(std::size_t n) { return static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30)); }
 
@@ -154,36 +162,44 @@ std::string namePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::optional<FileStatus> measureFile(const std::string& path) {
+std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>* keep) {
     const std::wstring wide = toWide(path);
     if (path.empty()) return std::nullopt;
     if (namesDevice(wide)) throw openError(path, kNotRegular);
-    Handle file(openForStatus(wide, GENERIC_READ));
+    // One open tells the length and the kind, and serves the read after: each
+    // open is a call to the system's server (under Wine) and a pass of the
+    // virus scanner (on Windows).
+    HANDLE opened = openForReading(wide);
+    const bool readable = opened != INVALID_HANDLE_VALUE;
+    // A file another program writes is measured all the same; reading it tells.
+    if (!readable && ::GetLastError() == ERROR_SHARING_VIOLATION) opened = openForStatus(wide, GENERIC_READ);
+    Handle file(opened);
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
         if (isMissing(error)) return std::nullopt;
-        // A folder that may not be read is still a folder.
+        // A folder, which opens only for its status, or one that may not be read.
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
         throw openError(path, systemMessage(error));
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(file.h, &info)) throw openError(path);
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    // The length and kind, without the volume's serial number, which Wine
+    // asks of another process for every file.
+    FILE_STANDARD_INFO info;
+    if (!::GetFileInformationByHandleEx(file.h, FileStandardInfo, &info, sizeof info)) throw openError(path);
+    if (info.Directory) return std::nullopt;
     if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
-    return statusOf(info);
+    const auto size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+    if (keep && readable) keep->reset(new InputFile(path, toDescriptor(file.release()), size));
+    return FileStatus{{}, size, false};
 }
 
 // ---------------------------------------------------------------- InputFile
 
-// Others may read the file meanwhile, and replace it (as this program's own
-// saving does), but not write to it. Devices and anything not on a disk are
-// refused before or after opening.
+// Devices and anything not on a disk are refused before or after opening.
 InputFile::InputFile(const std::string& path) : path_(path) {
     const std::wstring wide = toWide(path);
     if (path.empty() || namesDevice(wide)) throw openError(path, kNotRegular);
-    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Handle file(openForReading(wide));
     if (!file.valid()) throw openError(path);
     if (::GetFileType(file.h) != FILE_TYPE_DISK) throw openError(path, kNotRegular);
     LARGE_INTEGER size;
@@ -414,14 +430,7 @@ void WriteLock::release() {
 bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
     try {
         InputFile source(path);
-        if (source.size() != size) return false;
-        for (std::size_t have = 0; have < size;) {
-            const std::size_t got = source.read(buffer + have, size - have);
-            if (got == 0) return false;
-            have += got;
-        }
-        char probe;
-        return source.read(&probe, 1) == 0;
+        return readMeasured(source, buffer, size);
     } catch (...) {
         return false;  // the ordinary copy opens it again and tells why
     }

@@ -122,11 +122,11 @@ void Project::assign(std::string destination, bool mapping, std::string script,
     totalSize_ = 0;
 }
 
-std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
+std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
     std::vector<std::string> paths;
     paths.reserve(entries_.size());
     for (const auto& entry : entries_) paths.push_back(entry.path);
-    MeasuredFiles measured = measureFiles(paths);
+    MeasuredFiles measured = measureFiles(paths, opened != nullptr);
     // The rows before a file that cannot be measured are shown all the same.
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < measured.statuses.size(); ++i) {
@@ -138,6 +138,7 @@ std::vector<std::optional<FileStatus>> Project::refreshOffsets() {
     }
     if (measured.failure) std::rethrow_exception(measured.failure);
     totalSize_ = offset;
+    if (opened) *opened = std::move(measured.opened);
     return std::move(measured.statuses);
 }
 

@@ -62,8 +62,9 @@ public:
     // Recomputes every existing file's offset and size text. Missing files keep
     // their texts and take no room. Throws "Cannot open file %s". Returns what
     // it found for each entry (nothing for a missing file), so that a compile
-    // can check the files without asking the system again.
-    std::vector<std::optional<FileStatus>> refreshOffsets();
+    // can check the files without asking the system again. opened, when given,
+    // receives the files that measuring left open for reading (measureFiles).
+    std::vector<std::optional<FileStatus>> refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened = nullptr);
 
 private:
     void checkRows(const std::vector<std::size_t>& rows) const;
