@@ -211,6 +211,10 @@ int run(int argc, char** argv) {
 // put a look-alike letter for one the ANSI code page lacks, and so could name
 // another file. An argument the code page cannot hold is refused instead.
 int wmain(int argc, wchar_t** wideArgv) {
+    // The C runtime leaves standard output unbuffered on a console or NUL and
+    // then writes it a byte at a time, one system call each; the compile log
+    // flushes its own pieces.
+    std::setvbuf(stdout, nullptr, _IOFBF, 64u << 10);
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) {
         auto arg = toAnsiExactly(wideArgv[i]);
