@@ -124,6 +124,11 @@ MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen)
     const std::size_t count = paths.size();
     MeasuredFiles found{std::vector<std::optional<FileStatus>>(count), {}, nullptr};
     if (keepOpen) found.opened.resize(count);
+    // Open files cost the system a descriptor each (Wine's server: one of the
+    // process limit's, often 20,000 or fewer): a longer list keeps the first
+    // ones open and the rest are opened again to be read.
+    constexpr std::size_t kMaxKeptOpen = 8192;
+    std::atomic<std::size_t> keptOpen{0};
     std::atomic<std::size_t> nextBatch{0};
     std::atomic<std::size_t> firstFailure{count};
     std::mutex failureMutex;
@@ -131,7 +136,8 @@ MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen)
         for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < firstFailure.load();) {
             for (std::size_t i = start; i < std::min(start + kBatch, count) && i < firstFailure.load(); ++i) {
                 try {
-                    found.statuses[i] = measureFile(paths[i], keepOpen ? &found.opened[i] : nullptr);
+                    const bool keep = keepOpen && keptOpen.fetch_add(1) < kMaxKeptOpen;
+                    found.statuses[i] = measureFile(paths[i], keep ? &found.opened[i] : nullptr);
                 } catch (...) {
                     std::lock_guard lock(failureMutex);
                     if (i < firstFailure.load()) {

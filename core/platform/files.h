@@ -77,7 +77,8 @@ std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<I
 // at once: a cold disk then serves many look-ups together.
 struct MeasuredFiles {
     std::vector<std::optional<FileStatus>> statuses;  // of the paths before the first failure
-    // With keepOpen, what measureFile kept open, by path; otherwise empty.
+    // With keepOpen, what measureFile kept open, by path (of a long list, the
+    // first few thousand files only); otherwise empty.
     std::vector<std::unique_ptr<InputFile>> opened;
     std::exception_ptr failure;  // what measureFile threw for the next path, if any
 };

@@ -1,0 +1,85 @@
+// desktop_bench: the Windows desktop compile against the same compile with a
+// log that shows nothing (what ravelbox-cli.exe does), in-process, in the real
+// windows. Run under Wine with an X display (bench.sh starts Xvfb):
+//   desktop_bench PROJECT [RUNS]
+// Prints "desktop MS silent MS": the median of RUNS runs of each, alternated.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "about_window.h"
+#include "compile_window.h"
+#include "fake_face.h"
+#include "main_window.h"
+#include "platform/code_page.h"
+#include "project/project_file.h"
+#include "silent_log.h"
+
+namespace {
+
+using namespace ravelbox;
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+template <class Run>
+double timed(Run&& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: desktop_bench PROJECT [RUNS]\n");
+        return 2;
+    }
+    const std::string path = toAnsi(argv[1]);
+    const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 5;
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
+    InitCommonControlsEx(&controls);
+    // The windows as the program makes them (see Program), shown.
+    win32::MainWindow fResource;
+    win32::CompileWindow fCompiler{fResource.handle()};
+    win32::AboutWindow fAbout;
+    test::FakeDialogs dialogs;
+    test::FakeSettings settings;
+    app::Application app{dialogs, settings, fResource, fCompiler};
+    fResource.attach(app, dialogs, settings, fAbout);
+    fCompiler.attach(app);
+    fAbout.attach(app);
+    ShowWindow(fResource.handle(), SW_SHOW);
+    app.openStartProject(path);
+
+    Project project;
+    test::IgnoreWarnings warnings;
+    loadProject(project, path, warnings);
+    test::SilentLog silent;
+
+    std::vector<double> desktop, core;
+    for (int run = 0; run < runs; ++run) {
+        desktop.push_back(timed([&] { app.compile(); }));
+        if (app.compileState() != app::CompileState::Finished) {
+            std::fprintf(stderr, "desktop_bench: the compile did not finish (state %d)\n",
+                         static_cast<int>(app.compileState()));
+            for (const auto& error : dialogs.errors) std::fprintf(stderr, "  %s\n", error.c_str());
+            return 1;
+        }
+        app.closeProgress();
+        core.push_back(timed([&] { compile(project, silent); }));
+    }
+    std::printf("desktop %.1f silent %.1f\n", median(desktop), median(core));
+    return 0;
+}
