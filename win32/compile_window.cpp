@@ -68,6 +68,8 @@ void CompileWindow::begin() {
 
 void CompileWindow::set(const std::string& text) {
     shown_.set(text);
+    held_.clear();
+    inControl_ = 0;
     SetWindowTextW(log_, L"");
 }
 
@@ -81,7 +83,7 @@ void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
 }
 
 void CompileWindow::finish() {
-    showPending();
+    showPending(Text::All);
     HWND ok = GetDlgItem(window_, IDOK);
     EnableWindow(ok, TRUE);
     EnableWindow(GetDlgItem(window_, ID_bbCancel), FALSE);
@@ -90,19 +92,28 @@ void CompileWindow::finish() {
 
 void CompileWindow::repaintIfDue() {
     if (!shown_.repaintDue()) return;
-    showPending();
+    showPending(Text::Batched);
     processMessages();
     shown_.repainted();
 }
 
-void CompileWindow::showPending() {
-    if (const std::string pending = shown_.takePending(); !pending.empty()) {
+// Each change of the edit control's text costs time in proportion to all of
+// its text (the word breaks are found afresh; Wine does so on every change),
+// so the text goes in once it is a sixteenth of what the control holds: a few
+// hundred changes for the longest log instead of one every repaint, which for
+// 20,000 files took longer than the compile itself. The progress bar moves at
+// every repaint.
+void CompileWindow::showPending(Text text) {
+    held_ += shown_.takePending();
+    if (!held_.empty() && (text == Text::All || held_.size() * 16 >= inControl_)) {
         // Added at the end; the edit control scrolls to it, so the newest
         // line, and so the outcome, stays in view.
         const int end = GetWindowTextLengthW(log_);
         SendMessageW(log_, EM_SETSEL, end, end);
-        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(pending).c_str()));
+        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(held_).c_str()));
         SendMessageW(log_, EM_SCROLLCARET, 0, 0);
+        inControl_ += held_.size();
+        held_.clear();
     }
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, static_cast<WPARAM>(shown_.progressSteps()), 0);
 }

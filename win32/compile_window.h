@@ -48,7 +48,10 @@ private:
     void closeRequested();  // OK, Escape after the run, the title bar or Alt+F4
     void cancel();          // Cancel, Escape during the run
     void repaintIfDue();
-    void showPending();
+    // Shows the text taken from shown_ and the progress; the text waits while
+    // it is short beside the log already shown, unless all is asked for.
+    enum class Text { Batched, All };
+    void showPending(Text text);
     void processMessages();
 
     HWND window_ = nullptr;
@@ -56,6 +59,8 @@ private:
     HWND log_ = nullptr;
     app::Application* application_ = nullptr;
     app::PacedLog shown_;
+    std::string held_;            // taken from shown_, not yet in the control
+    std::size_t inControl_ = 0;   // bytes of log the control holds
     Brush black_{CreateSolidBrush(RGB(0, 0, 0))};
     Icon okIcon_;
 };
