@@ -106,11 +106,10 @@ ratio_row() {
     row "$1" "${ratio}x" "<= ${4}x" "$(verdict "$ratio <= $4")"
 }
 
-# The compile flushes its resource to disk before putting it in place, so that
-# a failed or killed compile never breaks the last good one. Each reference
-# flushes its output too (coreutils' sync FILE), so both sides of a row write
-# a file that is on disk when they end; a row marked "no flush" shows the same
-# compile against the reference without it, for information.
+# The resource is a build output, written as every compiler, linker, tar and
+# cat writes theirs: the system writes it to disk later. So each reference is
+# the plain command; the row marked "flushed" shows both sides followed by
+# coreutils' sync FILE, for information.
 flushed() {  # OUTPUT COMMAND...: the command, then its output flushed to disk
     local output=$1
     shift
@@ -118,19 +117,17 @@ flushed() {  # OUTPUT COMMAND...: the command, then its output flushed to disk
 }
 
 echo "compile 1 GiB in 4 files, warm" >&2
-read -r mine cat plain < <(compare large-warm "$(prepare "large.dsr cat.bin" large warm)" \
-    "$CLI compile large.rsc" "$(flushed cat.bin "cat large/* > cat.bin")" "cat large/* > cat.bin")
+read -r mine cat < <(compare large-warm "$(prepare "large.dsr cat.bin" large warm)" \
+    "$CLI compile large.rsc" "cat large/* > cat.bin")
 ratio_row "compile 1 GiB in 4 files vs cat (warm)" "$mine" "$cat" 1.0
-ratio_row "compile 1 GiB in 4 files vs cat, no flush (warm)" "$mine" "$plain"
 
 echo "compile 20,000 files of 1-8 KiB, warm" >&2
-read -r mine tar cat plain_tar plain_cat < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
-    "$CLI compile small.rsc" "$(flushed small.tar tar -cf small.tar small)" "$(flushed cat.bin "cat small/* > cat.bin")" \
-    "tar -cf small.tar small" "cat small/* > cat.bin")
-ratio_row "compile 20,000 files of 1-8 KiB vs tar -cf (warm)" "$mine" "$tar" 0.85
+read -r mine tar cat synced_mine synced_tar < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
+    "$CLI compile small.rsc" "tar -cf small.tar small" "cat small/* > cat.bin" \
+    "$(flushed small.dsr "$CLI" compile small.rsc)" "$(flushed small.tar tar -cf small.tar small)")
+ratio_row "compile 20,000 files of 1-8 KiB vs tar -cf (warm)" "$mine" "$tar" 0.75
 ratio_row "compile 20,000 files of 1-8 KiB vs cat (warm)" "$mine" "$cat" 1.0
-ratio_row "compile 20,000 files vs tar -cf, no flush (warm)" "$mine" "$plain_tar"
-ratio_row "compile 20,000 files vs cat, no flush (warm)" "$mine" "$plain_cat"
+ratio_row "compile 20,000 files vs tar -cf, both flushed (warm)" "$synced_mine" "$synced_tar"
 
 for set in small large; do
     if [ "$set" = small ]; then work="compile 20,000 files of 1-8 KiB vs cat (cold)" limit=0.5
@@ -141,7 +138,7 @@ for set in small large; do
     fi
     echo "${work/ vs cat/,}" >&2
     read -r mine cat < <(WARMUP=0 compare "$set-cold" "$(prepare "$set.dsr cat.bin" "$set" cold)" \
-        "$CLI compile $set.rsc" "$(flushed cat.bin "cat $set/* > cat.bin")")
+        "$CLI compile $set.rsc" "cat $set/* > cat.bin")
     ratio_row "$work" "$mine" "$cat" "$limit"
 done
 rm -f small.dsr large.dsr small.tar cat.bin
@@ -204,12 +201,60 @@ else
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
 fi
 
+# ---------------------------------------------------------------- Windows build under Wine
+
+# The programs ./windows.sh cross-builds, under Wine: ravelbox-cli.exe against
+# a plain Win32 concatenation of the same files (bench/windows/concat.c:
+# CreateFileW, ReadFile a MiB at a time, WriteFile, one pass), and the desktop
+# compile in its real windows (in Xvfb) against the same compile with a log
+# that shows nothing, as ravelbox-cli.exe's. Wine's own start is in both sides.
+WIN="$ROOT/build-windows"
+WINDOWS_ROWS=("Windows build, 5,000 files of 1-8 KiB vs concat (warm)|<= 1.5x"
+              "Windows build, 2 files of 128 MiB vs concat (warm)|<= 1.2x"
+              "Windows desktop compile of 20,000 files vs silent-log|<= 1.3x")
+windows_missing=""
+for tool in wine Xvfb; do command -v "$tool" > /dev/null || windows_missing="$tool is not installed"; done
+for exe in ravelbox-cli concat desktop_bench; do
+    [ -f "$WIN/$exe.exe" ] || windows_missing="build-windows/$exe.exe is missing: run ./windows.sh first"
+done
+if [ -n "$windows_missing" ]; then
+    for entry in "${WINDOWS_ROWS[@]}"; do row "${entry%%|*}" "not measured" "${entry##*|}" "$windows_missing"; done
+else
+    echo "Windows build under Wine" >&2
+    export WINEPREFIX="$WIN/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+    unset LC_ALL
+    wineserver --persistent 2> /dev/null || true  # one server for every run
+    wineboot --init > /dev/null 2>&1
+    "$BIN/bench-data" winsmall 5000 1024 8192
+    "$BIN/bench-data" winlarge 2 134217728 134217728
+    for set in winsmall winlarge; do
+        project "$set.rsc" "$set.dsr" "$set"/*
+        printf '%s\n' "$set"/* > "$set.lst"
+        read -r mine theirs < <(compare "$set" "$(prepare "$set.dsr cat.bin" "$set" warm)" \
+            "wine $WIN/ravelbox-cli.exe compile $set.rsc" "wine $WIN/concat.exe cat.bin $set.lst")
+        if [ "$set" = winsmall ]; then entry=${WINDOWS_ROWS[0]}; limit=1.5; else entry=${WINDOWS_ROWS[1]}; limit=1.2; fi
+        ratio_row "${entry%%|*}" "$mine" "$theirs" "$limit"
+        rm -rf "$set" "$set.dsr" cat.bin
+    done
+    wineserver --kill
+    wineserver --wait
+    # The desktop program keeps the X display its Wine server started with.
+    export DISPLAY=":$((90 + RANDOM % 100))"
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfb=$!
+    sleep 2
+    read -r _ desktop _ silent < <(wine "$WIN/desktop_bench.exe" small.rsc 3 2> /dev/null)
+    kill "$xvfb"
+    wineserver --kill
+    ratio_row "${WINDOWS_ROWS[2]%%|*}" "$desktop" "$silent" 1.3
+    rm -f small.dsr
+fi
+
 # ---------------------------------------------------------------- other packers
 
 # The same files packed by tar, Qt's rcc (Debian's qt6-base-dev-tools) and
 # @electron/asar (npm; version 3, as 4 needs a newer Node than Debian's),
-# installed into the build folder. None compresses; each output is flushed to
-# disk as the resource is. One round of three runs each: asar takes seconds
+# installed into the build folder. None compresses or flushes its output. One round of three runs each: asar takes seconds
 # where the others take fractions.
 echo "Other packers" >&2
 install_missing qt6-base-dev-tools
@@ -221,9 +266,8 @@ PACKERS=("| work | ravelbox-cli compile | tar -cf | rcc --binary --no-compress |
          "|---|---|---|---|---|---|")
 packers() {  # SET WORK: a line of times against the compile's, one of bytes written beyond the files' own
     local set=$1 work=$2 data command output times=() extra=() i
-    local commands=("$CLI compile $set.rsc" "$(flushed "$set.tar" tar -cf "$set.tar" "$set")"
-                    "$(flushed "$set.rcc" "$RCC" --binary --no-compress "$set.qrc" -o "$set.rcc")"
-                    "$(flushed "$set.asar" "$ASAR" pack "$set" "$set.asar")" "$(flushed cat.bin "cat $set/* > cat.bin")")
+    local commands=("$CLI compile $set.rsc" "tar -cf $set.tar $set"
+                    "$RCC --binary --no-compress $set.qrc -o $set.rcc" "$ASAR pack $set $set.asar" "cat $set/* > cat.bin")
     local outputs=("$set.dsr" "$set.tar" "$set.rcc" "$set.asar" cat.bin)
     { echo '<RCC><qresource prefix="/">'; printf '<file>%s</file>\n' "$set"/*; echo '</qresource></RCC>'; } > "$set.qrc"
     data=$(find "$set" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
