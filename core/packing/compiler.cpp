@@ -78,7 +78,9 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     const auto& entries = project.entries();
     ReadAhead ahead(entries, measured, opened, resource);
     std::uint64_t offset = 0;
-    MappingLines mappingLines(entries.size());
+    // The script's lines, only when there is a script to update.
+    const bool mapping = project.mapping() && !project.script().empty();
+    MappingLines mappingLines(mapping ? entries.size() : 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& path = entries[i].path;
         stopIfCancelled(log);
@@ -99,7 +101,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         } else {
             log.progress(offset + length, total);
         }
-        mappingLines.add(path, offset);
+        if (mapping) mappingLines.add(path, offset);
         offset += length;
         log.append(kStepDone);
         log.flush();
@@ -108,7 +110,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     resource.sync();
 
     stopIfCancelled(log);
-    if (project.mapping() && !project.script().empty()) {
+    if (mapping) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
         StagedFile script(project.script());
