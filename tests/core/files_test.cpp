@@ -158,6 +158,35 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     }
 }
 
+TEST(MeasureFiles, WhatItKeepsOpenReadsAsMeasuredAndCatchesAChange) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t size : {0, 1, 4096, 70000}) paths.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
+    paths.push_back(dir.path("missing"));
+    MeasuredFiles measured = measureFiles(paths, true);
+    ASSERT_FALSE(measured.failure);
+    ASSERT_EQ(measured.opened.size(), paths.size());
+    EXPECT_FALSE(measured.opened.back()) << "a missing file was kept open";
+    for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
+        const std::size_t size = static_cast<std::size_t>(measured.statuses[i]->size);
+#ifdef _WIN32
+        ASSERT_TRUE(measured.opened[i]) << "measuring on Windows opens the file once, for the read too";
+#endif
+        if (!measured.opened[i]) continue;  // measured without opening it: read by its path
+        std::string bytes(size, '\0');
+        EXPECT_TRUE(readMeasured(*measured.opened[i], bytes.data(), size)) << paths[i];
+        EXPECT_EQ(bytes, slurp(paths[i]));
+    }
+    // A kept file read at another length than it has tells so, as a changed file does.
+    measured = measureFiles(paths, true);
+    if (measured.opened[2]) {
+        std::string bytes(100, '\0');
+        EXPECT_FALSE(readMeasured(*measured.opened[2], bytes.data(), bytes.size()));
+    }
+    // Without keepOpen nothing stays open.
+    EXPECT_TRUE(measureFiles(paths).opened.empty());
+}
+
 TEST(InputFile, RefusesAnythingButARegularFile) {
     TempDir dir;
     for (const std::string& path : {dir.nonRegularFile(), dir.root().string(), dir.path("missing")}) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include <windows.h>
@@ -192,6 +193,48 @@ struct HeldOpen {
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
     }
 };
+
+// A handle of the test's own, closed at the end of its scope.
+struct Handle {
+    HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    Handle(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) ::CloseHandle(h);
+    }
+    bool valid() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+TEST(Measuring, AFileAnotherProgramWritesIsMeasuredButNotKeptForReading) {
+    TempDir dir;
+    const std::string path = dir.write("log.txt", "12345");
+    Handle writer(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(writer.h, INVALID_HANDLE_VALUE);
+    std::unique_ptr<InputFile> kept;
+    const auto status = measureFile(path, &kept);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->size, 5u);
+    EXPECT_FALSE(kept);
+    // Reading it is refused as before, with the system's reason.
+    EXPECT_THROW(InputFile{path}, FileError);
+}
+
+TEST(Measuring, AKeptFileMayBeReadButNotWrittenByOthersUntilItIsClosed) {
+    TempDir dir;
+    const std::string path = dir.write("a.bin", "abc");
+    std::unique_ptr<InputFile> kept;
+    ASSERT_TRUE(measureFile(path, &kept));
+    ASSERT_TRUE(kept);
+    const auto openAs = [&](DWORD access) {
+        return Handle(::CreateFileW(toWide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr)).valid();
+    };
+    EXPECT_TRUE(openAs(GENERIC_READ));
+    EXPECT_FALSE(openAs(GENERIC_WRITE));
+    kept.reset();
+    EXPECT_TRUE(openAs(GENERIC_WRITE));
+}
 
 TEST(Replacing, RefusesAFileHeldOpenWithoutShareDeleteWithTheReason) {
     TempDir dir;

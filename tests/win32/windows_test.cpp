@@ -307,6 +307,36 @@ TEST_F(WindowsTest, EscapeDuringARunCancelsIt) {
     EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
 }
 
+TEST_F(WindowsTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
+    // The text goes into the control in batches that grow with it; whatever
+    // the batches, the run's end shows every line once, in order.
+    CompileLog& log = fCompiler;
+    log.begin();
+    log.set("Ravelbox\r\n");
+    std::string all = "Ravelbox\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = "\r\nCompiling resource file \"" + std::to_string(i) + "\"... ";
+        log.append(line);
+        log.flush();
+        log.append("done.");
+        log.progress(static_cast<std::uint64_t>(i), 3000);
+        all += line + "done.";
+        if (i == 1000) Sleep(20);  // a repaint falls due mid-run
+    }
+    log.finish();
+    HWND control = findNamed(fCompiler.handle(), L"lCompiler");
+    std::vector<wchar_t> text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
+    GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(std::wstring(text.data()), toWide(all));
+    // A new run starts from an empty log.
+    log.begin();
+    log.set("Ravelbox\r\n");
+    log.finish();
+    text.assign(64, L'\0');
+    GetWindowTextW(control, text.data(), 64);
+    EXPECT_EQ(std::wstring(text.data()), L"Ravelbox\r\n");
+}
+
 TEST_F(WindowsTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindowBack) {
     // A close request waiting in the queue reaches the progress window while
     // the compile lets the windows process their messages.
