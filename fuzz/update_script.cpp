@@ -50,13 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
     const auto endAt = std::find(headerAt, script.end(), ravelbox::kBlockEnd);
+    // A NUL byte would cut the script: it is refused rather than rewritten.
+    const bool heldNul = rest.find('\0') != std::string_view::npos;
     std::string updatedText;
     try {
         updatedText = ravelbox::updateScriptText(rest, resname, mapping, "s.dsc");
     } catch (const std::runtime_error&) {
-        FUZZ_CHECK(headerAt != script.end() && endAt == script.end());  // the only refusal
+        FUZZ_CHECK(heldNul || (headerAt != script.end() && endAt == script.end()));  // the only refusals
         return 0;
     }
+    FUZZ_CHECK(!heldNul);
     const Lines updated = ravelbox::splitLines(updatedText);
     FUZZ_CHECK(updatedText == ravelbox::joinLines(updated));  // every line ends with CR LF
     if (headerAt == script.end()) {
