@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A name with a break or NUL in it makes lines of its own in the script, so
     // the line counts below would not hold for it.
     if (resname.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return 0;
-    const Lines script = ravelbox::splitLines(rest);
+    // A UTF-8 byte order mark stays first and is no part of the first line.
+    const std::string_view mark = ravelbox::kByteOrderMark;
+    const bool marked = rest.substr(0, mark.size()) == mark;
+    const Lines script = ravelbox::splitLines(rest.substr(marked ? mark.size() : 0));
 
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
@@ -60,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(!heldNul);
-    const Lines updated = ravelbox::splitLines(updatedText);
-    FUZZ_CHECK(updatedText == ravelbox::joinLines(updated));  // every line ends with CR LF
+    FUZZ_CHECK((updatedText.substr(0, mark.size()) == mark) == marked);
+    const std::string_view updatedLines = std::string_view(updatedText).substr(marked ? mark.size() : 0);
+    const Lines updated = ravelbox::splitLines(updatedLines);
+    FUZZ_CHECK(updatedLines == ravelbox::joinLines(updated));  // every line ends with CR LF
     if (headerAt == script.end()) {
         // A new block on top, then the script as it was.
         FUZZ_CHECK(updated.size() == script.size() + mapping.size() + 4);
