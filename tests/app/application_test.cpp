@@ -19,6 +19,8 @@ using Rows = std::vector<std::size_t>;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
+using namespace std::string_literals;
+
 namespace {
 
 class ApplicationTest : public ::testing::Test {
@@ -801,7 +803,7 @@ TEST_F(ApplicationTest, AfterACorruptedLoadSaveAsksWhereToSave) {
 // A project file read up to a NUL byte: saving over it says what is lost.
 TEST_F(ApplicationTest, SavingOverAProjectReadUpToANulByteWarns) {
     const std::string a = file("a", "1");
-    const std::string project = file("p.rsc", "\r\n\r\n\r\n" + a + "\r\n" + std::string("\0tail\r\n", 7));
+    const std::string project = file("p.rsc", "\r\n\r\n\r\n" + a + "\r\n" + "\0tail\r\n"s);
     app.openStartProject(project);
     EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{kNulWarning}}));
     app.save();

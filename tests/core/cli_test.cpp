@@ -26,6 +26,8 @@
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
+using namespace std::string_literals;
+
 namespace {
 
 struct CliRun {
@@ -258,8 +260,8 @@ TEST(Cli, VerifyAndIfChangedRefuseWhatACompileRefuses) {
 // it: it is not updated, the compile fails with both files as they were, and
 // verify fails the same way rather than saying "up to date".
 TEST(Cli, AScriptHoldingANulByteIsNeverUpdatedNorUpToDate) {
-    const std::string texts[] = {std::string("  rem mine\r\n\0and the rest\r\n", 29),
-                                 std::string("\xFF\xFE r\0e\0m\0\r\0\n\0", 14)};
+    const std::string texts[] = {"  rem mine\r\n\0and the rest\r\n"s,
+                                 "\xFF\xFE r\0e\0m\0\r\0\n\0"s};
     for (const std::string& text : texts) {
         TempDir dir;
         const std::string a = dir.write("a", "abc"), dest = dir.write("r.dsr", "old"), script = dir.write("s.dsc", text);
@@ -302,8 +304,12 @@ TEST(Cli, FailuresNameTheSystemsReason) {
         const std::string line = slurp(errors), start = "ravelbox-cli: " + c.message + ": ";
         EXPECT_EQ(line.substr(0, start.size()), start) << line;
         EXPECT_GT(line.size(), start.size() + std::string(kLineEnd).size()) << "a reason follows: " << line;
-        if (!notFound.empty()) EXPECT_EQ(line, start + notFound + kLineEnd);
-        if (c.args.rfind("compile", 0) == 0) EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + c.message + "\n");
+        if (!notFound.empty()) {
+            EXPECT_EQ(line, start + notFound + kLineEnd);
+        }
+        if (c.args.rfind("compile", 0) == 0) {
+            EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + c.message + "\n") << "the log keeps its text";
+        }
     }
 }
 

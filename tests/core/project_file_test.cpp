@@ -8,6 +8,8 @@ using namespace ravelbox;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
+using namespace std::string_literals;
+
 namespace {
 
 struct Collect : WarningSink {
@@ -161,9 +163,9 @@ TEST(LoadProject, ANulByteEndsTheTextAndALongLineMakesItCorrupted) {
         bool corrupted, heldNul;
     };
     const Case cases[] = {
-        {"NulInAPath", std::string("D\r\n\r\n\r\nfi\0le\r\nlost\r\n", 22), {kNulWarning, missingFileWarning("fi")}, "D",
+        {"NulInAPath", "D\r\n\r\n\r\nfi\0le\r\nlost\r\n"s, {kNulWarning, missingFileWarning("fi")}, "D",
          {"fi"}, false, true},
-        {"NulInTheFields", std::string("D\r\n\0\r\n\r\nlost\r\n", 13), {kNulWarning, kCorruptedWarning}, "", {}, true, true},
+        {"NulInTheFields", "D\r\n\0\r\n\r\nlost\r\n"s, {kNulWarning, kCorruptedWarning}, "", {}, true, true},
         {"LongestLine", "D\r\n\r\n\r\n" + longest + "\r\n", {missingFileWarning(longest)}, "D", {longest}, false, false},
         {"LineTooLong", "D\r\n\r\n\r\n" + longest + "x\r\nmore\r\n", {kCorruptedWarning}, "", {}, true, false},
         {"OneHugeLine", std::string(4u << 20, 'y'), {kCorruptedWarning}, "", {}, true, false},
