@@ -10,9 +10,10 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 # librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb,
-# xdotool and xwd (x11-apps) run the desktop program's session.
+# xdotool and xwd (x11-apps) run the desktop program's session; locales makes
+# the East Asian locales under which the double-byte code pages are tested.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev nlohmann-json3-dev librsvg2-bin icoutils
-                  xvfb xdotool x11-apps)
+                  xvfb xdotool x11-apps locales)
 BUILD=build-windows
 DEPS=$BUILD/deps
 TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
@@ -41,6 +42,20 @@ stage_dependencies() {
     cp -r /usr/share/cmake/CLI11 "$DEPS/share/cmake/"
     cp -r /usr/include/nlohmann "$DEPS/include/"
     cp -r /usr/share/cmake/nlohmann_json "$DEPS/share/cmake/"
+}
+
+# The locales whose ANSI code pages are the double-byte ones (932, 936, 949,
+# 950): without the locale on the system, Wine would fall back to 1252.
+make_locales() {
+    local locale missing=()
+    for locale in ja_JP zh_CN ko_KR zh_TW; do
+        locale -a 2>/dev/null | grep -qix "$locale\.utf-\?8" || missing+=("$locale.UTF-8 UTF-8")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    printf '%s\n' "${missing[@]}" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 }
 
 # Every .exe may import only the DLLs that come with Windows.
@@ -86,6 +101,7 @@ package() {
 }
 
 install_missing "${WINDOWS_PACKAGES[@]}"
+make_locales
 stage_dependencies
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
