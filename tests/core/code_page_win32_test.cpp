@@ -44,7 +44,7 @@ TEST(DoubleByteCodePage, NamePartAndFolderPartCutAtTheDelimiters) {
 }
 
 // A project whose folder was moved: the offer takes the files from the new
-// folder, however the old and new folders' names end.
+// folder, whatever letters end the folders' and the files' names.
 TEST(DoubleByteCodePage, TheMovedProjectOfferFindsTheWholeOldFolder) {
     const auto* names = doubleByteNames();
     if (!names) GTEST_SKIP() << "runs under a double-byte code page";
@@ -52,18 +52,18 @@ TEST(DoubleByteCodePage, TheMovedProjectOfferFindsTheWholeOldFolder) {
     TempDir dir;
     const std::string from = dir.path("old" + a) + "\\", to = dir.path("new" + a) + "\\";
     makeFolder(to);
-    makeFolder(to + b);
-    replaceFile(to + b + "\\" + a + ".txt", "x");
-    replaceFile(to + b + ".txt", "y");
+    makeFolder(to + a);
+    replaceFile(to + b + ".txt", "x");
+    replaceFile(to + a + "\\" + b + ".txt", "y");
     Project project;
-    project.assign(from + b + ".dsr", true, from + a + ".dsc", {from + b + "\\" + a + ".txt", from + b + ".txt"});
-    project.setProjectFileName(to + "p.rsc");
+    project.assign(from + b + ".dsr", true, from + a + ".dsc", {from + b + ".txt", from + a + "\\" + b + ".txt"});
+    project.setProjectFileName(to + b + ".rsc");
     const auto relocation = findRelocation(project);
     ASSERT_TRUE(relocation);
     EXPECT_EQ(relocation->from, from);
     EXPECT_EQ(relocation->to, to);
     relocate(project, *relocation);
-    EXPECT_EQ(project.entries()[0].path, to + b + "\\" + a + ".txt");
+    EXPECT_EQ(project.entries()[1].path, to + a + "\\" + b + ".txt");
     EXPECT_EQ(project.destination(), to + b + ".dsr");
 }
 
