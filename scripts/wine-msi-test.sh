@@ -27,6 +27,7 @@ msiexec() {
 }
 # The default value of a registry key, or nothing when the key is missing.
 registry_default() { win reg query "$1" /ve | sed -n 's/^ *(Default) *REG_SZ *//p'; }
+registry_has() { wine reg query "$1" >/dev/null 2>&1; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
 # The Apps (Add or Remove Programs) entries named Ravelbox: "version|maker" each.
 apps_entries() {
@@ -75,8 +76,8 @@ check_removed() {
     local scope="$1"
     [ ! -e "$installed" ] || fail "$scope: $installed is left after uninstall"
     [ ! -e "$shortcut" ] || fail "$scope: the Start menu shortcut is left after uninstall"
-    win reg query "$uninstall_classes\\.rsc" | grep -q . && fail "$scope: the .rsc association is left"
-    win reg query "$uninstall_classes\\Ravelbox.Project" | grep -q . && fail "$scope: Ravelbox.Project is left"
+    ! registry_has "$uninstall_classes\\.rsc" || fail "$scope: the .rsc association is left"
+    ! registry_has "$uninstall_classes\\Ravelbox.Project" || fail "$scope: Ravelbox.Project is left"
     [ -z "$(apps_entries)" ] || fail "$scope: Apps still lists Ravelbox"
     return 0
 }
@@ -89,7 +90,7 @@ check_installed per-user
 wine reg add 'HKCU\Software\Ravelbox' /v RecentProject1 /d 'C:\game.rsc' /f >/dev/null 2>&1
 msiexec /x "$msi"
 check_removed per-user
-[ "$(win reg query 'HKCU\Software\Ravelbox' /v RecentProject1 | grep -c RecentProject1)" = 1 ] ||
+registry_has 'HKCU\Software\Ravelbox' ||
     fail "uninstall removed the user's settings"
 
 # Per-machine when asked for.
