@@ -27,5 +27,5 @@ dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents/usr/share/applications/ravelbox.desktop"
 appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml >/dev/null
 # Errors fail; warnings are shown.
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb"
+lintian --fail-on error "$deb"
 echo "Packed $deb"

@@ -26,23 +26,23 @@ install(FILES ${CMAKE_BINARY_DIR}/package/ravelbox.1.gz ${CMAKE_BINARY_DIR}/pack
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/package/io.github.ravelbox.Ravelbox.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravelbox)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravelbox RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ravelbox)
 set(CPACK_PACKAGE_VENDOR "The Ravelbox developers")
 set(CPACK_PACKAGE_CONTACT "The Ravelbox developers <ravelbox@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pack files into one resource file for VDS programs")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
-    " Ravelbox packs an ordered list of files end to end into one resource file,\n"
-    " shows each file's offset and size, and writes into a Visual DialogScript\n"
-    " script a block with one variable per packed file, naming the resource file\n"
-    " and the offset where that file starts.\n"
-    " .\n"
-    " This package holds the desktop program (Qt) and ravelbox-cli, which\n"
-    " compiles, checks and lists the same projects from build scripts.")
+# The synopsis above; this is the extended description under it.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Ravelbox packs an ordered list of files end to end into one resource file,
+shows each file's offset and size, and writes into a Visual DialogScript
+script a block with one variable per packed file, naming the resource file
+and the offset where that file starts.
+
+This package holds the desktop program (Qt) and ravelbox-cli, which
+compiles, checks and lists the same projects from build scripts.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${RAVELBOX_ABOUT_URL})
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
