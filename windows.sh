@@ -80,7 +80,8 @@ run_tests() {
     # One Wine server for all the tests, instead of one started per test (one
     # still running for this prefix serves as well).
     wineserver --persistent 2>/dev/null || true
-    trap 'wineserver --kill' EXIT
+    # Stopped at the end, if still running (the installer's test comes after).
+    trap 'wineserver --kill 2>/dev/null || true' EXIT
     wineboot --init >/dev/null 2>&1
     ctest --preset windows -j "$(nproc)"
     # The desktop session needs a Wine server that started with its X display
