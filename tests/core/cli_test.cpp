@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "double_byte_names.h"
 #include "platform/code_page.h"
 #else
 #include <fcntl.h>
@@ -438,6 +439,29 @@ TEST(Cli, RefusesAnArgumentTheCodePageCannotName) {
     const CliRun run = finish(startShell(ravelbox::toWide(q(program())) + L" list \"" + project + L"\"" + L" 2>NUL"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+}
+
+// Destination, script, packed files and project named with letters whose
+// second byte is "\": the block names the whole destination, each variable is
+// the rule's form of the whole name's bytes.
+TEST(DoubleByteCodePage, TheCliCompileWritesTheWholeNames) {
+    const auto* names = ravelbox::test::doubleByteNames();
+    if (!names) GTEST_SKIP() << "runs under a double-byte code page";
+    const std::string a = names->firstBytes, b = names->secondBytes;
+    TempDir dir;
+    const std::string one = dir.path(a + ".txt"), two = dir.path(b + a + ".bin");
+    const std::string dest = dir.path(a + ".dsr"), script = dir.path(b + ".dsc");
+    ravelbox::replaceFile(one, "one");
+    ravelbox::replaceFile(two, "two");
+    ravelbox::replaceFile(script, "title x\r\n");
+    const std::string project = dir.path(a + b + ".rsc");
+    ravelbox::replaceFile(project, dest + "\r\n1\r\n" + script + "\r\n" + one + "\r\n" + two + "\r\n");
+
+    const CliRun run = cli("compile " + q(project));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ravelbox::readFile(dest), "onetwo");
+    EXPECT_EQ(ravelbox::readFile(script), ravelbox::test::expectedScript(*names, "title x\r\n"));
+    EXPECT_EQ(cli("list " + q(project)).out, "0\t3\t" + one + "\n3\t3\t" + two + "\n");
 }
 #endif
 
