@@ -1,7 +1,6 @@
 #include "verify.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -78,18 +77,6 @@ std::size_t readFull(InputFile& file, char* buffer, std::size_t n) {
         have += got;
     }
     return have;
-}
-
-// The offset at the end of a mapping line, when the line is the expected one
-// but for its offset: same name, then decimal digits.
-std::optional<std::uint64_t> recordedOffset(std::string_view line, const std::string& expected) {
-    const std::string_view prefix = std::string_view(expected).substr(0, expected.rfind('|') + 1);
-    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix) return std::nullopt;
-    const std::string_view digits = line.substr(prefix.size());
-    std::uint64_t offset = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return offset;
 }
 
 }  // namespace
@@ -177,21 +164,11 @@ void Verification::checkScript() {
     if (!block.ended) return;
     LineReader lines(block.inside);
     bool same = true;
-    std::vector<std::uint64_t> recorded;
-    recorded.reserve(paths.size());
     std::size_t i = 0;
-    for (std::optional<std::string_view> line; (line = lines.next()); ++i) {
-        if (i == paths.size()) {
-            same = false;
-            break;
-        }
-        const std::string& want = expected.lines()[i];
-        same = same && *line == want;
-        if (const auto at = recordedOffset(*line, want); at && recorded.size() == i) recorded.push_back(*at);
-    }
-    if (i != paths.size()) same = false;
-    if (same) report_.script = ScriptState::Matches;
-    if (recorded.size() == paths.size()) run.recorded = std::move(recorded);
+    for (std::optional<std::string_view> line; same && (line = lines.next()); ++i)
+        same = i < paths.size() && *line == expected.lines()[i];
+    if (same && i == paths.size()) report_.script = ScriptState::Matches;
+    if (auto recorded = recordedOffsets(block.inside, paths)) run.recorded = std::move(*recorded);
 }
 
 // Opens the resource and lays out the slices to compare.
@@ -211,8 +188,7 @@ void Verification::openResource() {
     // The recorded layout holds when it is one a compile could have written
     // into a resource of this length.
     const auto& recorded = run.recorded;
-    const bool useRecorded = !recorded.empty() && recorded.front() == 0 &&
-                             std::is_sorted(recorded.begin(), recorded.end()) && recorded.back() <= length;
+    const bool useRecorded = !recorded.empty() && layoutFits(recorded, length);
     run.starts.resize(n);
     run.lengths.resize(n);
     std::uint64_t offset = 0;

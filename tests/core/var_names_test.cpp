@@ -46,4 +46,45 @@ TEST(MappingLine, NamesTheOffsetInTheResource) {
     EXPECT_EQ(mappingLine("logo_bmp", 1234), "  %%logo_bmp = %%rscfile|1234");
 }
 
+TEST(UniqueNames, FileNamesTakeTheSuffixBeforeTheExtension) {
+    UniqueNames names;
+    std::vector<std::string> got;
+    for (const char* f : {"logo.bmp", "Logo.BMP", "logo.bmp", "logo1.bmp", "archive.tar.gz", "archive.tar.gz",
+                          ".hidden", ".hidden", "README", "readme"})
+        got.push_back(names.takeFileName(f));
+    EXPECT_EQ(got, (std::vector<std::string>{"logo.bmp", "Logo1.BMP", "logo2.bmp", "logo11.bmp", "archive.tar.gz",
+                                             "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1"}));
+}
+
+TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
+    const std::string line = mappingLine("Logo_BMP", 4294967296);
+    const auto parsed = parseMappingLine(line);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->name, "Logo_BMP");
+    EXPECT_EQ(parsed->offset, 4294967296u);
+    for (const char* other : {"", "  %%rscfile = @path(%0)r.dsr", "  %% = %%rscfile|0", "  %%a = %%rscfile|",
+                              "  %%a = %%rscfile|-1", "  %%a = %%rscfile|1x", " %%a = %%rscfile|1",
+                              "  %%a = %%rscfile|99999999999999999999", "  rem a note"})
+        EXPECT_FALSE(parseMappingLine(other)) << other;
+}
+
+TEST(RecordedOffsets, OnlyWhenTheBlockNamesTheFilesInOrder) {
+    const std::vector<std::string> paths{"/p/Logo.BMP", "/q/logo.bmp", "/p/click.wav"};
+    const std::string block = "  %%Logo_BMP = %%rscfile|0\r\n  %%logo_bmp1 = %%rscfile|10\n  %%click_wav = %%rscfile|15\r\n";
+    EXPECT_EQ(recordedOffsets(block, paths), (std::vector<std::uint64_t>{0, 10, 15}));
+    EXPECT_FALSE(recordedOffsets(block, {paths[1], paths[0], paths[2]}));  // another order
+    EXPECT_FALSE(recordedOffsets(block, {paths[0], paths[1]}));            // a file fewer
+    EXPECT_FALSE(recordedOffsets(block + "  %%x = %%rscfile|20\r\n", paths));
+    EXPECT_FALSE(recordedOffsets(block + "  rem hand-written\r\n", paths));
+    EXPECT_FALSE(recordedOffsets("", paths));
+}
+
+TEST(LayoutFits, StartsAtZeroAscendsAndEndsInside) {
+    EXPECT_TRUE(layoutFits({0, 10, 10, 15}, 15));
+    EXPECT_FALSE(layoutFits({}, 0));
+    EXPECT_FALSE(layoutFits({1, 10}, 15));
+    EXPECT_FALSE(layoutFits({0, 10, 5}, 15));
+    EXPECT_FALSE(layoutFits({0, 16}, 15));
+}
+
 }  // namespace
