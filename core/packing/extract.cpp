@@ -17,12 +17,15 @@ struct Cancelled {};
 
 std::uint64_t resourceLength(const std::string& resource) { return InputFile(resource).size(); }
 
-// The lines of the block for resource's name part in the script's text;
-// nothing when the script has none (or it has no end line).
-std::optional<std::string_view> blockInside(std::string_view text, const std::string& resource) {
-    const BlockPlace block = findBlock(scriptLines(text), namePart(resource));
-    if (!block.found || !block.ended) return std::nullopt;
-    return block.inside;
+// Hands onLine each line inside the block for resource's name part in the
+// script: false when the script has no such block, or it has no end line.
+template <class OnLine>
+bool readBlock(const std::string& script, const std::string& resource, OnLine&& onLine) {
+    FileLineReader lines(script);
+    BlockScanner scan(lines, namePart(resource), script);
+    while (const auto line = scan.next())
+        if (scan.part() == ScriptPart::Inside) onLine(*line);
+    return scan.part() == ScriptPart::End || scan.part() == ScriptPart::After;
 }
 
 // The slices for files named names starting at offsets, the last one running
@@ -64,7 +67,7 @@ std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& path
 // The files' name parts, made unique; refused where a name part cannot be a
 // file's name in a folder.
 std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
-    UniqueNames taken(paths.size());
+    UniqueNames taken = UniqueNames::forFiles(paths.size());
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const auto& path : paths) {
@@ -88,9 +91,9 @@ ExtractPlan planExtract(const Project& project) {
 
     std::optional<std::vector<std::uint64_t>> offsets;
     if (project.mapping() && !project.script().empty() && fileExists(project.script())) {
-        const std::string text = readFile(project.script());
-        if (const auto inside = blockInside(text, plan.resource)) {
-            offsets = recordedOffsets(*inside, paths);
+        RecordedOffsets recorded(paths);
+        if (readBlock(project.script(), plan.resource, [&](std::string_view line) { recorded.add(line); })) {
+            offsets = recorded.offsets();
             // A block of other files (or of these in another order) tells that
             // the list changed since the compile: its sizes would lay the old
             // bytes out under the wrong names.
@@ -104,18 +107,19 @@ ExtractPlan planExtract(const Project& project) {
 
 ExtractPlan planExtract(const std::string& script, const std::string& resource) {
     ExtractPlan plan{resource, resourceLength(resource), {}, {resource, script}};
-    const std::string text = readFile(script);
-    const auto inside = blockInside(text, resource);
-    if (!inside) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
-    const auto mappings = blockMappings(*inside);
-    if (!mappings || mappings->empty()) throw std::runtime_error(kNotDescribed);
-    UniqueNames taken(mappings->size());
+    UniqueNames taken;
     std::vector<std::string> names;
     std::vector<std::uint64_t> offsets;
-    for (const auto& mapping : *mappings) {
-        names.push_back(taken.take(mapping.name));
-        offsets.push_back(mapping.offset);
-    }
+    bool mappings = true;  // every line inside is a mapping line
+    const bool found = readBlock(script, resource, [&](std::string_view line) {
+        const auto mapping = parseMappingLine(line);
+        mappings = mappings && mapping;
+        if (!mappings) return;
+        names.push_back(taken.take(mapping->name));
+        offsets.push_back(mapping->offset);
+    });
+    if (!found) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
+    if (!mappings || names.empty()) throw std::runtime_error(kNotDescribed);
     plan.slices = lay(std::move(names), offsets, plan.length);
     return plan;
 }

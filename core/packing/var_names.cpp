@@ -28,6 +28,18 @@ std::string MakeVarName(std::string_view fileName) {
     return name;
 }
 
+UniqueNames::UniqueNames(std::size_t expected) {
+    taken_.reserve(expected + 1);
+    taken_.emplace("rscfile", 1);
+}
+
+UniqueNames UniqueNames::forFiles(std::size_t expected) {
+    UniqueNames names;
+    names.taken_.clear();
+    names.taken_.reserve(expected);
+    return names;
+}
+
 std::string UniqueNames::take(std::string_view fileName) { return takeUnique(MakeVarName(fileName), {}); }
 
 std::string UniqueNames::takeFileName(std::string_view fileName) {
@@ -71,29 +83,17 @@ std::optional<Mapping> parseMappingLine(std::string_view line) {
     return mapping;
 }
 
-std::optional<std::vector<Mapping>> blockMappings(std::string_view inside) {
-    std::vector<Mapping> mappings;
-    LineReader lines(inside);
-    for (std::optional<std::string_view> line; (line = lines.next());) {
-        const auto mapping = parseMappingLine(*line);
-        if (!mapping) return std::nullopt;
-        mappings.push_back(*mapping);
-    }
-    return mappings;
+void RecordedOffsets::add(std::string_view line) {
+    if (!named_) return;
+    const auto mapping = parseMappingLine(line);
+    named_ = mapping && offsets_.size() < paths_.size() &&
+             mapping->name == names_.take(namePart(paths_[offsets_.size()]));
+    if (named_) offsets_.push_back(mapping->offset);
 }
 
-std::optional<std::vector<std::uint64_t>> recordedOffsets(std::string_view inside,
-                                                          const std::vector<std::string>& paths) {
-    const auto mappings = blockMappings(inside);
-    if (!mappings || mappings->size() != paths.size()) return std::nullopt;
-    UniqueNames names(paths.size());
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if ((*mappings)[i].name != names.take(namePart(paths[i]))) return std::nullopt;
-        offsets.push_back((*mappings)[i].offset);
-    }
-    return offsets;
+std::optional<std::vector<std::uint64_t>> RecordedOffsets::offsets() const {
+    if (!named_ || offsets_.size() != paths_.size()) return std::nullopt;
+    return offsets_;
 }
 
 bool layoutFits(const std::vector<std::uint64_t>& offsets, std::uint64_t length) {

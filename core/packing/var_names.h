@@ -19,7 +19,11 @@ std::string MakeVarName(std::string_view fileName);
 class UniqueNames {
 public:
     // expected: about how many names the run will take, so the table is sized once.
-    explicit UniqueNames(std::size_t expected = 0) { taken_.reserve(expected); }
+    // "rscfile" is taken from the start: the block's own variable.
+    explicit UniqueNames(std::size_t expected = 0);
+    // For the names packed files are written back under, where nothing is
+    // taken from the start (a file called "rscfile" keeps its name).
+    static UniqueNames forFiles(std::size_t expected);
 
     // MakeVarName of fileName, followed by the smallest suffix ("", 1, 2, ...)
     // that no name given out before has, ignoring case.
@@ -48,15 +52,22 @@ struct Mapping {
 };
 std::optional<Mapping> parseMappingLine(std::string_view line);
 
-// The mapping lines of a script's block (the text between its header and end
-// line); nothing when a line is not a mapping line.
-std::optional<std::vector<Mapping>> blockMappings(std::string_view inside);
+// The offsets a block records for the files at paths, from the lines inside
+// it, given one at a time: one mapping line per file, in order, each with the
+// name a compile gives that file.
+class RecordedOffsets {
+public:
+    explicit RecordedOffsets(const std::vector<std::string>& paths) : paths_(paths), names_(paths.size()) {}
+    void add(std::string_view line);
+    // Nothing when the lines name other files, or the same in another order.
+    std::optional<std::vector<std::uint64_t>> offsets() const;
 
-// The offsets a block records for the files at paths: one mapping line per
-// file, in order, each with the name a compile gives that file; nothing when
-// the block names other files, or the same in another order.
-std::optional<std::vector<std::uint64_t>> recordedOffsets(std::string_view inside,
-                                                          const std::vector<std::string>& paths);
+private:
+    const std::vector<std::string>& paths_;
+    UniqueNames names_;
+    std::vector<std::uint64_t> offsets_;
+    bool named_ = true;  // every line so far names the file at its place
+};
 
 // Whether offsets, one per packed file, are a layout a compile could have
 // written into a resource of length bytes: the first at 0, each at or after

@@ -150,8 +150,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 std::string namePart(std::string_view path) {
-    const auto cut = path.find_last_of("\\/:");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return std::string(path.substr(afterLastDelimiter(path, "\\/:")));
 }
 
 std::optional<FileStatus> measureFile(const std::string& path) {
@@ -304,9 +303,8 @@ StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTa
         throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
 
     static std::atomic<unsigned> counter{0};
-    const auto cut = target_.find_last_of("\\/");
-    const std::string folder = cut == std::string::npos ? "" : target_.substr(0, cut + 1);
-    const std::string name = cut == std::string::npos ? target_ : target_.substr(cut + 1);
+    const std::string folder = folderPart(target_);
+    const std::string name = namePart(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = folder + "." + name + ".ravelbox-" + std::to_string(::GetCurrentProcessId()) + "-" +
                      std::to_string(counter++);

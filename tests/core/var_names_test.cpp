@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"TakenAhead", {"a1", "a2", "a", "a", "a"}, {"a1", "a2", "a", "a3", "a4"}},
                       NamesCase{"CleanedCollide", {"a.b", "a b", "a_b"}, {"a_b", "a_b1", "a_b2"}},
                       NamesCase{"LaterBaseTakesGap", {"b", "b", "b", "B1"}, {"b", "b1", "b2", "B11"}},
-                      NamesCase{"Empty", {"", ""}, {"", "1"}}),
+                      NamesCase{"Empty", {"", ""}, {"", "1"}},
+                      NamesCase{"RscfileIsTheBlocksOwn", {"rscfile", "RSCFILE", "rscfile1"}, {"rscfile1", "RSCFILE2", "rscfile11"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MappingLine, NamesTheOffsetInTheResource) {
@@ -47,13 +48,13 @@ TEST(MappingLine, NamesTheOffsetInTheResource) {
 }
 
 TEST(UniqueNames, FileNamesTakeTheSuffixBeforeTheExtension) {
-    UniqueNames names;
+    UniqueNames names = UniqueNames::forFiles(0);
     std::vector<std::string> got;
     for (const char* f : {"logo.bmp", "Logo.BMP", "logo.bmp", "logo1.bmp", "archive.tar.gz", "archive.tar.gz",
-                          ".hidden", ".hidden", "README", "readme"})
+                          ".hidden", ".hidden", "README", "readme", "rscfile"})
         got.push_back(names.takeFileName(f));
     EXPECT_EQ(got, (std::vector<std::string>{"logo.bmp", "Logo1.BMP", "logo2.bmp", "logo11.bmp", "archive.tar.gz",
-                                             "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1"}));
+                                             "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1", "rscfile"}));
 }
 
 TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
@@ -70,13 +71,22 @@ TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
 
 TEST(RecordedOffsets, OnlyWhenTheBlockNamesTheFilesInOrder) {
     const std::vector<std::string> paths{"/p/Logo.BMP", "/q/logo.bmp", "/p/click.wav"};
-    const std::string block = "  %%Logo_BMP = %%rscfile|0\r\n  %%logo_bmp1 = %%rscfile|10\n  %%click_wav = %%rscfile|15\r\n";
-    EXPECT_EQ(recordedOffsets(block, paths), (std::vector<std::uint64_t>{0, 10, 15}));
-    EXPECT_FALSE(recordedOffsets(block, {paths[1], paths[0], paths[2]}));  // another order
-    EXPECT_FALSE(recordedOffsets(block, {paths[0], paths[1]}));            // a file fewer
-    EXPECT_FALSE(recordedOffsets(block + "  %%x = %%rscfile|20\r\n", paths));
-    EXPECT_FALSE(recordedOffsets(block + "  rem hand-written\r\n", paths));
-    EXPECT_FALSE(recordedOffsets("", paths));
+    const std::vector<std::string> block{"  %%Logo_BMP = %%rscfile|0", "  %%logo_bmp1 = %%rscfile|10",
+                                         "  %%click_wav = %%rscfile|15"};
+    const auto recorded = [](const std::vector<std::string>& files, const std::vector<std::string>& lines) {
+        RecordedOffsets offsets(files);
+        for (const auto& line : lines) offsets.add(line);
+        return offsets.offsets();
+    };
+    EXPECT_EQ(recorded(paths, block), (std::vector<std::uint64_t>{0, 10, 15}));
+    EXPECT_FALSE(recorded({paths[1], paths[0], paths[2]}, block));  // another order
+    EXPECT_FALSE(recorded({paths[0], paths[1]}, block));            // a file fewer
+    auto more = block;
+    more.push_back("  %%x = %%rscfile|20");
+    EXPECT_FALSE(recorded(paths, more));
+    more.back() = "  rem hand-written";
+    EXPECT_FALSE(recorded(paths, more));
+    EXPECT_FALSE(recorded(paths, {}));
 }
 
 TEST(LayoutFits, StartsAtZeroAscendsAndEndsInside) {
