@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "packing/extract.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "project/project_file.h"
@@ -69,6 +70,7 @@ const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.
 const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*", "dsc",
                                FileDialog::Mode::Save, false};
 const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false};
+const FileDialog kExtractDialog{"odExtract", "", "", FileDialog::Mode::Folder, false};
 
 std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
@@ -395,6 +397,34 @@ bool Application::canMoveDown() const {
 }
 
 bool Application::canOpenContainingFolder() const { return !selected_.empty(); }
+
+bool Application::canExtractFiles() const {
+    return compileState_ == CompileState::Idle && !project_.destination().empty() && !project_.entries().empty();
+}
+
+void Application::extractFiles() {
+    if (!canExtractFiles()) return;
+    cancelRequested_ = false;
+    run([this] {
+        // Why the files cannot come back is told before a folder is asked for.
+        const ExtractPlan plan = planExtract(project_);
+        const std::vector<std::string> chosen = choose(kExtractDialog);
+        if (chosen.empty()) return;
+        const std::string& folder = chosen.front();
+        auto overwrite = Overwrite::No;
+        if (const auto taken = takenNames(plan, folder); !taken.empty()) {
+            const std::string question = "The folder \"" + folder + "\" holds " +
+                                         counted(taken.size(), "file", "files") +
+                                         " of the same name already. Write over them?";
+            if (dialogs_.confirm(question) != Answer::Yes) return;
+            overwrite = Overwrite::Yes;
+        }
+        ProgressLog log(*this);
+        // Files given back into their own folder change what the check finds.
+        Finally checked([this] { startCheck(); });
+        ravelbox::extract(plan, folder, overwrite, log);
+    });
+}
 
 void Application::removeFile() {
     if (!canRemove()) return;

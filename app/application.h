@@ -27,6 +27,7 @@ extern const FileDialog kSaveDialog;         // sdSave, for Save and Save As
 extern const FileDialog kDestinationDialog;  // sdResource
 extern const FileDialog kScriptDialog;       // sdMap
 extern const FileDialog kAddFolderDialog;    // odAddFolder
+extern const FileDialog kExtractDialog;      // odExtract: the folder the packed files go back into
 
 // Asked after loading a project whose folder was moved or copied with its files.
 inline constexpr const char* kRelocationQuestion =
@@ -73,6 +74,7 @@ public:
     bool canMoveUp() const;
     bool canMoveDown() const;
     bool canOpenContainingFolder() const;
+    bool canExtractFiles() const;
     // The projects last opened or saved, newest first.
     const std::vector<std::string>& recentProjects() const { return recent_; }
 
@@ -100,8 +102,12 @@ public:
     void moveDown();           // tbDown, miMove_Down
     void addFolder();          // miAdd_Folder
     void openContainingFolder();  // miOpen_Containing_Folder
+    // miExtract_Files: the packed files of the last compile written back into
+    // a folder the user picks, the progress window showing each one; asks
+    // before writing over files the folder holds already.
+    void extractFiles();
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
-    void cancelCompile();      // bbCancel, Escape in the progress window
+    void cancelCompile();      // bbCancel, Escape in the progress window (a compile or an extract)
     void openHomePage();       // tbVantrel_Home, miVantrel_Home
     void about();              // tbAbout, miAbout
     void browseDestination();  // sbResource

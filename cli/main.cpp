@@ -15,6 +15,7 @@
 
 #include "interrupt.h"
 #include "packing/compiler.h"
+#include "packing/extract.h"
 #include "packing/var_names.h"
 #include "packing/verify.h"
 #include "version.h"
@@ -191,6 +192,33 @@ int runList(const std::string& path, bool asJson) {
     }
 }
 
+// The packed files of a project's last compile (or, given a script, of the
+// script's block) written into folder, or only listed.
+int runExtract(const std::string& source, const std::string& script, const std::string& folder, bool listOnly,
+               bool force) {
+    try {
+        Project project;
+        if (script.empty() && !load(project, source, LoadOffsets::LeaveToCompile)) return 1;
+        const ExtractPlan plan = script.empty() ? planExtract(project) : planExtract(script, source);
+        if (listOnly) {
+            for (const auto& slice : plan.slices) std::cout << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
+            return 0;
+        }
+        if (const auto taken = force ? std::vector<std::string>() : takenNames(plan, folder); !taken.empty()) {
+            for (const auto& path : taken) std::cerr << "ravelbox-cli: " << path << " exists already\n";
+            std::cerr << "ravelbox-cli: nothing was written (--force writes over them)\n";
+            return 1;
+        }
+        StdoutLog log;
+        cli::cancelOnInterrupt();
+        const auto overwrite = force ? Overwrite::Yes : Overwrite::No;
+        return extract(plan, folder, overwrite, log) == ExtractResult::Succeeded ? 0 : 1;
+    } catch (const std::exception& e) {
+        report(e);
+        return 1;
+    }
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"Packs the files of a Ravelbox project into one resource file.", "ravelbox-cli"};
     app.set_version_flag("--version", std::string("ravelbox-cli ") + ravelbox::kVersion);
@@ -206,8 +234,17 @@ int run(int argc, char** argv) {
     auto* listCmd = app.add_subcommand("list", "List a project's files with offset and size, TAB-separated");
     listCmd->add_flag("--json", asJson, "Print the project as JSON, with each file's variable name");
     listCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
+    std::string extractScript, folder;
+    bool listOnly = false, force = false;
+    auto* extractCmd = app.add_subcommand("extract", "Write the packed files of the last compile back into a folder");
+    extractCmd->add_flag("--list", listOnly, "Print each file's offset, size and name, TAB-separated, writing nothing");
+    extractCmd->add_flag("--force", force, "Write over files the folder holds already");
+    extractCmd->add_option("--script", extractScript, "Take the files from this script's block (no project needed)");
+    extractCmd->add_option("SOURCE", project, "project file (.rsc), or with --script the resource file")->required();
+    extractCmd->add_option("DIR", folder, "folder to write the files into (made when missing)");
     try {
         app.parse(argc, argv);
+        if (extractCmd->parsed() && !listOnly && folder.empty()) throw CLI::RequiredError("DIR");
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -220,6 +257,7 @@ int run(int argc, char** argv) {
     }
     if (compileCmd->parsed()) return runCompile(project, ifChanged);
     if (verifyCmd->parsed()) return runVerify(project);
+    if (extractCmd->parsed()) return runExtract(project, extractScript, folder, listOnly, force);
     return runList(project, asJson);
 }
 

@@ -143,6 +143,7 @@ void MainWindow::createActions() {
     moveDownAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
     openFolderAct_ = addCommand("miOpen_Containing_Folder", QStringLiteral("Open &Containing Folder"), {}, "containing-folder",
                                 &App::openContainingFolder);
+    extractAct_ = addCommand("miExtract_Files", QStringLiteral("E&xtract Files..."), {}, nullptr, &App::extractFiles);
     homePageAct_ = addCommand("miVantrel_Home", QStringLiteral("Vantrel &Home"), QStringLiteral("Vantrel Home"), "home",
                               &App::openHomePage);
     aboutAct_ = addCommand("miAbout", QStringLiteral("&About..."), QStringLiteral("About"), "about", &App::about);
@@ -202,7 +203,7 @@ void MainWindow::createMenus() {
     projectMenu->addSeparator();
     projectMenu->addActions({moveUpAct_, moveDownAct_});
     projectMenu->addSeparator();
-    projectMenu->addAction(openFolderAct_);
+    projectMenu->addActions({openFolderAct_, extractAct_});
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
     help->addActions({homePageAct_, aboutAct_});
@@ -329,6 +330,7 @@ void MainWindow::commandsChanged() {
     moveUpAct_->setEnabled(app_->canMoveUp());
     moveDownAct_->setEnabled(app_->canMoveDown());
     openFolderAct_->setEnabled(app_->canOpenContainingFolder());
+    extractAct_->setEnabled(app_->canExtractFiles());
 }
 
 void MainWindow::recentProjectsChanged() {

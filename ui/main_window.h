@@ -77,7 +77,7 @@ private:
     FilesModel* model_ = nullptr;
 
     QAction *newAct_, *openAct_, *saveAct_, *saveAsAct_, *compileAct_, *exitAct_;
-    QAction *addFileAct_, *addFolderAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_, *openFolderAct_;
+    QAction *addFileAct_, *addFolderAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_, *openFolderAct_, *extractAct_;
     QMenu* recentMenu_ = nullptr;
     QLabel* statusFiles_ = nullptr;
     QLabel* statusCheck_ = nullptr;

@@ -63,7 +63,8 @@ struct CommandState {
 constexpr CommandState kCommandStates[] = {{ID_miRemove_File, &app::Application::canRemove},
                                            {ID_miMove_Up, &app::Application::canMoveUp},
                                            {ID_miMove_Down, &app::Application::canMoveDown},
-                                           {ID_miOpen_Containing_Folder, &app::Application::canOpenContainingFolder}};
+                                           {ID_miOpen_Containing_Folder, &app::Application::canOpenContainingFolder},
+                                           {ID_miExtract_Files, &app::Application::canExtractFiles}};
 
 // The File menu's Recent Projects entry, by position.
 constexpr int kFileMenu = 0;
@@ -512,6 +513,7 @@ void MainWindow::command(int id) {
     case ID_miMove_Down: a.moveDown(); break;
     case ID_miAdd_Folder: a.addFolder(); break;
     case ID_miOpen_Containing_Folder: a.openContainingFolder(); break;
+    case ID_miExtract_Files: a.extractFiles(); break;
     case ID_miVantrel_Home: a.openHomePage(); break;
     case ID_miAbout: a.about(); break;
     case ID_sbResource: a.browseDestination(); break;

@@ -45,6 +45,7 @@
 #define ID_miAbout 1012
 #define ID_miAdd_Folder 1013
 #define ID_miOpen_Containing_Folder 1014
+#define ID_miExtract_Files 1015
 // File > Recent Projects: miRecent1 .. miRecent8, newest first.
 #define ID_miRecent1 1021
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,12 +21,22 @@ public:
     // expected: about how many names the run will take, so the table is sized once.
     // "rscfile" is taken from the start: the block's own variable.
     explicit UniqueNames(std::size_t expected = 0);
+    // For the names packed files are written back under, where nothing is
+    // taken from the start (a file called "rscfile" keeps its name).
+    static UniqueNames forFiles(std::size_t expected);
 
     // MakeVarName of fileName, followed by the smallest suffix ("", 1, 2, ...)
     // that no name given out before has, ignoring case.
     std::string take(std::string_view fileName);
+    // fileName itself, or with the smallest suffix before its extension
+    // ("logo.bmp", "logo1.bmp") that no name given out before has, ignoring
+    // case: the name a packed file is written back under.
+    std::string takeFileName(std::string_view fileName);
 
 private:
+    // stem + the smallest suffix + extension that no name given out before has.
+    std::string takeUnique(std::string_view stem, std::string_view extension);
+
     // Every name given out, in lower case, with the suffix to try first when
     // the name comes again as a base: every smaller one is taken already.
     std::unordered_map<std::string, std::uint64_t> taken_;
@@ -33,6 +44,35 @@ private:
 
 // "  %%" + name + " = %%rscfile|" + offset
 std::string mappingLine(const std::string& name, std::uint64_t offset);
+
+// A mapping line taken apart: nothing when the line is not one.
+struct Mapping {
+    std::string_view name;
+    std::uint64_t offset = 0;
+};
+std::optional<Mapping> parseMappingLine(std::string_view line);
+
+// The offsets a block records for the files at paths, from the lines inside
+// it, given one at a time: one mapping line per file, in order, each with the
+// name a compile gives that file.
+class RecordedOffsets {
+public:
+    explicit RecordedOffsets(const std::vector<std::string>& paths) : paths_(paths), names_(paths.size()) {}
+    void add(std::string_view line);
+    // Nothing when the lines name other files, or the same in another order.
+    std::optional<std::vector<std::uint64_t>> offsets() const;
+
+private:
+    const std::vector<std::string>& paths_;
+    UniqueNames names_;
+    std::vector<std::uint64_t> offsets_;
+    bool named_ = true;  // every line so far names the file at its place
+};
+
+// Whether offsets, one per packed file, are a layout a compile could have
+// written into a resource of length bytes: the first at 0, each at or after
+// the one before, none past the end.
+bool layoutFits(const std::vector<std::uint64_t>& offsets, std::uint64_t length);
 
 // The mapping lines of one compile, one per entry in list order: the entry's
 // file named after the name part of its path, made unique, at its offset.

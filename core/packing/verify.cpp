@@ -1,7 +1,6 @@
 #include "verify.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -82,18 +81,6 @@ std::size_t readFull(InputFile& file, char* buffer, std::size_t n) {
         have += got;
     }
     return have;
-}
-
-// The offset at the end of a mapping line, when the line is the expected one
-// but for its offset: same name, then decimal digits.
-std::optional<std::uint64_t> recordedOffset(std::string_view line, const std::string& expected) {
-    const std::string_view prefix = std::string_view(expected).substr(0, expected.rfind('|') + 1);
-    if (line.size() <= prefix.size() || line.substr(0, prefix.size()) != prefix) return std::nullopt;
-    const std::string_view digits = line.substr(prefix.size());
-    std::uint64_t offset = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return offset;
 }
 
 }  // namespace
@@ -191,18 +178,16 @@ void Verification::checkScript() {
     FileLineReader lines(request_.script);
     BlockScanner scan(lines, namePart(request_.destination), request_.script);
     bool same = true;
-    std::vector<std::uint64_t> recorded;
-    recorded.reserve(paths.size());
     std::size_t i = 0;
+    RecordedOffsets recorded(paths);
     while (const auto line = scan.next()) {
         if (scan.part() != ScriptPart::Inside) continue;
+        recorded.add(*line);
         if (i == paths.size()) {
             same = false;
             continue;
         }
-        const std::string& want = expected.lines()[i];
-        same = same && *line == want;
-        if (const auto at = recordedOffset(*line, want); at && recorded.size() == i) recorded.push_back(*at);
+        same = same && *line == expected.lines()[i];
         ++i;
     }
     if (scan.part() == ScriptPart::Before) {
@@ -213,7 +198,7 @@ void Verification::checkScript() {
     if (scan.part() == ScriptPart::Header || scan.part() == ScriptPart::Inside) return;  // no end line
     if (i != paths.size()) same = false;
     if (same) report_.script = ScriptState::Matches;
-    if (recorded.size() == paths.size()) run.recorded = std::move(recorded);
+    if (auto offsets = recorded.offsets()) run.recorded = std::move(*offsets);
 }
 
 // Opens the resource and lays out the slices to compare.
@@ -233,8 +218,7 @@ void Verification::openResource() {
     // The recorded layout holds when it is one a compile could have written
     // into a resource of this length.
     const auto& recorded = run.recorded;
-    const bool useRecorded = !recorded.empty() && recorded.front() == 0 &&
-                             std::is_sorted(recorded.begin(), recorded.end()) && recorded.back() <= length;
+    const bool useRecorded = !recorded.empty() && layoutFits(recorded, length);
     run.starts.resize(n);
     run.lengths.resize(n);
     std::uint64_t offset = 0;

@@ -3,6 +3,7 @@
 // Windows file list a folder, the walk and the order are the same everywhere.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravelbox {
@@ -28,5 +29,17 @@ struct FoundFile {
 // system orders bytes (unsigned, byte by byte). A subfolder that cannot be
 // read is passed over; folder itself must be readable.
 std::vector<FoundFile> filesUnder(const std::string& folder);
+
+// The path of name inside folder: folder, a delimiter unless it ends with one,
+// name.
+std::string pathIn(const std::string& folder, std::string_view name);
+
+// True when anything at all goes by path: a file, a folder, a link (even one
+// that leads nowhere), a device. What a write there would meet.
+bool nameTaken(const std::string& path);
+
+// Makes folder, unless it is a folder already; the folder above it must exist.
+// Throws FileError "Cannot create folder %s" with the system's reason.
+void makeFolder(const std::string& folder);
 
 }  // namespace ravelbox

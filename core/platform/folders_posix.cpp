@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "file_errors.h"
 #include "files.h"
 
 namespace ravelbox {
@@ -50,6 +51,25 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
         entries.push_back({prefix + name, kind, name[0] == '.'});
     }
     return entries;
+}
+
+std::string pathIn(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    return folder + (folder.back() == '/' ? "" : "/") + std::string(name);
+}
+
+bool nameTaken(const std::string& path) {
+    struct stat st;
+    // Anything but "nothing there" may be something a write would meet.
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+void makeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0) return;
+    const int error = errno;
+    struct stat st;
+    if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    throw FileError("Cannot create folder " + folder, std::strerror(error));
 }
 
 }  // namespace ravelbox

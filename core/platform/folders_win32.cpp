@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "code_page.h"
+#include "file_errors.h"
 #include "files.h"
 
 namespace ravelbox {
@@ -35,6 +36,31 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
         entries.push_back({pathToAdd(prefix + std::wstring(name)), kind, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0});
     } while (::FindNextFileW(search, &found));
     return entries;
+}
+
+std::string pathIn(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    // A folder whose name part is empty ends with a delimiter (or is a drive, "C:").
+    return folder + (namePart(folder).empty() ? "" : "\\") + std::string(name);
+}
+
+bool nameTaken(const std::string& path) {
+    if (::GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // Anything but "nothing there" may be something a write would meet.
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+void makeFolder(const std::string& folder) {
+    const std::wstring wide = toWide(folder);
+    if (::CreateDirectoryW(wide.c_str(), nullptr)) return;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    ::SetLastError(error);
+    throw FileError("Cannot create folder " + folder, file_errors::lastError());
 }
 
 }  // namespace ravelbox

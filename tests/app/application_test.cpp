@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fake_face.h"
+#include "packing/extract.h"
 #include "project/project_file.h"
 #include "temp_dir.h"
 
@@ -704,6 +705,86 @@ TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit")
         << "sizes are measured by commands, not by a check";
     EXPECT_EQ(app.statusCheck(), "") << "no destination, nothing to check";
+}
+
+// A compiled project whose two files were then lost with their folder.
+class ExtractTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        add({file("files/a.txt", "abc"), file("files/b.txt", "hello")});
+        dialogs.fileAnswers.push_back({path("r.dsr")});
+        app.browseDestination();
+        dialogs.fileAnswers.push_back({path("s.dsc")});
+        app.browseScript();
+        app.compile();
+        ASSERT_TRUE(app.closeProgress());
+        std::filesystem::remove_all(dir.root() / "files");
+        dialogs.shown.clear();
+        face.progress.text.clear();
+        face.progress.shown = false;
+    }
+    const std::string files = path("files");
+};
+
+TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
+    ASSERT_TRUE(app.canExtractFiles());
+    CompileState duringRun = CompileState::Idle;
+    face.progress.onFlush = [&] { duringRun = face.view.state; };
+    dialogs.fileAnswers.push_back({files});
+    app.extractFiles();
+    EXPECT_EQ(dialogs.shown, (Lines{"odExtract"}));
+    EXPECT_EQ(dialogs.fileDialogs.back().mode, FileDialog::Mode::Folder);
+    EXPECT_EQ(duringRun, CompileState::Running);
+    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\nextracted b.txt (5 bytes, from 3)");
+    EXPECT_EQ(face.view.state, CompileState::Finished);
+    EXPECT_FALSE(app.canExtractFiles());  // until OK
+    EXPECT_TRUE(app.closeProgress());
+    EXPECT_EQ(slurp(path("files/b.txt")), "hello");
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(ExtractTest, AsksBeforeWritingOverFilesTheFolderHolds) {
+    const std::string mine = file("files/b.txt", "mine");
+    dialogs.fileAnswers = {{files}, {files}};
+    dialogs.confirmAnswers = {Answer::No, Answer::Yes};
+    app.extractFiles();
+    EXPECT_EQ(dialogs.shown, (Lines{"odExtract", "Confirm"}));
+    EXPECT_FALSE(face.progress.shown);
+    EXPECT_EQ(slurp(mine), "mine");
+    EXPECT_FALSE(std::filesystem::exists(path("files/a.txt")));
+    app.extractFiles();
+    EXPECT_EQ(slurp(mine), "hello");
+    EXPECT_TRUE(app.closeProgress());
+}
+
+TEST_F(ExtractTest, ARefusalIsToldBeforeAFolderIsAskedFor) {
+    app.setMapping(false);  // no block to go by, and no files to measure
+    app.extractFiles();
+    EXPECT_EQ(dialogs.shown, (Lines{"Error"}));
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors.front().find(kNotDescribed), 0u) << dialogs.errors.front();
+    EXPECT_EQ(face.view.state, CompileState::Idle);
+}
+
+TEST_F(ExtractTest, CancelStopsAfterTheFileBeingWritten) {
+    face.progress.onFlush = [&] { app.cancelCompile(); };
+    dialogs.fileAnswers.push_back({files});
+    app.extractFiles();
+    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nFatal error: the extract was cancelled.");
+    EXPECT_FALSE(std::filesystem::exists(path("files/b.txt")));
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(app.closeProgress());
+}
+
+TEST_F(ApplicationTest, ExtractNeedsADestinationAndFiles) {
+    EXPECT_FALSE(app.canExtractFiles());
+    add({file("a.txt", "abc")});
+    EXPECT_FALSE(app.canExtractFiles());
+    dialogs.shown.clear();
+    app.extractFiles();
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // ---------------------------------------------------------------- hostile names and files

@@ -181,6 +181,55 @@ TEST(Cli, VerifyPrintsEachDifferenceAndCompileIfChangedSkipsAnUpToDateResource) 
     EXPECT_EQ(slurp(dest), "abcdhello");
 }
 
+// The files lost, the resource and the script kept: extract gives them back,
+// and verify finds the project as the compile left it.
+TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
+    TempDir dir;
+    const std::string files = dir.path("files"), sep(1, ravelbox::test::kSeparator);
+    const std::string a = dir.write("files/a.txt", "abc"), b = dir.write("files/b.txt", "hello");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + b + "\r\n");
+    ASSERT_EQ(cli("compile " + q(project)).status, 0);
+    std::filesystem::remove_all(dir.root() / "files");
+
+    EXPECT_EQ(cli("extract --list " + q(project)).out, "0\t3\ta.txt\n3\t5\tb.txt\n");
+    CliRun run = cli("extract " + q(project) + " " + q(files));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "extracted a.txt (3 bytes, from 0)\nextracted b.txt (5 bytes, from 3)\n");
+    EXPECT_EQ(cli("verify " + q(project)).out, "up to date\n");
+
+    const std::string errors = dir.path("stderr");
+    std::ofstream(b, std::ios::binary) << "mine";
+    run = cli("extract " + q(project) + " " + q(files) + " 2>" + q(errors));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(slurp(errors), "ravelbox-cli: " + files + sep + "a.txt exists already" + kLineEnd + "ravelbox-cli: " +
+                                 files + sep + "b.txt exists already" + kLineEnd +
+                                 "ravelbox-cli: nothing was written (--force writes over them)" + kLineEnd);
+    EXPECT_EQ(slurp(b), "mine");
+    EXPECT_EQ(cli("extract --force " + q(project) + " " + q(files)).status, 0);
+    EXPECT_EQ(slurp(b), "hello");
+
+    // The project lost too: the script's block names the files after their variables.
+    run = cli("extract --script " + q(script) + " " + q(dest) + " " + q(dir.path("again")));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "extracted a_txt (3 bytes, from 0)\nextracted b_txt (5 bytes, from 3)\n");
+    EXPECT_EQ(slurp(dir.path("again") + sep + "b_txt"), "hello");
+
+    // A block that no longer goes with the resource, and no files to measure.
+    std::ofstream(dest, std::ios::binary | std::ios::app) << "grown";
+    std::filesystem::resize_file(dest, 2);
+    run = cli("extract " + q(project) + " " + q(dir.path("none")) + " 2>" + q(errors));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(slurp(errors), "ravelbox-cli: the slice of b.txt starts at 3, past the resource's end (2 bytes)" +
+                                 std::string(kLineEnd));
+    EXPECT_FALSE(std::filesystem::exists(dir.root() / "none"));
+
+    for (const std::string& usage : {std::string("extract"), "extract " + q(project), "extract --frob " + q(project) + " x",
+                                     "extract " + q(project) + " x y"})
+        EXPECT_EQ(cli(usage).status, 2) << usage;
+}
+
 TEST(Cli, ListAsJson) {
     TempDir dir;
     const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp.gone");

@@ -47,4 +47,54 @@ TEST(MappingLine, NamesTheOffsetInTheResource) {
     EXPECT_EQ(mappingLine("logo_bmp", 1234), "  %%logo_bmp = %%rscfile|1234");
 }
 
+TEST(UniqueNames, FileNamesTakeTheSuffixBeforeTheExtension) {
+    UniqueNames names = UniqueNames::forFiles(0);
+    std::vector<std::string> got;
+    for (const char* f : {"logo.bmp", "Logo.BMP", "logo.bmp", "logo1.bmp", "archive.tar.gz", "archive.tar.gz",
+                          ".hidden", ".hidden", "README", "readme", "rscfile"})
+        got.push_back(names.takeFileName(f));
+    EXPECT_EQ(got, (std::vector<std::string>{"logo.bmp", "Logo1.BMP", "logo2.bmp", "logo11.bmp", "archive.tar.gz",
+                                             "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1", "rscfile"}));
+}
+
+TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
+    const std::string line = mappingLine("Logo_BMP", 4294967296);
+    const auto parsed = parseMappingLine(line);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->name, "Logo_BMP");
+    EXPECT_EQ(parsed->offset, 4294967296u);
+    for (const char* other : {"", "  %%rscfile = @path(%0)r.dsr", "  %% = %%rscfile|0", "  %%a = %%rscfile|",
+                              "  %%a = %%rscfile|-1", "  %%a = %%rscfile|1x", " %%a = %%rscfile|1",
+                              "  %%a = %%rscfile|99999999999999999999", "  rem a note"})
+        EXPECT_FALSE(parseMappingLine(other)) << other;
+}
+
+TEST(RecordedOffsets, OnlyWhenTheBlockNamesTheFilesInOrder) {
+    const std::vector<std::string> paths{"/p/Logo.BMP", "/q/logo.bmp", "/p/click.wav"};
+    const std::vector<std::string> block{"  %%Logo_BMP = %%rscfile|0", "  %%logo_bmp1 = %%rscfile|10",
+                                         "  %%click_wav = %%rscfile|15"};
+    const auto recorded = [](const std::vector<std::string>& files, const std::vector<std::string>& lines) {
+        RecordedOffsets offsets(files);
+        for (const auto& line : lines) offsets.add(line);
+        return offsets.offsets();
+    };
+    EXPECT_EQ(recorded(paths, block), (std::vector<std::uint64_t>{0, 10, 15}));
+    EXPECT_FALSE(recorded({paths[1], paths[0], paths[2]}, block));  // another order
+    EXPECT_FALSE(recorded({paths[0], paths[1]}, block));            // a file fewer
+    auto more = block;
+    more.push_back("  %%x = %%rscfile|20");
+    EXPECT_FALSE(recorded(paths, more));
+    more.back() = "  rem hand-written";
+    EXPECT_FALSE(recorded(paths, more));
+    EXPECT_FALSE(recorded(paths, {}));
+}
+
+TEST(LayoutFits, StartsAtZeroAscendsAndEndsInside) {
+    EXPECT_TRUE(layoutFits({0, 10, 10, 15}, 15));
+    EXPECT_FALSE(layoutFits({}, 0));
+    EXPECT_FALSE(layoutFits({1, 10}, 15));
+    EXPECT_FALSE(layoutFits({0, 10, 5}, 15));
+    EXPECT_FALSE(layoutFits({0, 16}, 15));
+}
+
 }  // namespace

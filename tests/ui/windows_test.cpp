@@ -126,7 +126,8 @@ private slots:
                                      "miExit E&xit Ctrl+Q", "&Project", "miAdd_File &Add File Ins [pic]",
                                      "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
                                      "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
-                                     "miOpen_Containing_Folder Open &Containing Folder [pic]", "&Help",
+                                     "miOpen_Containing_Folder Open &Containing Folder [pic]",
+                                     "miExtract_Files E&xtract Files...", "&Help",
                                      "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
@@ -384,6 +385,8 @@ private slots:
         auto* up = main().findChild<QAction*>(QStringLiteral("miMove_Up"));
         auto* down = main().findChild<QAction*>(QStringLiteral("miMove_Down"));
         QVERIFY(!remove->isEnabled() && !up->isEnabled() && !down->isEnabled());
+        // No destination yet: nothing to extract from.
+        QVERIFY(!main().findChild<QAction*>(QStringLiteral("miExtract_Files"))->isEnabled());
         selectRow(0);
         QVERIFY(remove->isEnabled() && !up->isEnabled() && down->isEnabled());
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier,

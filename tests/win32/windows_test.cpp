@@ -106,7 +106,7 @@ TEST_F(WindowsTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                      L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
               (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
-                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder"}));
+                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files..."}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)), (Texts{L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
@@ -194,6 +194,7 @@ TEST_F(WindowsTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGr
     EXPECT_FALSE(menuEnabled(main(), ID_miRemove_File));
     EXPECT_FALSE(buttonEnabled(toolBar, ID_miRemove_File));
     EXPECT_FALSE(menuEnabled(main(), ID_miOpen_Containing_Folder));
+    EXPECT_FALSE(menuEnabled(main(), ID_miExtract_Files));  // no destination yet
 
     for (int row : {0, 2}) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0, 2}));

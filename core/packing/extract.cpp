@@ -1,0 +1,200 @@
+#include "extract.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "packing/script_block.h"
+#include "packing/var_names.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+namespace ravelbox {
+
+namespace {
+
+// Thrown where the extract notices that the user asked it to stop.
+struct Cancelled {};
+
+std::uint64_t resourceLength(const std::string& resource) { return InputFile(resource).size(); }
+
+// Hands onLine each line inside the block for resource's name part in the
+// script: false when the script has no such block, or it has no end line.
+template <class OnLine>
+bool readBlock(const std::string& script, const std::string& resource, OnLine&& onLine) {
+    FileLineReader lines(script);
+    BlockScanner scan(lines, namePart(resource), script);
+    while (const auto line = scan.next())
+        if (scan.part() == ScriptPart::Inside) onLine(*line);
+    return scan.part() == ScriptPart::End || scan.part() == ScriptPart::After;
+}
+
+// The slices for files named names starting at offsets, the last one running
+// to the resource's end.
+std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::uint64_t>& offsets,
+                       std::uint64_t length) {
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        if (offsets[i] > length)
+            throw std::runtime_error("the slice of " + names[i] + " starts at " + std::to_string(offsets[i]) +
+                                     ", past the resource's end (" + std::to_string(length) + " bytes)");
+    if (!layoutFits(offsets, length)) throw std::runtime_error(std::string(kNotDescribed) + ": its offsets are out of order");
+    std::vector<Slice> slices(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::uint64_t end = i + 1 < offsets.size() ? offsets[i + 1] : length;
+        slices[i] = {std::move(names[i]), offsets[i], end - offsets[i]};
+    }
+    return slices;
+}
+
+// Where a compile put the files at paths now: their sizes end to end, when
+// every one is there and together they are the resource's length.
+std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& paths, std::uint64_t length) {
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(paths.size());
+    std::uint64_t total = 0;
+    for (const auto& path : paths) {
+        const auto status = fileStatus(path);
+        if (!status || status->directory)
+            throw std::runtime_error(std::string(kNotDescribed) + ", and " + path + " is missing");
+        offsets.push_back(total);
+        total += status->size;
+    }
+    if (total != length)
+        throw std::runtime_error(std::string(kNotDescribed) + ", and the listed files' " + std::to_string(total) +
+                                 " bytes are not the resource's " + std::to_string(length));
+    return offsets;
+}
+
+// The files' name parts, made unique; refused where a name part cannot be a
+// file's name in a folder.
+std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
+    UniqueNames taken = UniqueNames::forFiles(paths.size());
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const auto& path : paths) {
+        const std::string name = namePart(path);
+        if (name.empty() || name == "." || name == "..")
+            throw std::runtime_error(path + ": its name cannot be given to a file");
+        names.push_back(taken.takeFileName(name));
+    }
+    return names;
+}
+
+}  // namespace
+
+ExtractPlan planExtract(const Project& project) {
+    if (project.destination().empty() || project.entries().empty()) throw std::runtime_error(kNoDestination);
+    ExtractPlan plan{project.destination(), resourceLength(project.destination()), {},
+                     {project.destination(), project.script(), project.projectFileName()}};
+    std::vector<std::string> paths;
+    paths.reserve(project.entries().size());
+    for (const auto& entry : project.entries()) paths.push_back(entry.path);
+
+    std::optional<std::vector<std::uint64_t>> offsets;
+    if (project.mapping() && !project.script().empty() && fileExists(project.script())) {
+        RecordedOffsets recorded(paths);
+        if (readBlock(project.script(), plan.resource, [&](std::string_view line) { recorded.add(line); })) {
+            offsets = recorded.offsets();
+            // A block of other files (or of these in another order) tells that
+            // the list changed since the compile: its sizes would lay the old
+            // bytes out under the wrong names.
+            if (!offsets) throw std::runtime_error(kNotDescribed);
+        }
+    }
+    if (!offsets) offsets = offsetsFromSizes(paths, plan.length);
+    plan.slices = lay(fileNames(paths), *offsets, plan.length);
+    return plan;
+}
+
+ExtractPlan planExtract(const std::string& script, const std::string& resource) {
+    ExtractPlan plan{resource, resourceLength(resource), {}, {resource, script}};
+    UniqueNames taken;
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> offsets;
+    bool mappings = true;  // every line inside is a mapping line
+    const bool found = readBlock(script, resource, [&](std::string_view line) {
+        const auto mapping = parseMappingLine(line);
+        mappings = mappings && mapping;
+        if (!mappings) return;
+        names.push_back(taken.take(mapping->name));
+        offsets.push_back(mapping->offset);
+    });
+    if (!found) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
+    if (!mappings || names.empty()) throw std::runtime_error(kNotDescribed);
+    plan.slices = lay(std::move(names), offsets, plan.length);
+    return plan;
+}
+
+std::string extractedLine(const Slice& slice) {
+    return "extracted " + slice.name + " (" + std::to_string(slice.size) + " bytes, from " +
+           std::to_string(slice.offset) + ")";
+}
+
+std::vector<std::string> targetPaths(const ExtractPlan& plan, const std::string& folder) {
+    std::vector<std::string> paths;
+    paths.reserve(plan.slices.size());
+    for (const auto& slice : plan.slices) paths.push_back(pathIn(folder, slice.name));
+    return paths;
+}
+
+std::vector<std::string> takenNames(const ExtractPlan& plan, const std::string& folder) {
+    std::vector<std::string> taken;
+    for (auto& path : targetPaths(plan, folder))
+        if (nameTaken(path)) taken.push_back(std::move(path));
+    return taken;
+}
+
+ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log) {
+    InputFile resource(plan.resource);
+    if (resource.size() != plan.length)
+        throw std::runtime_error(plan.resource + ": the resource changed since its files were listed");
+    const std::vector<std::string> targets = targetPaths(plan, folder);
+    for (const auto& target : targets)
+        for (const auto& source : plan.sources)
+            if (!source.empty() && sameFile(target, source))
+                throw std::runtime_error(target + ": the extract would write over " + source);
+    if (overwrite == Overwrite::No)
+        if (const auto taken = takenNames(plan, folder); !taken.empty())
+            throw std::runtime_error(taken.front() + " exists already");
+    makeFolder(folder);
+
+    log.begin();
+    std::string separator;  // none before the first line
+    const auto stopIfCancelled = [&] {
+        if (log.cancelRequested()) throw Cancelled{};
+    };
+    const auto fatal = [&](const std::string& reason) {
+        log.append((separator.empty() ? std::string("Fatal error: ") : std::string(kFatalError)) + reason);
+        log.finish();
+    };
+    try {
+        log.set({});
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            stopIfCancelled();
+            const Slice& slice = plan.slices[i];
+            // Something may have taken the name since the look before the run.
+            if (overwrite == Overwrite::No && nameTaken(targets[i]))
+                throw std::runtime_error(targets[i] + " exists already");
+            StagedFile out(targets[i]);
+            out.copyFrom(resource, slice.size, [&](std::uint64_t chunk) {
+                done += chunk;
+                log.progress(done, plan.length);
+                stopIfCancelled();
+            });
+            out.commit();
+            log.append(separator + extractedLine(slice));
+            separator = "\r\n";
+            log.flush();
+        }
+        log.finish();
+        return ExtractResult::Succeeded;
+    } catch (const Cancelled&) {
+        fatal(kExtractCancelled);
+        return ExtractResult::Cancelled;
+    } catch (const std::exception& e) {
+        fatal(e.what());
+        throw;
+    }
+}
+
+}  // namespace ravelbox
