@@ -45,17 +45,23 @@ const char* refusal(const Project& project, const std::vector<std::optional<File
     return nullptr;
 }
 
+bool updatesScript(const Project& project) { return project.mapping() && !project.script().empty(); }
+
 // The locks on every file the run writes, so that no other compile writes them
-// meanwhile. Taken before anything is created.
-std::vector<WriteLock> lockTargets(const Project& project) {
+// meanwhile. Taken before anything is created. With them held, what an earlier
+// compile killed while putting its files in place left is told and removed.
+std::vector<WriteLock> lockTargets(const Project& project, CompileLog& log) {
     std::vector<std::string> targets{project.destination()};
-    if (project.mapping() && !project.script().empty()) targets.push_back(project.script());
+    if (updatesScript(project)) targets.push_back(project.script());
     std::vector<WriteLock> locks;
     for (const auto& target : targets) {
         auto lock = WriteLock::tryLock(target);
         if (!lock) throw std::runtime_error(kAnotherCompile + target + "!");
         locks.push_back(std::move(*lock));
     }
+    if (updatesScript(project) && interruptedBetweenRenames(project.destination(), project.script()))
+        log.append(std::string("\r\n") + project.destination() + ": " + kInterruptedCompile);
+    for (const auto& lock : locks) lock.removeLeftovers();
     return locks;
 }
 
@@ -64,10 +70,10 @@ std::vector<WriteLock> lockTargets(const Project& project) {
 // a failure anywhere leaves them as they were.
 void pack(const Project& project, const std::vector<std::optional<FileStatus>>& measured, CompileLog& log,
           std::uint64_t total) {
-    const auto locks = lockTargets(project);
+    const auto locks = lockTargets(project, log);
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
-    StagedFile resource(project.destination());
+    StagedFile resource(project.destination(), Durability::BuildOutput);
     log.append(kStepDone);
     log.flush();
 
@@ -100,19 +106,16 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         log.flush();
     }
     ahead.writeOut();
-    resource.sync();
 
     stopIfCancelled(log);
-    if (project.mapping() && !project.script().empty()) {
+    if (updatesScript(project)) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
         StagedFile script(project.script());
         writeUpdatedScript(project.script(), namePart(project.destination()), mappingLines.lines(), script);
-        script.sync();
-        // Both complete: only the two renames remain, the resource's first, as
-        // the script's lines point into it.
-        resource.commit();
-        script.commit();
+        // Both complete: the resource goes first, as the script's lines point
+        // into it, and the user's own file changes last.
+        StagedFile::commitPair(resource, script);
         log.append(kStepDone);
         log.flush();
     } else {
