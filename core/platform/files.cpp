@@ -210,7 +210,11 @@ std::string staging::keptName(const std::string& target) { return hiddenName(tar
 std::string staging::uniqueName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return hiddenName(target, "-" + std::to_string(stamp % 1000000007ull) + "-" + std::to_string(counter++));
+    std::string suffix = "-";
+    suffix += std::to_string(stamp % 1000000007ull);
+    suffix += '-';
+    suffix += std::to_string(counter++);
+    return hiddenName(target, suffix);
 }
 
 bool interruptedBetweenRenames(const std::string& resource, const std::string& script) {

@@ -189,6 +189,7 @@ private:
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
+    bool targetExisted_ = false;  // as finish() found it; Windows renames by it
     std::unique_ptr<char[]> buffer_;
 };
 

@@ -248,7 +248,19 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 // Errors from another program holding the file; virus scanners and indexers
 // hold files briefly, so these are tried again for about a second.
-bool isHeldByOther(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+bool isHeldByOther(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// Whether another program holds target so that it cannot be replaced now:
+// asking for the access a replace needs finds that without a failed
+// ReplaceFileW, which leaves a stray file behind on Wine. 0 or the error.
+DWORD heldByOther(const std::wstring& target) {
+    return Handle(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)).valid()
+               ? 0
+               : ::GetLastError();
+}
 
 // Runs step (which returns 0 or an error) until it succeeds, fails for another
 // reason than a file held by another program, or a second has passed.
@@ -259,10 +271,11 @@ DWORD whileHeldByOther(Step&& step) {
     DWORD error = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (attempt > 0) ::Sleep(kPauseMs);
-        error = step();
+        error = step(attempt);
         if (!isHeldByOther(error)) return error;
     }
-    return error;
+    // ReplaceFileW's own code says less than the cause.
+    return error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_SHARING_VIOLATION : error;
 }
 
 }  // namespace
@@ -340,20 +353,27 @@ void StagedFile::finish() {
     const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKeptAttributes;
     if (!::SetFileAttributesW(toWide(temporary_).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
         throw createError(path_);
-    if (old == INVALID_FILE_ATTRIBUTES) return;
-    if (const DWORD error = whileHeldByOther([&]() -> DWORD {
-            const bool free = Handle(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)).valid();
-            return free ? 0 : ::GetLastError();
-        }))
+    targetExisted_ = old != INVALID_FILE_ATTRIBUTES;
+    if (!targetExisted_) return;
+    if (const DWORD error = whileHeldByOther([&](int) { return heldByOther(target); }))
         throw createError(path_, systemMessage(error));
 }
 
+// An existing target is replaced with ReplaceFileW, which keeps its security
+// and works where another program holds it open with FILE_SHARE_DELETE;
+// MoveFileExW gives an absent one its first name.
 void StagedFile::place() {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durability_ == Durability::Flushed ? MOVEFILE_WRITE_THROUGH : 0);
     const std::wstring temporary = toWide(temporary_), target = toWide(target_);
+    const DWORD writeThrough = durability_ == Durability::Flushed ? MOVEFILE_WRITE_THROUGH : 0;
     // On failure the destructor removes the staged file.
-    if (const DWORD error = whileHeldByOther([&]() -> DWORD {
-            return ::MoveFileExW(temporary.c_str(), target.c_str(), flags) ? 0 : ::GetLastError();
+    if (const DWORD error = whileHeldByOther([&](int attempt) -> DWORD {
+            if (!targetExisted_) return ::MoveFileExW(temporary.c_str(), target.c_str(), writeThrough) ? 0 : ::GetLastError();
+            if (attempt > 0)
+                if (const DWORD held = heldByOther(target)) return held;
+            return ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                  nullptr)
+                       ? 0
+                       : ::GetLastError();
         }))
         throw createError(path_, systemMessage(error));
     temporary_.clear();

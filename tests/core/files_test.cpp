@@ -273,7 +273,9 @@ TEST_P(RefusedSecondRename, PutsTheFirstTargetBack) {
         }
     }
     EXPECT_EQ(std::filesystem::exists(first), firstExisted);
-    if (firstExisted) EXPECT_EQ(slurp(first), "old resource");
+    if (firstExisted) {
+        EXPECT_EQ(slurp(first), "old resource");
+    }
     EXPECT_FALSE(interruptedBetweenRenames(first, second));
     EXPECT_EQ(entries(dir), firstExisted ? 2u : 1u) << "a hidden name left behind";
 }

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,24 +58,30 @@ public:
     }
 };
 
-// The system's own rule for links in sticky folders, set for one test and put back after it.
+// The system's own rule for links in sticky folders, set for one test and put
+// back after it. Tests running at once take turns (a lock on the setting's
+// file), so that each puts back what was there before any of them.
 class ProtectedSymlinks {
 public:
-    explicit ProtectedSymlinks(int value) {
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
-        std::ofstream set("/proc/sys/fs/protected_symlinks");
+    explicit ProtectedSymlinks(int value) : turn_(::open(kSetting, O_RDONLY | O_CLOEXEC)) {
+        if (turn_ >= 0) ::flock(turn_, LOCK_EX);
+        std::ifstream(kSetting) >> saved_;
+        std::ofstream set(kSetting);
         set << value << std::flush;
         int now = -1;
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> now;
+        std::ifstream(kSetting) >> now;
         if (!set || now != value)
             unavailable_ = "cannot set fs.protected_symlinks to " + std::to_string(value) + " here";
     }
     ~ProtectedSymlinks() {
-        if (saved_ >= 0) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
+        if (saved_ >= 0) std::ofstream(kSetting) << saved_;
+        if (turn_ >= 0) ::close(turn_);
     }
     const std::string& unavailable() const { return unavailable_; }
 
 private:
+    static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    int turn_;
     int saved_ = -1;
     std::string unavailable_;
 };
