@@ -4,15 +4,19 @@
 # ravelbox-cli.exe statically, checks that they need no DLL beyond the
 # system's, runs the tests and a desktop session of ravelbox.exe, and packs
 # both programs with the README and the licence into
-# build-windows/ravelbox-<version>-windows-x64.zip.
+# build-windows/ravelbox-<version>-windows-x64.zip (to carry anywhere) and
+# build-windows/ravelbox-<version>-windows-x64.msi (the installer), which is
+# tested under Wine as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
 # librsvg2-bin and icoutils make the .exe's icons from our SVGs; Xvfb,
-# xdotool and xwd (x11-apps) run the desktop program's session.
+# xdotool and xwd (x11-apps) run the desktop program's session; locales makes
+# the East Asian locales under which the double-byte code pages are tested;
+# wixl and msitools make the installer.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest libcli11-dev nlohmann-json3-dev librsvg2-bin icoutils
-                  xvfb xdotool x11-apps)
+                  xvfb xdotool x11-apps locales wixl msitools)
 BUILD=build-windows
 DEPS=$BUILD/deps
 TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
@@ -43,6 +47,20 @@ stage_dependencies() {
     cp -r /usr/share/cmake/nlohmann_json "$DEPS/share/cmake/"
 }
 
+# The locales whose ANSI code pages are the double-byte ones (932, 936, 949,
+# 950): without the locale on the system, Wine would fall back to 1252.
+make_locales() {
+    local locale missing=()
+    for locale in ja_JP zh_CN ko_KR zh_TW; do
+        locale -a 2>/dev/null | grep -qix "$locale\.utf-\?8" || missing+=("$locale.UTF-8 UTF-8")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    printf '%s\n' "${missing[@]}" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+}
+
 # Every .exe may import only the DLLs that come with Windows.
 check_no_foreign_dlls() {
     local system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|advapi32|uxtheme|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
@@ -62,7 +80,8 @@ run_tests() {
     # One Wine server for all the tests, instead of one started per test (one
     # still running for this prefix serves as well).
     wineserver --persistent 2>/dev/null || true
-    trap 'wineserver --kill' EXIT
+    # Stopped at the end, if still running (the installer's test comes after).
+    trap 'wineserver --kill 2>/dev/null || true' EXIT
     wineboot --init >/dev/null 2>&1
     ctest --preset windows -j "$(nproc)"
     # The desktop session needs a Wine server that started with its X display
@@ -73,10 +92,10 @@ run_tests() {
 }
 
 # The version is the one project() in CMakeLists.txt gives.
+VERSION="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+
 package() {
-    local version name
-    version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-    name="ravelbox-$version-windows-x64"
+    local name="ravelbox-$VERSION-windows-x64"
     rm -rf "${BUILD:?}/$name" "$BUILD/$name.zip"
     mkdir "$BUILD/$name"
     cp "$BUILD/ravelbox.exe" "$BUILD/ravelbox-cli.exe" README.md LICENSE "$BUILD/$name/"
@@ -85,10 +104,45 @@ package() {
     echo "Packed $BUILD/$name.zip"
 }
 
+# The installer of version $1 in $2, from resources/windows/ravelbox.wxs.
+# wixl writes two things wrong, mended in its tables afterwards: the HKMU
+# registry root (which must be -1, the root that follows the install's scope)
+# and the custom action choosing Program Files for ALLUSERS=1 (which must run
+# at once, type 51, not deferred).
+make_msi() {
+    local version="$1" msi="$2" tables
+    wixl -a x64 -D Version="$version" -D Build="$BUILD" -D Source=. -D Icon="$BUILD/win32/icons/ravelbox.ico" \
+        -D AboutUrl="$(sed -n 's/^RAVELBOX_ABOUT_URL:STRING=//p' "$BUILD/CMakeCache.txt")" \
+        -o "$msi" resources/windows/ravelbox.wxs
+    tables="$(mktemp -d)"
+    msiinfo export "$msi" Registry | awk 'BEGIN {FS = OFS = "\t"} NR > 3 && $2 == "4" {$2 = "-1"} {print}' \
+        >"$tables/Registry.idt"
+    msiinfo export "$msi" CustomAction | awk 'BEGIN {FS = OFS = "\t"} NR > 3 && $2 == "2099" {$2 = "51"} {print}' \
+        >"$tables/CustomAction.idt"
+    msibuild "$msi" -i "$tables/Registry.idt" "$tables/CustomAction.idt"
+    rm -r "$tables"
+}
+
+# The installer, and an older version of it for the upgrade test.
+installer() {
+    local msi="$BUILD/ravelbox-$VERSION-windows-x64.msi"
+    make_msi "$VERSION" "$msi"
+    mkdir -p "$BUILD/msi-test"
+    make_msi 0.9 "$BUILD/msi-test/ravelbox-0.9.msi"
+    scripts/wine-msi-test.sh "$msi" "$BUILD/msi-test/ravelbox-0.9.msi" "$VERSION"
+    echo "Packed $msi"
+}
+
 install_missing "${WINDOWS_PACKAGES[@]}"
+make_locales
 stage_dependencies
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 check_no_foreign_dlls
+# Both programs are linked without their symbol tables.
+for exe in ravelbox.exe ravelbox-cli.exe; do
+    echo "$exe: $(stat -c %s "$BUILD/$exe") bytes"
+done
 run_tests
 package
+installer

@@ -75,6 +75,10 @@ std::string errorBoxText(const std::string& message) {
     return message;
 }
 
+std::string lineBreakWarning(const std::string& path) {
+    return "The name of " + path + " holds a line break; a project file cannot hold it.";
+}
+
 std::string windowTitle(const std::string& projectFileName) {
     if (projectFileName.empty()) return kProgramName;
     return std::string(kProgramName) + " - " + namePart(projectFileName);
@@ -185,6 +189,7 @@ void Application::newProject() {
         view_.beginResetEntries();
         project_.reset();
         view_.endResetEntries();
+        saveAsksForPath_ = loadedUpToNul_ = false;
         selected_.clear();
         view_.selectionChanged(selected_);
         view_.fieldsChanged();
@@ -216,7 +221,10 @@ void Application::load(const std::string& path) {
             // One box for every warning of the load, before any error box.
             if (!warnings.lines.empty()) dialogs_.warning(warnings.lines);
         });
-        loadProject(project_, path, warnings);
+        saveAsksForPath_ = loadedUpToNul_ = false;
+        const LoadFindings findings = loadProject(project_, path, warnings);
+        saveAsksForPath_ = findings.corrupted;
+        loadedUpToNul_ = findings.heldNul;
     }
     rememberRecent(path);
     offerRelocation();
@@ -227,7 +235,9 @@ void Application::load(const std::string& path) {
 // with its files can take them from where they are now.
 void Application::offerRelocation() {
     const auto relocation = findRelocation(project_);
-    if (!relocation || dialogs_.confirm(kRelocationQuestion) != Answer::Yes) return;
+    if (!relocation) return;
+    if (withoutLineBreaks({relocation->to}).empty()) return;
+    if (dialogs_.confirm(kRelocationQuestion) != Answer::Yes) return;
     view_.beginResetEntries();
     Finally shown([this] {
         view_.endResetEntries();
@@ -268,13 +278,15 @@ void Application::save() { run([this] { saveTo(false); }); }
 void Application::saveAs() { run([this] { saveTo(true); }); }
 
 void Application::saveTo(bool askForPath) {
-    std::string path = askForPath ? std::string() : project_.projectFileName();
+    std::string path = askForPath || saveAsksForPath_ ? std::string() : project_.projectFileName();
     if (path.empty()) {
         const std::vector<std::string> chosen = choose(kSaveDialog);
         if (chosen.empty()) return;
         path = chosen.front();
     }
+    if (loadedUpToNul_ && sameFile(path, project_.projectFileName())) dialogs_.warning({kNulNotKeptWarning});
     saveProject(project_, path);
+    saveAsksForPath_ = loadedUpToNul_ = false;
     showTitle();
     rememberRecent(path);
 }
@@ -325,9 +337,20 @@ void Application::addDroppedFiles(const std::vector<std::string>& paths) {
     run([&] { add(paths); });
 }
 
+std::vector<std::string> Application::withoutLineBreaks(std::vector<std::string> paths) {
+    std::vector<std::string> refused;
+    const auto holdsBreak = [](const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; };
+    for (const auto& path : paths)
+        if (holdsBreak(path)) refused.push_back(lineBreakWarning(path));
+    if (refused.empty()) return paths;
+    dialogs_.warning(refused);
+    paths.erase(std::remove_if(paths.begin(), paths.end(), holdsBreak), paths.end());
+    return paths;
+}
+
 void Application::addFolder() {
     run([this] {
-        const std::vector<std::string> chosen = choose(kAddFolderDialog);
+        const std::vector<std::string> chosen = withoutLineBreaks(choose(kAddFolderDialog));
         if (chosen.empty()) return;
         const std::vector<FoundFile> found = filesUnder(chosen.front());
         const auto hidden = static_cast<std::size_t>(
@@ -351,7 +374,8 @@ void Application::addFolder() {
     });
 }
 
-void Application::add(const std::vector<std::string>& paths) {
+void Application::add(const std::vector<std::string>& chosen) {
+    const std::vector<std::string> paths = withoutLineBreaks(chosen);
     if (paths.empty()) return;
     view_.beginInsertEntries(project_.entries().size(), paths.size());
     Finally shown([this] {
@@ -448,7 +472,7 @@ void Application::openContainingFolder() {
 
 void Application::browseDestination() {
     run([this] {
-        const std::vector<std::string> chosen = choose(kDestinationDialog);
+        const std::vector<std::string> chosen = withoutLineBreaks(choose(kDestinationDialog));
         if (chosen.empty()) return;
         project_.setDestination(chosen.front());
         view_.fieldsChanged();
@@ -457,7 +481,7 @@ void Application::browseDestination() {
 
 void Application::browseScript() {
     run([this] {
-        const std::vector<std::string> chosen = choose(kScriptDialog);
+        const std::vector<std::string> chosen = withoutLineBreaks(choose(kScriptDialog));
         if (chosen.empty()) return;
         project_.setScript(chosen.front());  // turns mapping on
         view_.fieldsChanged();

@@ -36,6 +36,15 @@ inline constexpr const char* kRelocationQuestion =
 // How many projects File > Recent projects keeps.
 inline constexpr std::size_t kRecentProjects = 8;
 
+// A project file has one path a line, so a path holding a line break would
+// split into two when the project is read again; such a path is refused where
+// it comes in, with this warning naming it.
+std::string lineBreakWarning(const std::string& path);
+
+// Shown by Save when the loaded project file held a NUL byte.
+inline constexpr const char* kNulNotKeptWarning =
+    "The project file held a NUL byte; the text after it is not kept by this save.";
+
 inline constexpr const char* kUnsavedChangesQuestion =
     "The project contains unsaved changes, would you like to save them?";
 
@@ -138,6 +147,8 @@ private:
     void saveTo(bool askForPath);
     void load(const std::string& path);
     void add(const std::vector<std::string>& paths);
+    // The paths that a project file can hold; a warning names the others.
+    std::vector<std::string> withoutLineBreaks(std::vector<std::string> paths);
     void offerRelocation();
     void rememberRecent(const std::string& path);
     void storeRecent();
@@ -161,6 +172,11 @@ private:
     bool cancelRequested_ = false;
     std::string shownTitle_;
     std::vector<std::string> recent_;
+    // The last load found a file that is not a project: Save asks where to
+    // save rather than write over it.
+    bool saveAsksForPath_ = false;
+    // The last load read the project file up to a NUL byte: Save says so.
+    bool loadedUpToNul_ = false;
     // The check of the resource: the one running, what it was asked, and the
     // last complete result with what it was asked (or the failure that ended it).
     std::unique_ptr<Verification> check_;

@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -30,7 +32,8 @@ using namespace ravelbox;
 
 class StderrWarnings : public WarningSink {
 public:
-    void warning(const std::string& text) override { std::cerr << "Warning: " << text << '\n'; }
+    // One write a line: standard error is unbuffered, and a project may warn of many files.
+    void warning(const std::string& text) override { std::cerr << "Warning: " + text + '\n'; }
 };
 
 // The compile log on standard output, each CR LF written as a newline. Text
@@ -72,7 +75,23 @@ private:
     Clock::time_point lastWrite_{};
 };
 
-void report(const std::exception& failure) { std::cerr << "ravelbox-cli: " << failure.what() << '\n'; }
+// A failure on standard error: the message, and the system's reason where there is one.
+void report(const std::exception& failure) {
+    std::cerr << "ravelbox-cli: " << failure.what();
+    if (const auto* fileError = dynamic_cast<const FileError*>(&failure); fileError && !fileError->reason().empty())
+        std::cerr << ": " << fileError->reason();
+    std::cerr << '\n';
+}
+
+// Output that could not be written (a full disk, a closed pipe) is a failure,
+// as in the system's own tools: exit 1 and say why, never a silent exit 0.
+int checkStdout(int status) {
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int error = errno;
+    std::cerr << "ravelbox-cli: write error" << (error ? std::string(": ") + std::strerror(error) : "") << '\n';
+    return 1;
+}
 
 bool load(Project& project, const std::string& path, LoadOffsets offsets) {
     StderrWarnings warnings;
@@ -223,8 +242,8 @@ int wmain(int argc, wchar_t** wideArgv) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    return run(argc, argv.data());
+    return checkStdout(run(argc, argv.data()));
 }
 #else
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) { return checkStdout(run(argc, argv)); }
 #endif

@@ -45,20 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A name with a break or NUL in it makes lines of its own in the script, so
     // the line counts below would not hold for it.
     if (resname.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return 0;
-    const Lines script = ravelbox::splitLines(rest);
+    // A UTF-8 byte order mark stays first and is no part of the first line.
+    const std::string_view mark = ravelbox::kByteOrderMark;
+    const bool marked = rest.substr(0, mark.size()) == mark;
+    const Lines script = ravelbox::splitLines(rest.substr(marked ? mark.size() : 0));
 
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
     const auto endAt = std::find(headerAt, script.end(), ravelbox::kBlockEnd);
+    // A NUL byte would cut the script: it is refused rather than rewritten.
+    const bool heldNul = rest.find('\0') != std::string_view::npos;
     std::string updatedText;
     try {
         updatedText = ravelbox::updateScriptText(rest, resname, mapping, "s.dsc");
     } catch (const std::runtime_error&) {
-        FUZZ_CHECK(headerAt != script.end() && endAt == script.end());  // the only refusal
+        FUZZ_CHECK(heldNul || (headerAt != script.end() && endAt == script.end()));  // the only refusals
         return 0;
     }
-    const Lines updated = ravelbox::splitLines(updatedText);
-    FUZZ_CHECK(updatedText == ravelbox::joinLines(updated));  // every line ends with CR LF
+    FUZZ_CHECK(!heldNul);
+    FUZZ_CHECK((updatedText.substr(0, mark.size()) == mark) == marked);
+    const std::string_view updatedLines = std::string_view(updatedText).substr(marked ? mark.size() : 0);
+    const Lines updated = ravelbox::splitLines(updatedLines);
+    FUZZ_CHECK(updatedLines == ravelbox::joinLines(updated));  // every line ends with CR LF
     if (headerAt == script.end()) {
         // A new block on top, then the script as it was.
         FUZZ_CHECK(updated.size() == script.size() + mapping.size() + 4);

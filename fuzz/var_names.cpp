@@ -26,7 +26,7 @@ std::string asciiLower(std::string text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     ravelbox::UniqueNames names;
-    std::set<std::string> taken;  // lower-case
+    std::set<std::string> taken{"rscfile"};  // lower-case; the block's own variable from the start
     while (!rest.empty()) {
         const auto cut = rest.find('\n');
         const std::string_view fileName = rest.substr(0, cut);

@@ -22,29 +22,6 @@ void stopIfCancelled(CompileLog& log) {
     if (log.cancelRequested()) throw Cancelled{};
 }
 
-// Why the project cannot be compiled as it stands, or nothing. Checked before
-// anything is created, so a refusal never touches a file. measured is what the
-// refresh found for each entry (nothing for a missing file or a folder).
-const char* refusal(const Project& project, const std::vector<std::optional<FileStatus>>& measured,
-                    std::uint64_t& total) {
-    if (project.destination().empty() || project.entries().empty()) return kNoDestination;
-    const auto destination = fileStatus(project.destination());
-    total = 0;
-    const auto& entries = project.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& status = measured[i];
-        // A destination still to be created is listed when the spellings name one file.
-        if (!status && !destination && sameFile(entries[i].path, project.destination())) return kDestinationListed;
-        if (!status) continue;  // the copy reports it
-        if (destination && status->id == destination->id) return kDestinationListed;
-        total += status->size;
-    }
-    if (!project.script().empty() && sameFile(project.script(), project.destination()))
-        return kScriptIsDestination;
-    if (total > kMaxResourceSize) return kTooLarge;
-    return nullptr;
-}
-
 bool updatesScript(const Project& project) { return project.mapping() && !project.script().empty(); }
 
 // The locks on every file the run writes, so that no other compile writes them
@@ -126,14 +103,48 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
 
 }  // namespace
 
+const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
+    total = 0;
+    const auto& [destinationPath, script, projectFile, paths, measured] = targets;
+    if (destinationPath.empty() || paths.empty()) return kNoDestination;
+    // A project written over by its own compile would be lost with its list.
+    if (!projectFile.empty()) {
+        if (sameFile(projectFile, destinationPath)) return kProjectIsDestination;
+        if (!script.empty() && sameFile(projectFile, script)) return kProjectIsScript;
+    }
+    const auto destination = fileStatus(destinationPath);
+    bool missingSeen = false;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& status = measured[i];
+        // A destination still to be created is listed when the spellings name
+        // one file. Only the first missing file counts: the copy fails there,
+        // before any later one (and a list of many missing files is told so at once).
+        if (!status && !destination && !missingSeen && sameFile(paths[i], destinationPath)) return kDestinationListed;
+        if (!status) {
+            missingSeen = true;
+            continue;  // the copy reports it
+        }
+        if (destination && status->id == destination->id) return kDestinationListed;
+        total += status->size;
+    }
+    if (!script.empty() && sameFile(script, destinationPath)) return kScriptIsDestination;
+    if (total > kMaxResourceSize) return kTooLarge;
+    return nullptr;
+}
+
 CompileResult compile(Project& project, CompileLog& log) {
     const auto measured = project.refreshOffsets();
     log.begin();
     try {
         log.set(kBanner);
         log.flush();
+        std::vector<std::string> paths;
+        paths.reserve(project.entries().size());
+        for (const auto& entry : project.entries()) paths.push_back(entry.path);
         std::uint64_t total = 0;
-        if (const char* reason = refusal(project, measured, total)) {
+        const CompileTargets targets{project.destination(), project.script(), project.projectFileName(), paths,
+                                     measured};
+        if (const char* reason = refusal(targets, total)) {
             log.append(std::string(kFatalError) + reason);
             log.finish();
             return CompileResult::Refused;

@@ -3,8 +3,11 @@
 // file, names each one, and refills the script's generated block.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "project/project.h"
 #include "version.h"
 
@@ -34,12 +37,30 @@ inline constexpr const char* kFatalError = "\r\n\r\nFatal error: ";
 inline constexpr const char* kNoDestination = "you should specify a destination file!";
 inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
+inline constexpr const char* kProjectIsDestination = "the project file cannot be the destination file!";
+inline constexpr const char* kProjectIsScript = "the project file cannot be the script file!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
 inline constexpr const char* kCancelled = "the compile was cancelled.";
 // Followed by the path and "!": a compile refused because another one is
 // writing the same destination or script.
 inline constexpr const char* kAnotherCompile = "another compile is writing ";
 inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
+
+// What the refusals of a compile look at: the project's fields (its file's
+// name empty for a project never saved), its paths in list order, and what a
+// look at each found (nothing for a missing file or a folder).
+struct CompileTargets {
+    const std::string& destination;
+    const std::string& script;
+    const std::string& projectFile;
+    const std::vector<std::string>& paths;
+    const std::vector<std::optional<FileStatus>>& measured;
+};
+
+// Why a compile of targets is refused before anything is created (one of the
+// texts above), or nullptr; total is then the files' total. verify and the
+// compile ask the same, so a check never passes what a compile refuses.
+const char* refusal(const CompileTargets& targets, std::uint64_t& total);
 
 enum class CompileResult { Succeeded, Refused, Cancelled };
 

@@ -25,6 +25,11 @@ std::string MakeVarName(std::string_view fileName) {
     return name;
 }
 
+UniqueNames::UniqueNames(std::size_t expected) {
+    taken_.reserve(expected + 1);
+    taken_.emplace("rscfile", 1);
+}
+
 std::string UniqueNames::take(std::string_view fileName) {
     const std::string base = MakeVarName(fileName);
     std::string key = lowerCase(base);

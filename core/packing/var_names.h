@@ -18,7 +18,8 @@ std::string MakeVarName(std::string_view fileName);
 class UniqueNames {
 public:
     // expected: about how many names the run will take, so the table is sized once.
-    explicit UniqueNames(std::size_t expected = 0) { taken_.reserve(expected); }
+    // "rscfile" is taken from the start: the block's own variable.
+    explicit UniqueNames(std::size_t expected = 0);
 
     // MakeVarName of fileName, followed by the smallest suffix ("", 1, 2, ...)
     // that no name given out before has, ignoring case.

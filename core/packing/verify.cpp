@@ -13,7 +13,7 @@
 namespace ravelbox {
 
 VerifyRequest verifyRequest(const Project& project) {
-    VerifyRequest request{project.destination(), project.mapping(), project.script(), {}};
+    VerifyRequest request{project.destination(), project.mapping(), project.script(), {}, project.projectFileName()};
     request.paths.reserve(project.entries().size());
     for (const auto& entry : project.entries()) request.paths.push_back(entry.path);
     return request;
@@ -70,7 +70,11 @@ constexpr std::size_t kBlock = 256u << 10;
 // What looking a file up costs against the budget, as bytes read would.
 constexpr std::uint64_t kLookUpCost = 4096;
 
+// A file's length now, 0 for one that is missing.
+std::uint64_t sizeNow(const std::optional<FileStatus>& found) { return found ? found->size : 0; }
+
 // Reads until n bytes or the end of the file; returns how many were read.
+
 std::size_t readFull(InputFile& file, char* buffer, std::size_t n) {
     std::size_t have = 0;
     while (have < n) {
@@ -100,7 +104,7 @@ struct Verification::Run {
     Stage stage = Stage::Measure;
     std::size_t next = 0;  // the entry the stage has reached
 
-    std::vector<std::optional<std::uint64_t>> sizes;  // each file's size now; nothing when missing
+    std::vector<std::optional<FileStatus>> found;     // each file now; nothing when missing or a folder
     std::vector<std::uint64_t> recorded;              // the script block's offsets, one per entry, or none
     std::vector<std::uint64_t> starts;                // where each entry's slice starts
     std::vector<std::uint64_t> lengths;               // each entry's slice length
@@ -116,7 +120,7 @@ struct Verification::Run {
 Verification::Verification(VerifyRequest request) : request_(std::move(request)), run_(std::make_unique<Run>()) {
     if (request_.destination.empty() || request_.paths.empty()) throw std::runtime_error(kNoDestination);
     report_.entries.resize(request_.paths.size());
-    run_->sizes.reserve(request_.paths.size());
+    run_->found.reserve(request_.paths.size());
 }
 
 Verification::~Verification() = default;
@@ -130,11 +134,14 @@ bool Verification::advance(std::uint64_t budget) {
     while (run.stage != Run::Stage::Done && used < budget) {
         switch (run.stage) {
         case Run::Stage::Measure: {
-            const auto status = fileStatus(paths[run.next]);
-            if (status && !status->directory) run.sizes.emplace_back(status->size);
-            else run.sizes.emplace_back();
+            auto status = fileStatus(paths[run.next]);
+            if (status && status->directory) status.reset();
+            run.found.push_back(status);
             used += kLookUpCost;
-            if (++run.next == paths.size()) run.stage = Run::Stage::Script;
+            if (++run.next == paths.size()) {
+                refuseWhatACompileRefuses();
+                run.stage = Run::Stage::Script;
+            }
             break;
         }
         case Run::Stage::Script: {
@@ -156,8 +163,18 @@ bool Verification::advance(std::uint64_t budget) {
     return done();
 }
 
+// A project a compile would refuse is never up to date, so a check refuses it too.
+void Verification::refuseWhatACompileRefuses() {
+    std::uint64_t total = 0;
+    const CompileTargets targets{request_.destination, request_.script, request_.projectFile, request_.paths,
+                                 run_->found};
+    if (const char* reason = refusal(targets, total)) throw std::runtime_error(reason);
+}
+
 // The script's block against the lines a compile would write, and the offsets
-// the block records when it names the same files.
+// the block records when it names the same files. The script is read a block
+// at a time, as the compile reads it, and what the compile would fail on
+// (a NUL byte) fails the check.
 void Verification::checkScript() {
     Run& run = *run_;
     if (!request_.mapping || request_.script.empty()) return;
@@ -167,30 +184,35 @@ void Verification::checkScript() {
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         expected.add(paths[i], offset);
-        offset += run.sizes[i].value_or(0);
+        offset += sizeNow(run.found[i]);
     }
-    const std::string text = fileExists(request_.script) ? readFile(request_.script) : std::string();
-    const BlockPlace block = findBlock(scriptLines(text), namePart(request_.destination));
-    if (!block.found) {
+    if (!fileExists(request_.script)) {
         report_.script = ScriptState::NoBlock;
         return;
     }
-    report_.script = ScriptState::Differs;
-    if (!block.ended) return;
-    LineReader lines(block.inside);
+    FileLineReader lines(request_.script);
+    BlockScanner scan(lines, namePart(request_.destination), request_.script);
     bool same = true;
     std::vector<std::uint64_t> recorded;
     recorded.reserve(paths.size());
     std::size_t i = 0;
-    for (std::optional<std::string_view> line; (line = lines.next()); ++i) {
+    while (const auto line = scan.next()) {
+        if (scan.part() != ScriptPart::Inside) continue;
         if (i == paths.size()) {
             same = false;
-            break;
+            continue;
         }
         const std::string& want = expected.lines()[i];
         same = same && *line == want;
         if (const auto at = recordedOffset(*line, want); at && recorded.size() == i) recorded.push_back(*at);
+        ++i;
     }
+    if (scan.part() == ScriptPart::Before) {
+        report_.script = ScriptState::NoBlock;
+        return;
+    }
+    report_.script = ScriptState::Differs;
+    if (scan.part() == ScriptPart::Header || scan.part() == ScriptPart::Inside) return;  // no end line
     if (i != paths.size()) same = false;
     if (same) report_.script = ScriptState::Matches;
     if (recorded.size() == paths.size()) run.recorded = std::move(recorded);
@@ -203,7 +225,7 @@ void Verification::openResource() {
     if (!status || status->directory) {
         report_.resource = ResourceState::Missing;
         for (std::size_t i = 0; i < report_.entries.size(); ++i)
-            if (!run.sizes[i]) report_.entries[i].state = EntryState::Missing;
+            if (!run.found[i]) report_.entries[i].state = EntryState::Missing;
         run.stage = Run::Stage::Done;
         return;
     }
@@ -224,7 +246,7 @@ void Verification::openResource() {
             run.lengths[i] = (i + 1 < n ? recorded[i + 1] : length) - recorded[i];
         } else {
             run.starts[i] = offset;
-            run.lengths[i] = run.sizes[i].value_or(0);
+            run.lengths[i] = sizeNow(run.found[i]);
             offset += run.lengths[i];
         }
     }
@@ -250,11 +272,11 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
         }
     };
     if (!run.file) {
-        if (!run.sizes[i]) {
+        if (!run.found[i]) {
             finishEntry(EntryState::Missing);
             return kLookUpCost;
         }
-        check.size = *run.sizes[i];
+        check.size = run.found[i]->size;
         if (run.lengths[i] != check.size) {
             check.oldSize = run.lengths[i];
             finishEntry(EntryState::SizeChanged);

@@ -28,6 +28,7 @@ struct VerifyRequest {
     bool mapping = false;
     std::string script;
     std::vector<std::string> paths;
+    std::string projectFile;  // the project's own file, which a compile must not write
     bool operator==(const VerifyRequest&) const = default;
 };
 VerifyRequest verifyRequest(const Project& project);
@@ -86,7 +87,9 @@ public:
     Verification& operator=(const Verification&) = delete;
 
     // Does about budget bytes of reading; true once the check is complete.
-    // File errors (a file that cannot be opened or read) are thrown.
+    // File errors (a file that cannot be opened or read) are thrown, and so
+    // is what a compile would refuse or fail on before writing (its own
+    // text): such a project is never up to date.
     bool advance(std::uint64_t budget);
     bool done() const;
     const VerifyRequest& request() const { return request_; }
@@ -95,6 +98,7 @@ public:
 
 private:
     struct Run;
+    void refuseWhatACompileRefuses();
     void checkScript();
     void openResource();
     std::uint64_t compareSome(std::uint64_t budget);

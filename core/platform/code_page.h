@@ -19,6 +19,13 @@ std::string toAnsi(std::wstring_view text);
 // exactly (no look-alike stands in for a missing character).
 std::optional<std::string> toAnsiExactly(std::wstring_view text);
 
+// Where the name part of a path starts: just after its last delimiter (one
+// of delimiters, all ASCII) that is a character of its own. In the double-byte
+// code pages of East Asian Windows (932, 936, 949, 950) the second byte of a
+// character can be a backslash (0x5C), so the bytes are taken a character at
+// a time.
+std::size_t afterLastDelimiter(std::string_view path, std::string_view delimiters);
+
 // A path the user picked (a file dialog, a dropped file) as the program keeps
 // it. A file whose path the ANSI code page cannot hold is refused with a
 // FileError: a project file could not name it and a script could not reach it.

@@ -55,6 +55,19 @@ std::optional<std::string> toAnsiExactly(std::wstring_view text) {
     return out;
 }
 
+std::size_t afterLastDelimiter(std::string_view path, std::string_view delimiters) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        // Lead bytes are never ASCII; the system's table knows the code page's.
+        if (byte >= 0x80 && ::IsDBCSLeadByte(byte))
+            ++i;
+        else if (delimiters.find(path[i]) != std::string_view::npos)
+            start = i + 1;
+    }
+    return start;
+}
+
 std::string pathToAdd(std::wstring_view path) {
     if (auto ansi = toAnsiExactly(path)) return std::move(*ansi);
     throw FileError("Cannot add file " + toAnsi(path) + ": its name has characters that the system's code page (" +

@@ -31,7 +31,8 @@ std::optional<std::string_view> LineReader::next() {
     return line;
 }
 
-FileLineReader::FileLineReader(const std::string& path, std::size_t block) : file_(path), block_(block) {}
+FileLineReader::FileLineReader(const std::string& path, std::size_t block, std::size_t longestLine)
+    : file_(path), block_(block), longestLine_(longestLine) {}
 
 bool FileLineReader::fill() {
     if (ended_) return false;
@@ -43,6 +44,7 @@ bool FileLineReader::fill() {
     const std::size_t got = file_.read(buffer_.data() + end_, block_);
     const char* nul = static_cast<const char*>(std::memchr(buffer_.data() + end_, '\0', got));
     ended_ = got == 0 || nul;
+    nul_ = nul != nullptr;
     end_ = nul ? static_cast<std::size_t>(nul - buffer_.data()) : end_ + got;
     return true;
 }
@@ -63,6 +65,7 @@ std::optional<std::string_view> FileLineReader::next() {
         const char* held = buffer_.data() + begin_;
         const std::size_t size = end_ - begin_;
         scanned = static_cast<std::size_t>(std::find_if(held + scanned, held + size, isBreak) - held);
+        if (scanned > longestLine_) throw LineTooLong(file_.path());
         if (ended_ || (scanned < size && (held[scanned] != '\r' || scanned + 1 < size))) break;
         fill();
     }
@@ -77,7 +80,7 @@ std::optional<std::string_view> FileLineReader::next() {
 void FileLineReader::rewind() {
     file_.rewind();
     begin_ = end_ = 0;
-    ended_ = false;
+    ended_ = nul_ = false;
 }
 
 std::string folderPart(std::string_view path) {

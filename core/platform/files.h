@@ -283,12 +283,20 @@ private:
     std::string_view rest_;
 };
 
+// Thrown by a FileLineReader for a line longer than the longest it was told to take.
+class LineTooLong : public std::runtime_error {
+public:
+    explicit LineTooLong(const std::string& path) : std::runtime_error("A line of file " + path + " is too long") {}
+};
+
 // The lines of a text-line file, split as LineReader splits a text, read a
 // block at a time: a file of any size costs a buffer of one block (or of its
-// longest line), never the whole file.
+// longest line), never the whole file. Given longestLine, a longer line is
+// LineTooLong, so that a file of one huge line costs no more than that.
 class FileLineReader {
 public:
-    explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20);
+    explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20,
+                            std::size_t longestLine = SIZE_MAX);
     // Skips prefix where the text starts with it; returns whether it did. Only
     // before the first line.
     bool skip(std::string_view prefix);
@@ -296,6 +304,9 @@ public:
     std::optional<std::string_view> next();
     // Back to the first byte, through the same open file.
     void rewind();
+    // Once next() has given nothing: whether the text ended at a NUL byte
+    // rather than at the file's end.
+    bool endedAtNul() const { return nul_; }
 
 private:
     // Reads another block behind the bytes not yet taken; false once the text has ended.
@@ -303,9 +314,11 @@ private:
 
     InputFile file_;
     std::size_t block_;
+    std::size_t longestLine_;
     std::string buffer_;
     std::size_t begin_ = 0, end_ = 0;  // the bytes read but not yet taken
     bool ended_ = false;               // end_ is the text's end: the file's, or a NUL
+    bool nul_ = false;                 // a NUL it was
 };
 
 // Every line followed by CR LF, the last one too.

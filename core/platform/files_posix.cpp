@@ -4,9 +4,7 @@
 #include "staging.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -151,7 +149,12 @@ void answerFromListing(const std::string& folder, const std::vector<std::string>
                        const std::vector<std::pair<std::size_t, std::size_t>>& members,
                        std::vector<std::optional<bool>>& answers) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    if (!dir) {
+        // No such folder: none of its paths exists (a moved project's whole list).
+        if (errno == ENOENT || errno == ENOTDIR)
+            for (const auto& member : members) answers[member.first] = false;
+        return;
+    }
     Stat st;
     if (sysFstat(::dirfd(dir), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= members.size() * kFolderBytesPerPath) {
         std::unordered_multimap<std::string_view, std::size_t> wanted;

@@ -6,7 +6,6 @@
 #include "staging.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include <windows.h>
@@ -154,8 +153,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 std::string namePart(std::string_view path) {
-    const auto cut = path.find_last_of("\\/:");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return std::string(path.substr(afterLastDelimiter(path, "\\/:")));
 }
 
 std::optional<FileStatus> measureFile(const std::string& path) {

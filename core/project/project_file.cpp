@@ -32,22 +32,44 @@ void saveProject(Project& project, const std::string& path) {
     }
 }
 
-void loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
+namespace {
+
+// A project's lines, read a block at a time; nothing when a line is longer
+// than a project holds. heldNul tells whether the text ended at a NUL byte.
+std::optional<std::vector<std::string>> readProjectLines(const std::string& path, bool& heldNul) {
+    FileLineReader reader(path, 64u << 10, kLongestProjectLine);
+    std::vector<std::string> lines;
+    try {
+        while (const auto line = reader.next()) lines.emplace_back(*line);
+    } catch (const LineTooLong&) {
+        return std::nullopt;
+    }
+    heldNul = reader.endedAtNul();
+    return lines;
+}
+
+}  // namespace
+
+LoadFindings loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
     project.reset();
     project.setProjectFileName(path);
-    std::vector<std::string> lines = readLines(path);
-    if (lines.size() < 3) {
+    LoadFindings findings;
+    auto lines = readProjectLines(path, findings.heldNul);
+    if (findings.heldNul) warnings.warning(kNulWarning);
+    if (!lines || lines->size() < 3) {
+        findings.corrupted = true;
         warnings.warning(kCorruptedWarning);
     } else {
-        std::vector<std::string> paths(std::make_move_iterator(lines.begin() + 3),
-                                       std::make_move_iterator(lines.end()));
+        std::vector<std::string> paths(std::make_move_iterator(lines->begin() + 3),
+                                       std::make_move_iterator(lines->end()));
         const std::vector<bool> exist = filesExist(paths);
         for (std::size_t i = 0; i < paths.size(); ++i)
             if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
-        project.assign(std::move(lines[0]), !lines[1].empty(), std::move(lines[2]), std::move(paths));
+        project.assign(std::move((*lines)[0]), !(*lines)[1].empty(), std::move((*lines)[2]), std::move(paths));
     }
     project.setModified(false);
     if (offsets == LoadOffsets::Measure) project.refreshOffsets();
+    return findings;
 }
 
 namespace {

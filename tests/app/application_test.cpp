@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "fake_face.h"
+#include "project/project_file.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
@@ -15,6 +18,8 @@ using ravelbox::test::Lines;
 using Rows = std::vector<std::size_t>;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -718,6 +723,129 @@ TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit")
         << "sizes are measured by commands, not by a check";
     EXPECT_EQ(app.statusCheck(), "") << "no destination, nothing to check";
+}
+
+// ---------------------------------------------------------------- hostile names and files
+
+// A path holding CR or LF would split into two lines of the project file: it is
+// refused wherever it comes in, with a warning naming it, and the rest goes on.
+TEST(LineBreaks, APathHoldingOneIsRefusedWhereItComesIn) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeFace&, const TempDir&)> enter;
+        std::function<std::string(const TempDir&)> refused;  // the path the warning names
+        Lines rows;                                          // the name parts listed after
+    };
+    const auto good = [](const TempDir& d) { return d.write("good", "1"); };
+    const Case cases[] = {
+        {"AddFile",
+         [&](FakeFace& f, const TempDir& d) {
+             f.dialogs.fileAnswers.push_back({d.path("b\nad"), good(d)});
+             f.app.addFiles();
+         },
+         [](const TempDir& d) { return d.path("b\nad"); }, {"good"}},
+        {"Drop", [&](FakeFace& f, const TempDir& d) { f.app.addDroppedFiles({good(d), d.path("b\rad")}); },
+         [](const TempDir& d) { return d.path("b\rad"); }, {"good"}},
+        {"Destination",
+         [](FakeFace& f, const TempDir& d) {
+             f.dialogs.fileAnswers.push_back({d.path("r\r\n.dsr")});
+             f.app.browseDestination();
+         },
+         [](const TempDir& d) { return d.path("r\r\n.dsr"); }, {}},
+        {"Script",
+         [](FakeFace& f, const TempDir& d) {
+             f.dialogs.fileAnswers.push_back({d.path("s\n.dsc")});
+             f.app.browseScript();
+         },
+         [](const TempDir& d) { return d.path("s\n.dsc"); }, {}},
+#ifndef _WIN32  // names the system refuses itself
+        {"AFolderHoldingOne",
+         [&](FakeFace& f, const TempDir& d) {
+             d.write("folder/ok", "1");
+             d.write("folder/b\nad", "2");
+             f.dialogs.fileAnswers.push_back({d.path("folder")});
+             f.app.addFolder();
+         },
+         [](const TempDir& d) { return d.path("folder/b\nad"); }, {"ok"}},
+        {"AFolderNamedWithOne",
+         [&](FakeFace& f, const TempDir& d) {
+             d.write("fol\nder/ok", "1");
+             f.dialogs.fileAnswers.push_back({d.path("fol\nder")});
+             f.app.addFolder();
+         },
+         [](const TempDir& d) { return d.path("fol\nder"); }, {}},
+        {"AMovedProjectsNewFolder",
+         [&](FakeFace& f, const TempDir& d) {
+             d.write("new\nplace/a.bmp", "aa");
+             f.dialogs.confirmAnswers.push_back(Answer::Yes);
+             f.app.openStartProject(d.write("new\nplace/p.rsc", "\r\n\r\n\r\n" + d.path("old/a.bmp") + "\r\n"));
+         },
+         [](const TempDir& d) { return d.path("new\nplace/"); }, {"a.bmp"}},
+#endif
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        FakeFace face;
+        c.enter(face, dir);
+        EXPECT_EQ(face.dialogs.warnings.back(), Lines{lineBreakWarning(c.refused(dir))}) << c.name;
+        EXPECT_EQ(std::count(face.dialogs.shown.begin(), face.dialogs.shown.end(), "Confirm"), 0) << c.name;
+        Lines names;
+        for (const auto& entry : face.app.project().entries())
+            names.push_back(std::filesystem::path(entry.path).filename().string());
+        EXPECT_EQ(names, c.rows) << c.name;
+        EXPECT_EQ(face.app.project().destination(), "") << c.name;
+        EXPECT_EQ(face.app.project().script(), "") << c.name;
+    }
+}
+
+// A file that is not a project (a script opened through "All Files") loads as
+// a corrupted project; Save must not write a project over it without asking.
+TEST_F(ApplicationTest, AfterACorruptedLoadSaveAsksWhereToSave) {
+    const std::string script = file("game.dsc", "title x\r\n");
+    app.openStartProject(script);
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{kCorruptedWarning}}));
+    dialogs.shown.clear();
+    app.save();  // cancelled
+    EXPECT_EQ(dialogs.shown, (Lines{"sdSave"}));
+    EXPECT_EQ(slurp(script), "title x\r\n");
+
+    const std::string saved = path("saved.rsc");
+    dialogs.fileAnswers.push_back({saved});
+    app.save();
+    EXPECT_EQ(slurp(saved), "\r\n\r\n\r\n");
+    dialogs.shown.clear();
+    app.save();  // a project now: saved where it is
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(slurp(script), "title x\r\n");
+}
+
+// A project file read up to a NUL byte: saving over it says what is lost.
+TEST_F(ApplicationTest, SavingOverAProjectReadUpToANulByteWarns) {
+    const std::string a = file("a", "1");
+    const std::string project = file("p.rsc", "\r\n\r\n\r\n" + a + "\r\n" + "\0tail\r\n"s);
+    app.openStartProject(project);
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{kNulWarning}}));
+    app.save();
+    EXPECT_EQ(dialogs.warnings.back(), Lines{kNulNotKeptWarning});
+    EXPECT_EQ(slurp(project), "\r\n\r\n\r\n" + a + "\r\n");
+    dialogs.shown.clear();
+    app.save();
+    EXPECT_TRUE(dialogs.shown.empty()) << "said once";
+}
+
+// The error box names the system's reason beside the message.
+TEST_F(CompileTest, TheErrorBoxGivesTheSystemsReason) {
+    const std::string unreachable = path("no-folder/r.dsr");
+    dialogs.fileAnswers.push_back({unreachable});
+    app.browseDestination();
+    app.compile();
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot create file " + unreachable + "."}));
+    ASSERT_EQ(dialogs.details.size(), 1u);
+    EXPECT_FALSE(dialogs.details[0].empty());
+#ifndef _WIN32
+    EXPECT_EQ(dialogs.details[0], "No such file or directory");
+#endif
+    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable)) << "the log keeps its text";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct FakeDialogs : app::Dialogs {
     Lines shown;  // every box in order: the file dialog's name, "Confirm", "Warning", "Error"
     std::vector<Lines> warnings;
     Lines errors;
+    Lines details;  // the system's reason shown with each error
     Lines urls;
     Lines foldersShown;  // by openFolder
     std::vector<app::FileDialog> fileDialogs;
@@ -48,9 +49,10 @@ struct FakeDialogs : app::Dialogs {
         confirmAnswers.erase(confirmAnswers.begin());
         return answer;
     }
-    void error(const std::string& text, const std::string&) override {
+    void error(const std::string& text, const std::string& detail) override {
         shown.push_back("Error");
         errors.push_back(text);
+        details.push_back(detail);
     }
     bool openUrl(const std::string& url) override {
         urls.push_back(url);

@@ -3,24 +3,31 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include "double_byte_names.h"
 #include "platform/code_page.h"
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #endif
 
+#include "packing/compiler.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -193,7 +200,191 @@ TEST(Cli, ListAsJson) {
     EXPECT_EQ(run.out.find("{\n  \"project\""), 0u) << "keys in the documented order";
 }
 
+// What verify and compile --if-changed do with a project a compile refuses: the
+// compile's own refusal, exit 1, nothing written; before, each said "up to date"
+// where the files happened to match.
+TEST(Cli, VerifyAndIfChangedRefuseWhatACompileRefuses) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        // Writes the project (destination, mapping, script, files) into the folder; returns its path.
+        std::function<std::string(const TempDir&)> project;
+    };
+    const auto projectFile = [](const TempDir& d, const std::string& dest, const std::string& mapping,
+                                const std::string& script, const std::string& files) {
+        return d.write("p.rsc", dest + "\r\n" + mapping + "\r\n" + script + "\r\n" + files);
+    };
+    const Case cases[] = {
+        {"ScriptIsDestinationWithMappingOff", ravelbox::kScriptIsDestination,
+         [&](const TempDir& d) {
+             const std::string dest = d.write("r.dsr", "abc");
+             return projectFile(d, dest, "", dest, d.write("a", "abc") + "\r\n");
+         }},
+        {"DestinationListed", ravelbox::kDestinationListed,
+         [&](const TempDir& d) {
+             const std::string dest = d.write("r.dsr", "abc");
+             return projectFile(d, dest, "", "", d.write("a", "abc") + "\r\n" + dest + "\r\n");
+         }},
+        {"LargerThanAResourceCanBe", ravelbox::kTooLarge,
+         [&](const TempDir& d) {
+             const std::string big = d.write("big", "");
+             std::filesystem::resize_file(big, ravelbox::kMaxResourceSize + 1);  // sparse: no disk taken
+             return projectFile(d, d.path("r.dsr"), "", "", big + "\r\n");
+         }},
+        {"ProjectIsDestination", ravelbox::kProjectIsDestination,
+         [&](const TempDir& d) { return projectFile(d, d.path("p.rsc"), "", "", d.write("a", "abc") + "\r\n"); }},
+        {"ProjectIsScript", ravelbox::kProjectIsScript,
+         [&](const TempDir& d) {
+             return projectFile(d, d.path("r.dsr"), "1", d.path("p.rsc"), d.write("a", "abc") + "\r\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string project = c.project(dir);
+        const std::string before = slurp(project), errors = dir.path("stderr");
+        const std::string resource = slurp(dir.path("r.dsr"));
+
+        CliRun run = cli("verify " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + std::string(c.reason) + kLineEnd) << c.name;
+
+        run = cli("compile --if-changed " + q(project));
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + std::string(c.reason) + "\n") << c.name;
+        EXPECT_EQ(slurp(project), before) << c.name;
+        EXPECT_EQ(slurp(dir.path("r.dsr")), resource) << c.name;
+    }
+}
+
+// A script holding a NUL byte (a binary file, a UTF-16 text) would be cut at
+// it: it is not updated, the compile fails with both files as they were, and
+// verify fails the same way rather than saying "up to date".
+TEST(Cli, AScriptHoldingANulByteIsNeverUpdatedNorUpToDate) {
+    const std::string texts[] = {"  rem mine\r\n\0and the rest\r\n"s,
+                                 "\xFF\xFE r\0e\0m\0\r\0\n\0"s};
+    for (const std::string& text : texts) {
+        TempDir dir;
+        const std::string a = dir.write("a", "abc"), dest = dir.write("r.dsr", "old"), script = dir.write("s.dsc", text);
+        const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+        const std::string message = "Cannot update script file " + script + ": it holds a NUL byte (is it a text file?)";
+        const std::string errors = dir.path("stderr");
+
+        CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + message + "\n");
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
+        EXPECT_EQ(slurp(dest), "old");
+        EXPECT_EQ(slurp(script), text);
+
+        run = cli("verify " + q(project) + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + message + kLineEnd);
+    }
+}
+
+// A failure on standard error names the system's reason after the message;
+// the compile's log keeps the message alone.
+TEST(Cli, FailuresNameTheSystemsReason) {
+    TempDir dir;
+    const std::string a = dir.write("a", "abc"), dest = dir.path("no-such-folder/r.dsr");
+    const std::string project = dir.write("p.rsc", dest + "\r\n\r\n\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+#ifdef _WIN32
+    const std::string notFound = "";  // the words differ between versions of the system
+#else
+    const std::string notFound = "No such file or directory";
+#endif
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c : {Case{"compile " + q(project), "Cannot create file " + dest},
+                          Case{"list " + q(dir.path("none.rsc")), "Cannot open file " + dir.path("none.rsc")}}) {
+        const CliRun run = cli(c.args + " 2>" + q(errors));
+        EXPECT_EQ(run.status, 1) << c.args;
+        const std::string line = slurp(errors), start = "ravelbox-cli: " + c.message + ": ";
+        EXPECT_EQ(line.substr(0, start.size()), start) << line;
+        EXPECT_GT(line.size(), start.size() + std::string(kLineEnd).size()) << "a reason follows: " << line;
+        if (!notFound.empty()) {
+            EXPECT_EQ(line, start + notFound + kLineEnd);
+        }
+        if (c.args.rfind("compile", 0) == 0) {
+            EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + c.message + "\n") << "the log keeps its text";
+        }
+    }
+}
+
+// The block's own variable is %%rscfile: a file of that name takes the next one.
+TEST(Cli, AFileNamedRscfileTakesTheNextName) {
+    TempDir dir;
+    const std::string a = dir.write("rscfile", "abc"), b = dir.write("sub/RscFile", "d");
+    const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + b + "\r\n");
+    ASSERT_EQ(cli("compile " + q(project)).status, 0);
+    const std::string text = slurp(script);
+    EXPECT_NE(text.find("\r\n  %%rscfile1 = %%rscfile|0\r\n  %%RscFile2 = %%rscfile|3\r\n"), std::string::npos) << text;
+    const auto list = nlohmann::json::parse(cli("list --json " + q(project)).out);
+    EXPECT_EQ(list["entries"][0]["variable"], "rscfile1");
+    EXPECT_EQ(list["entries"][1]["variable"], "RscFile2");
+}
+
 #ifndef _WIN32
+// Runs ravelbox-cli with its standard output on out and its standard error
+// into errors; SIGPIPE ignored (as a parent may leave it) or at its default.
+CliRun cliWithStdout(int out, bool ignorePipeSignal, const std::vector<std::string>& args, const std::string& errors) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL);
+        ::dup2(out, 1);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(RAVELBOX_CLI)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(RAVELBOX_CLI, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1, {}};
+}
+
+// Output that cannot be written is a failure (exit 1, the reason on standard
+// error), as in the system's own tools; a reader that stops early (| head)
+// ends the program quietly through SIGPIPE.
+TEST(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    const std::string a = dir.write("a", "abc");
+    const std::string project = dir.write("p.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + a + "\r\n");
+    const std::string errors = dir.path("stderr");
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", project}, {"list", "--json", project}, {"compile", project}, {"verify", project}, {"--help"}};
+    for (const auto& args : commands) {
+        const std::string name = args.front() + " " + args[1 % args.size()];
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        CliRun run = cliWithStdout(full, false, args, errors);
+        ::close(full);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: write error: No space left on device\n") << name;
+
+        for (const bool ignored : {true, false}) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);  // nobody reads
+            run = cliWithStdout(ends[1], ignored, args, errors);
+            ::close(ends[1]);
+            if (ignored) {
+                EXPECT_EQ(run.status, 1) << name;
+                EXPECT_EQ(slurp(errors), "ravelbox-cli: write error: Broken pipe\n") << name;
+            } else {
+                EXPECT_EQ(run.status, 128 + SIGPIPE) << name;
+                EXPECT_EQ(slurp(errors), "") << name << ": quiet";
+            }
+        }
+    }
+}
+
 // Runs ravelbox-cli with signal already pending: it arrives as soon as the
 // program stops blocking it, which is before any work, so the test needs no timing.
 CliRun cliWithPendingSignal(int signal, const std::string& projectPath) {
@@ -248,6 +439,29 @@ TEST(Cli, RefusesAnArgumentTheCodePageCannotName) {
     const CliRun run = finish(startShell(ravelbox::toWide(q(program())) + L" list \"" + project + L"\"" + L" 2>NUL"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+}
+
+// Destination, script, packed files and project named with letters whose
+// second byte is "\": the block names the whole destination, each variable is
+// the rule's form of the whole name's bytes.
+TEST(DoubleByteCodePage, TheCliCompileWritesTheWholeNames) {
+    const auto* names = ravelbox::test::doubleByteNames();
+    if (!names) GTEST_SKIP() << "runs under a double-byte code page";
+    const std::string a = names->firstBytes, b = names->secondBytes;
+    TempDir dir;
+    const std::string one = dir.path(a + ".txt"), two = dir.path(b + a + ".bin");
+    const std::string dest = dir.path(a + ".dsr"), script = dir.path(b + ".dsc");
+    ravelbox::replaceFile(one, "one");
+    ravelbox::replaceFile(two, "two");
+    ravelbox::replaceFile(script, "title x\r\n");
+    const std::string project = dir.path(a + b + ".rsc");
+    ravelbox::replaceFile(project, dest + "\r\n1\r\n" + script + "\r\n" + one + "\r\n" + two + "\r\n");
+
+    const CliRun run = cli("compile " + q(project));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(ravelbox::readFile(dest), "onetwo");
+    EXPECT_EQ(ravelbox::readFile(script), ravelbox::test::expectedScript(*names, "title x\r\n"));
+    EXPECT_EQ(cli("list " + q(project)).out, "0\t3\t" + one + "\n3\t3\t" + two + "\n");
 }
 #endif
 

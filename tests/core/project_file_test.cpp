@@ -8,6 +8,8 @@ using namespace ravelbox;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
+using namespace std::string_literals;
+
 namespace {
 
 struct Collect : WarningSink {
@@ -144,6 +146,41 @@ TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {
     }
     EXPECT_TRUE(p.entries().empty());
     EXPECT_EQ(p.projectFileName(), path);
+}
+
+
+// What the loader makes of a file that is not quite a project: a NUL byte ends
+// the text (a warning says so, once); a line longer than any path a project
+// can hold makes it corrupted, read no further than that line.
+TEST(LoadProject, ANulByteEndsTheTextAndALongLineMakesItCorrupted) {
+    const std::string longest(kLongestProjectLine, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> warnings;
+        std::string destination;
+        std::vector<std::string> files;
+        bool corrupted, heldNul;
+    };
+    const Case cases[] = {
+        {"NulInAPath", "D\r\n\r\n\r\nfi\0le\r\nlost\r\n"s, {kNulWarning, missingFileWarning("fi")}, "D",
+         {"fi"}, false, true},
+        {"NulInTheFields", "D\r\n\0\r\n\r\nlost\r\n"s, {kNulWarning, kCorruptedWarning}, "", {}, true, true},
+        {"LongestLine", "D\r\n\r\n\r\n" + longest + "\r\n", {missingFileWarning(longest)}, "D", {longest}, false, false},
+        {"LineTooLong", "D\r\n\r\n\r\n" + longest + "x\r\nmore\r\n", {kCorruptedWarning}, "", {}, true, false},
+        {"OneHugeLine", std::string(4u << 20, 'y'), {kCorruptedWarning}, "", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Project p;
+        Collect warnings;
+        const LoadFindings found = loadProject(p, dir.write("p.rsc", c.text), warnings);
+        EXPECT_EQ(warnings.seen, c.warnings) << c.name;
+        EXPECT_EQ(p.destination(), c.destination) << c.name;
+        EXPECT_EQ(paths(p), c.files) << c.name;
+        EXPECT_EQ(found.corrupted, c.corrupted) << c.name;
+        EXPECT_EQ(found.heldNul, c.heldNul) << c.name;
+    }
 }
 
 }  // namespace

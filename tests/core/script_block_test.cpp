@@ -86,17 +86,30 @@ TEST(UpdateScript, ALargeScriptGetsWhatTheUpdateInMemoryGives) {
     }
 }
 
-TEST(UpdateScript, AHeaderWithoutEndLineLeavesTheScriptAlone) {
-    TempDir dir;
-    const std::string before = "keep\r\n" + H + "\r\nmine\n";
-    const std::string script = dir.write("s.dsc", before);
-    try {
-        updateScript(script, {M1});
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot update script file " + script + ": the generated block has no end line");
+// A header without an end line, or a NUL byte anywhere (past the block too,
+// and in a script without one): the update would lose the author's text, so
+// the script is left alone, in memory and on disk alike.
+TEST(UpdateScript, WhatWouldLoseTextLeavesTheScriptAlone) {
+    const std::string noEnd = ": the generated block has no end line";
+    const std::string nul = ": it holds a NUL byte (is it a text file?)";
+    const std::string z(1, '\0');
+    struct Case {
+        std::string text, what;
+    };
+    for (const Case& c : {Case{"keep\r\n" + H + "\r\nmine\n", noEnd}, Case{"keep\r\n" + z + "gone\r\n", nul},
+                          Case{joinLines({H, M1, E, "tail"}) + z + "gone", nul}, Case{H + "\r\n" + z, nul},
+                          Case{"\xFF\xFEt" + z + "i" + z, nul}}) {
+        TempDir dir;
+        const std::string script = dir.write("s.dsc", c.text);
+        try {
+            updateScript(script, {M1});
+            ADD_FAILURE() << ::testing::PrintToString(c.text);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot update script file " + script + c.what);
+        }
+        EXPECT_EQ(slurp(script), c.text);
+        EXPECT_THROW(updateScriptText(c.text, "res.dsr", {M1}, "s.dsc"), std::runtime_error);
     }
-    EXPECT_EQ(slurp(script), before);
 }
 
 }  // namespace

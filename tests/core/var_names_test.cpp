@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"TakenAhead", {"a1", "a2", "a", "a", "a"}, {"a1", "a2", "a", "a3", "a4"}},
                       NamesCase{"CleanedCollide", {"a.b", "a b", "a_b"}, {"a_b", "a_b1", "a_b2"}},
                       NamesCase{"LaterBaseTakesGap", {"b", "b", "b", "B1"}, {"b", "b1", "b2", "B11"}},
-                      NamesCase{"Empty", {"", ""}, {"", "1"}}),
+                      NamesCase{"Empty", {"", ""}, {"", "1"}},
+                      NamesCase{"RscfileIsTheBlocksOwn", {"rscfile", "RSCFILE", "rscfile1"}, {"rscfile1", "RSCFILE2", "rscfile11"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MappingLine, NamesTheOffsetInTheResource) {

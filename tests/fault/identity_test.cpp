@@ -98,4 +98,31 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"NotYetCreatedThroughLinks", kScriptIsDestination, false, throughDanglingLink, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A project that is its own destination or script would be written over by
+// its own compile: refused, however the project file is spelled, nothing written.
+TEST(ProjectFileIdentity, IsNeitherTheDestinationNorTheScript) {
+    using Alias = std::string (*)(const TempDir&);
+    // The project file stands where the destination's aliases lead: out/res.dsr.
+    for (const Alias alias : {sameSpelling, throughDotDot, throughLinkedFolder, throughFileLink, throughHardLink}) {
+        for (const bool asScript : {false, true}) {
+            TempDir dir;
+            fs::create_directories(dir.path("out"));
+            fs::create_directory_symlink(dir.path("out"), dir.path("linked-out"));
+            const std::string projectFile = dir.write("out/res.dsr", "project\r\n");
+            Project project;
+            project.addFiles({dir.write("a", "1")});
+            project.setProjectFileName(alias(dir));
+            project.setDestination(asScript ? dir.path("r.dsr") : projectFile);
+            if (asScript) project.setScript(projectFile);
+            const auto before = snapshot(dir.root().string());
+
+            FaultLog log;
+            EXPECT_EQ(compile(project, log), CompileResult::Refused);
+            EXPECT_EQ(log.text, std::string(kBanner) + kFatalError + (asScript ? kProjectIsScript : kProjectIsDestination))
+                << project.projectFileName();
+            EXPECT_EQ(snapshot(dir.root().string()), before);
+        }
+    }
+}
+
 }  // namespace
