@@ -595,6 +595,7 @@ std::string Application::statusCheck() const {
     if (!report_) return {};
     const VerifyReport& r = *report_;
     if (r.upToDate()) return "resource up to date";
+    if (r.interrupted) return kInterruptedCompile;
     if (r.resource == ResourceState::Missing) return "the resource is missing";
     std::vector<std::string> parts;
     if (const std::size_t n = r.filesDiffering())

@@ -23,17 +23,23 @@ void stopIfCancelled(CompileLog& log) {
     if (log.cancelRequested()) throw Cancelled{};
 }
 
+bool updatesScript(const Project& project) { return project.mapping() && !project.script().empty(); }
+
 // The locks on every file the run writes, so that no other compile writes them
-// meanwhile. Taken before anything is created.
-std::vector<WriteLock> lockTargets(const Project& project) {
+// meanwhile. Taken before anything is created. With them held, what an earlier
+// compile killed while putting its files in place left is told and removed.
+std::vector<WriteLock> lockTargets(const Project& project, CompileLog& log) {
     std::vector<std::string> targets{project.destination()};
-    if (project.mapping() && !project.script().empty()) targets.push_back(project.script());
+    if (updatesScript(project)) targets.push_back(project.script());
     std::vector<WriteLock> locks;
     for (const auto& target : targets) {
         auto lock = WriteLock::tryLock(target);
         if (!lock) throw std::runtime_error(kAnotherCompile + target + "!");
         locks.push_back(std::move(*lock));
     }
+    if (updatesScript(project) && interruptedBetweenRenames(project.destination(), project.script()))
+        log.append(std::string("\r\n") + project.destination() + ": " + kInterruptedCompile);
+    for (const auto& lock : locks) lock.removeLeftovers();
     return locks;
 }
 
@@ -43,10 +49,10 @@ std::vector<WriteLock> lockTargets(const Project& project) {
 // opened: the files measuring left open, read through these instead of opened again.
 void pack(const Project& project, const std::vector<std::optional<FileStatus>>& measured,
           std::vector<std::unique_ptr<InputFile>>& opened, CompileLog& log, std::uint64_t total) {
-    const auto locks = lockTargets(project);
+    const auto locks = lockTargets(project, log);
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
-    StagedFile resource(project.destination());
+    StagedFile resource(project.destination(), Durability::BuildOutput);
     log.append(kStepDone);
     log.flush();
 
@@ -54,7 +60,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     ReadAhead ahead(entries, measured, opened, resource);
     std::uint64_t offset = 0;
     // The script's lines, only when there is a script to update.
-    const bool mapping = project.mapping() && !project.script().empty();
+    const bool mapping = updatesScript(project);
     MappingLines mappingLines(mapping ? entries.size() : 0);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& path = entries[i].path;
@@ -82,7 +88,6 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         log.flush();
     }
     ahead.writeOut();
-    resource.sync();
 
     stopIfCancelled(log);
     if (mapping) {
@@ -90,11 +95,9 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         log.flush();
         StagedFile script(project.script());
         writeUpdatedScript(project.script(), namePart(project.destination()), mappingLines.lines(), script);
-        script.sync();
-        // Both complete: only the two renames remain, the resource's first, as
-        // the script's lines point into it.
-        resource.commit();
-        script.commit();
+        // Both complete: the resource goes first, as the script's lines point
+        // into it, and the user's own file changes last.
+        StagedFile::commitPair(resource, script);
         log.append(kStepDone);
         log.flush();
     } else {

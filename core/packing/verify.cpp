@@ -26,7 +26,7 @@ std::size_t VerifyReport::filesDiffering() const {
 
 std::size_t VerifyReport::differences() const {
     const bool scriptDiffers = script == ScriptState::Differs || script == ScriptState::NoBlock;
-    return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers;
+    return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers + interrupted;
 }
 
 std::string describe(const EntryCheck& check) {
@@ -43,6 +43,7 @@ std::string describe(const EntryCheck& check) {
 
 std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report) {
     std::vector<std::string> lines;
+    if (report.interrupted) lines.push_back(request.destination + ": " + kInterruptedCompile);
     if (report.resource == ResourceState::Missing)
         lines.push_back(request.destination + ": the resource is missing");
     if (report.resource == ResourceState::Longer)
@@ -164,6 +165,7 @@ void Verification::refuseWhatACompileRefuses() {
 void Verification::checkScript() {
     Run& run = *run_;
     if (!request_.mapping || request_.script.empty()) return;
+    report_.interrupted = interruptedBetweenRenames(request_.destination, request_.script);
     const auto& paths = request_.paths;
     MappingLines expected(paths.size());
     std::uint64_t offset = 0;

@@ -53,6 +53,9 @@ struct VerifyReport {
     std::vector<EntryCheck> entries;  // one per listed file, in list order
     ResourceState resource = ResourceState::Matches;
     ScriptState script = ScriptState::NotJudged;
+    // A compile was killed between putting the resource and the script in
+    // place: the new resource sits with the old script (kInterruptedCompile).
+    bool interrupted = false;
 
     // Entries that are missing, changed or of another size.
     std::size_t filesDiffering() const;
@@ -64,7 +67,7 @@ struct VerifyReport {
 // "size 1078 -> 1102"); empty when nothing does or it was not checked.
 std::string describe(const EntryCheck& check);
 
-// One line per difference, "path: what differs": the resource first, then the
+// One line per difference, "path: what differs": an interrupted compile and the resource first, then the
 // files in list order, then the script.
 std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report);
 

@@ -12,6 +12,9 @@ namespace ravelbox::file_errors {
 std::string lastError();
 
 inline constexpr const char* kNotRegular = "Not a regular file";
+// Why a link at a path is not followed (as the system's protected_symlinks rule has it).
+inline constexpr const char* kForeignLink =
+    "Permission denied: a link of another user's in a shared folder is not followed";
 
 inline FileError openError(const std::string& path, std::string reason = lastError()) {
     return FileError("Cannot open file " + path, std::move(reason));

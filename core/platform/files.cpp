@@ -2,9 +2,11 @@
 // lines, and whole-file reading and writing built on each system's primitives.
 #include "files.h"
 #include "file_errors.h"
+#include "staging.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -12,6 +14,8 @@
 #include <utility>
 
 namespace ravelbox {
+
+using namespace staging;
 
 LineReader::LineReader(std::string_view text) : rest_(text.substr(0, text.find('\0'))) {}
 
@@ -194,19 +198,115 @@ std::uint64_t StagedFile::copyChunk(InputFile& source, std::uint64_t n) {
     return got;
 }
 
+// ---------------------------------------------------------------- staging names
+
+namespace {
+
+constexpr std::size_t kNameMax = 255;
+constexpr const char* kHiddenMark = ".ravelbox";
+// The longest a hidden name adds to the target's name: the leading dot, the
+// mark and uniqueName's two numbers.
+constexpr std::size_t kHiddenExtra = 1 + 9 + 22;
+constexpr std::size_t kHashText = 17;  // "~" and 16 hex digits
+
+// The target's name as its hidden names carry it: whole where it fits, else
+// its first bytes (plain ASCII only, so that no character of any code page is
+// cut in two) and a hash of the whole name.
+std::string hiddenStem(std::string_view name) {
+    if (name.size() + kHiddenExtra <= kNameMax) return std::string(name);
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    std::size_t keep = 0;
+    while (keep < kNameMax - kHiddenExtra - kHashText && static_cast<unsigned char>(name[keep]) < 0x80) ++keep;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string stem(name.substr(0, keep));
+    stem += '~';
+    for (int shift = 60; shift >= 0; shift -= 4) stem += kDigits[(hash >> shift) & 15];
+    return stem;
+}
+
+std::string hiddenName(const std::string& target, std::string_view suffix) {
+    return folderPart(target) + "." + hiddenStem(namePart(target)) + kHiddenMark + std::string(suffix);
+}
+
+}  // namespace
+
+std::string staging::landingName(const std::string& target) { return hiddenName(target, ""); }
+std::string staging::keptName(const std::string& target) { return hiddenName(target, "-old"); }
+std::string staging::uniqueName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string suffix = "-";
+    suffix += std::to_string(stamp % 1000000007ull);
+    suffix += '-';
+    suffix += std::to_string(counter++);
+    return hiddenName(target, suffix);
+}
+
+bool interruptedBetweenRenames(const std::string& resource, const std::string& script) {
+    try {
+        const std::string resourceTarget = staging::replaceTarget(resource);
+        const auto kept = fileStatus(staging::keptName(resourceTarget));
+        const auto now = fileStatus(resourceTarget);
+        return kept && now && kept->id != now->id &&
+               fileStatus(staging::landingName(staging::replaceTarget(script)));
+    } catch (const FileError&) {
+        return false;  // a link that is not followed: nothing of ours lies behind it
+    }
+}
+
+// ---------------------------------------------------------------- WriteLock
+
 WriteLock::WriteLock(WriteLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)) {}
+    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)),
+      target_(std::move(other.target_)) {}
 
 WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = std::exchange(other.handle_, -1);
         lockFile_ = std::move(other.lockFile_);
+        target_ = std::move(other.target_);
     }
     return *this;
 }
 
 WriteLock::~WriteLock() { release(); }
+
+void StagedFile::commit() {
+    finish();
+    place();
+    if (durability_ == Durability::Flushed) syncFolder(target_);
+}
+
+void StagedFile::commitPair(StagedFile& first, StagedFile& second) {
+    first.finish();
+    second.finish();
+    const bool firstExisted = fileStatus(first.target_).has_value();
+    const std::string kept = staging::keptName(first.target_);
+    // Where the file system has no hard links the put-back is not possible;
+    // the second rename was checked when the second file was staged.
+    const bool keptOld = firstExisted && linkFile(first.target_, kept);
+    try {
+        first.place();
+    } catch (...) {
+        if (keptOld) removeFile(kept);
+        throw;
+    }
+    try {
+        second.place();
+    } catch (...) {
+        if (keptOld) putBack(kept, first.target_);
+        else if (!firstExisted) removeFile(first.target_);
+        throw;
+    }
+    if (keptOld) removeFile(kept);
+    // One flush of each folder makes both renames durable.
+    const bool oneFolder = folderPart(first.target_) == folderPart(second.target_);
+    if (second.durability_ == Durability::Flushed || (oneFolder && first.durability_ == Durability::Flushed))
+        syncFolder(second.target_);
+    if (!oneFolder && first.durability_ == Durability::Flushed) syncFolder(first.target_);
+}
 
 void replaceFile(const std::string& path, std::string_view text) {
     StagedFile file(path);

@@ -128,21 +128,35 @@ private:
     std::uint64_t taken_ = 0, released_ = 0;
 };
 
+// How far a staged file is made durable before it takes its target's place.
+enum class Durability {
+    // The user's own text (a script, a project): flushed to disk before the
+    // rename, and the rename made durable, so a power loss never loses it.
+    Flushed,
+    // A build output that can always be made again from its sources: left to
+    // the system's write-back, as compilers and linkers leave theirs.
+    BuildOutput,
+};
+
 // A file written in place of the file at path without ever breaking it: the
 // bytes go to a new file in the same folder, which takes path's place only at
-// commit(), once it is complete on disk and closed. Until then the file at path
-// (the target of a link at path, so the link survives) stays byte for byte as
-// it was; a StagedFile destroyed without commit() removes all it wrote. On
-// Linux the new file has no name until commit() where the file system allows
-// it (O_TMPFILE), so a killed process leaves nothing behind; elsewhere it is a
-// hidden, uniquely named file beside the target that every failure removes.
-// An existing file keeps its permission bits.
+// commit(), once it is complete and closed. Until then the file at path (the
+// target of a link at path, so the link survives) stays byte for byte as it
+// was; a StagedFile destroyed without commit() removes all it wrote. On Linux
+// the new file has no name until commit() where the file system allows it
+// (O_TMPFILE), so a killed process leaves nothing behind; elsewhere it is a
+// hidden file beside the target that every failure removes.
+// An existing file keeps its permission bits (0777), never set-user-ID,
+// set-group-ID or sticky, whoever writes it. A link at path is followed only
+// where the system would follow it on open: in a sticky folder that others may
+// write to, only a link of the writer's own or of the folder's owner.
 // "Cannot create file %s" for a path whose existing file is not a regular file
-// or may not be written, or whose folder takes no new file; "Write error on
-// file %s" when the disk fills or fails. Messages name path as given.
+// or may not be replaced (in a sticky folder: the writer owns neither it nor
+// the folder), whose folder takes no new file, or that is such a link; "Write
+// error on file %s" when the disk fills or fails. Messages name path as given.
 class StagedFile {
 public:
-    explicit StagedFile(const std::string& path);
+    explicit StagedFile(const std::string& path, Durability durability = Durability::Flushed);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -154,16 +168,26 @@ public:
     // copy advances, at most every few MiB.
     template <class OnChunk>
     void copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk);
-    // Flushes every byte to disk: the file is complete and only waits to be put
-    // in place. Nothing more may be written. Lets two files be prepared fully
-    // before either is put in place.
-    void sync();
-    // Puts the file in place of path's target (syncing first if still needed),
-    // closes it and makes the change durable. Once this returns, the destructor
-    // has nothing left to do; if it throws, the target is as it was.
+    // Puts the file in place of path's target (flushed first, as its
+    // durability asks) and closes it. Once this returns, the destructor has
+    // nothing left to do; if it throws, the target is as it was.
     void commit();
+    // Puts two complete files in place, first then second, as one step as far
+    // as a file system allows: both are flushed and named first, then the two
+    // renames follow each other with nothing between them, then their folders
+    // are flushed once. The first target's old file stays reachable under a
+    // hidden name until the second is in place, so that when the second rename
+    // is refused the first target is put back: if this throws, both targets
+    // are as they were. A kill between the two renames leaves what
+    // interruptedBetweenRenames() finds.
+    static void commitPair(StagedFile& first, StagedFile& second);
 
 private:
+    // Flushes (as the durability asks), names and closes the file: only its
+    // rename is left.
+    void finish();
+    // Renames the finished file over the target.
+    void place();
     // Copies up to n bytes as the next piece of the file; returns how many.
     std::uint64_t copyChunk(InputFile& source, std::uint64_t n);
     // The same done by the system without passing the bytes through this
@@ -174,15 +198,27 @@ private:
     void startWriteBack(std::uint64_t n);  // after n more bytes are written
 
     std::string path_;       // as given, for messages
+    Durability durability_;
     std::string target_;     // the file that is replaced: path_ with its links followed
     std::string temporary_;  // the staged file's own name; empty while it has none
     int fd_ = -1;
-    bool synced_ = false;
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
+    bool targetExisted_ = false;  // as finish() found it; Windows renames by it
     std::unique_ptr<char[]> buffer_;
 };
+
+// The message given when a compile killed between putting the resource and the
+// script in place left the new resource with the old script.
+inline constexpr const char* kInterruptedCompile =
+    "an interrupted compile left the resource newer than the script: compile again";
+
+// Whether a StagedFile::commitPair(resource, script) was killed between its two
+// renames: the resource's old file is still kept beside it under its hidden
+// name, the resource is another file, and the script's new text still waits
+// under its own hidden name. Found without writing anything.
+bool interruptedBetweenRenames(const std::string& resource, const std::string& script);
 
 template <class OnChunk>
 void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk) {
@@ -204,34 +240,46 @@ void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk)
 // destination often does not exist yet, and creating it to lock it would leave
 // a file behind when the compile is then refused or fails; locking its folder
 // would keep two compiles of different files in one folder apart for nothing.
-// So the lock is a small lock file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else the temporary folder), named after the identity of
-// the target's folder (device and index, so every spelling and link of the
-// folder agrees) and a hash of the name part, with links at path followed first
-// as StagedFile does. POSIX locks it with flock(); Windows with LockFileEx (or
-// an exclusive, delete-on-close handle), on a name keyed by the volume serial,
-// the folder's file index and the name part with letter case folded.
-// The lock file is removed on release; nothing of it ever lands in the user's
-// folders. Taking the lock also removes the one name a StagedFile of path
-// killed while being put in place may have left (on Linux, the instant between
-// naming the finished file and renaming it over the target).
+// So the lock is a small lock file named after the identity of the target's
+// folder (so every spelling and link of the folder agrees) and a hash of the
+// name part, with links at path followed first as StagedFile does.
+//
+// The lock files live in one folder of the user's, found from the user's
+// account and never from the environment (a desktop session and a cron job
+// find the same one), that no other user may write to: on POSIX ~/.cache/ravelbox
+// of the home folder the user database names, or /tmp/ravelbox-UID for a user
+// without a home of their own; on Windows Ravelbox\Locks in the account's
+// local application data. The folder must be the user's own, a folder and not
+// a link, and open to nobody else; otherwise the lock is refused with the
+// reason, never taken elsewhere. A lock file left by a killed holder is taken
+// over by the next one and removed when it lets go.
 class WriteLock {
 public:
     // Nothing when another process holds the lock for path. "Cannot create
-    // file %s" (naming the lock file) when the lock file cannot be made. A
-    // path whose folder does not exist gets a lock that holds nothing: no file
-    // can be written there.
+    // file %s" (naming the lock file or its folder, with the reason) when the
+    // lock cannot be taken for another reason. A path whose folder does not
+    // exist gets a lock that holds nothing: no file can be written there.
     static std::optional<WriteLock> tryLock(const std::string& path);
+    // The lock file that guards path.
+    static std::string lockFileFor(const std::string& path);
     WriteLock(WriteLock&& other) noexcept;
     WriteLock& operator=(WriteLock&& other) noexcept;
     ~WriteLock();
 
+    // Removes the hidden names a StagedFile of the locked path killed while
+    // being put in place may have left beside it (a finished file waiting to
+    // be renamed, the old file kept for a put-back). Safe only because no
+    // other writer of the path runs while the lock is held.
+    void removeLeftovers() const;
+
 private:
-    WriteLock(std::intptr_t handle, std::string lockFile) : handle_(handle), lockFile_(std::move(lockFile)) {}
+    WriteLock(std::intptr_t handle, std::string lockFile, std::string target)
+        : handle_(handle), lockFile_(std::move(lockFile)), target_(std::move(target)) {}
     void release();
 
     std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
     std::string lockFile_;
+    std::string target_;  // the file guarded, links followed; empty for a lock that holds nothing
 };
 
 // Text-line files: split at CR LF, lone CR or lone LF; a final break adds no

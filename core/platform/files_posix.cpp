@@ -1,11 +1,10 @@
 // The file-system layer on POSIX systems.
 #include "files.h"
 #include "file_errors.h"
+#include "staging.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +19,11 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <dirent.h>
+#include <pwd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,6 +31,7 @@ namespace fs = std::filesystem;
 namespace ravelbox {
 
 using namespace file_errors;
+using namespace staging;
 
 namespace {
 
@@ -310,49 +315,84 @@ bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexc
 
 namespace {
 
-// The file that a replace must end up in: the target of a symbolic link, so
-// the link itself survives.
-fs::path replaceTarget(const std::string& path) {
-    std::error_code ec;
-    const fs::path p(path);
-    if (fs::is_symlink(fs::symlink_status(p, ec))) {
-        const fs::path target = fs::weakly_canonical(p, ec);
-        if (!ec) return target;
+std::string folderOf(const std::string& target) {
+    const std::string folder = folderPart(target);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// Whether this process may act on files as their owner would, whoever owns
+// them (root may have given that up, as the fault tests make it).
+bool mayActAsAnyOwner() {
+#ifdef __linux__
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[CAP_FOWNER / 32].effective >> (CAP_FOWNER % 32)) & 1u;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+bool isSticky(const Stat& folder) { return folder.st_mode & S_ISVTX; }
+
+// Whether the system follows a link in folder for this process: in a sticky
+// folder that others may write to, only a link of this process's user or of
+// the folder's owner (the protected_symlinks rule, applied whatever the
+// system's setting).
+bool followable(const Stat& folder, const Stat& link) {
+    if (!isSticky(folder) || !(folder.st_mode & S_IWOTH)) return true;
+    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// Whether this process may rename another file over st in folder: in a sticky
+// folder only the owner of the file or of the folder, or a process allowed to
+// act as any owner, may.
+bool replaceable(const Stat& folder, const Stat& st) {
+    const uid_t me = ::geteuid();
+    return !isSticky(folder) || st.st_uid == me || folder.st_uid == me || mayActAsAnyOwner();
+}
+
+}  // namespace
+
+std::string staging::replaceTarget(const std::string& path) {
+    // Only the links at path itself are read here; links in its folders are the
+    // system's to follow, under its own rules, when the path is used.
+    std::string current = path;
+    for (int hop = 0;; ++hop) {
+        Stat link;
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        if (hop == 40) throw createError(path, std::strerror(ELOOP));  // as the system gives up on a loop
+        Stat folder;
+        if (sysStat(folderOf(current), &folder) == 0 && !followable(folder, link)) throw createError(path, kForeignLink);
+        std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) throw createError(path);
+        target.resize(static_cast<std::size_t>(n));
+        current = target.front() == '/' ? target : folderPart(current) + target;
     }
-    return p;
 }
 
-std::string folderOf(const fs::path& target) {
-    return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+bool staging::linkFile(const std::string& existing, const std::string& name) {
+    return ::link(existing.c_str(), name.c_str()) == 0;
+}
+void staging::removeFile(const std::string& path) { ::unlink(path.c_str()); }
+void staging::putBack(const std::string& kept, const std::string& target) { ::rename(kept.c_str(), target.c_str()); }
+
+void staging::syncFolder(const std::string& target) {
+    Descriptor dir{sysOpen(folderOf(target), O_RDONLY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
-// The hidden names a staged file of target goes by beside it. The landing name
-// is fixed: an unnamed file is linked under it just before it is renamed over
-// the target, and the next holder of the target's WriteLock removes what a kill
-// in that instant left. Otherwise (the landing name taken, or no unnamed files)
-// the name is unique to this attempt.
-fs::path landingName(const fs::path& target) {
-    fs::path name = target;
-    name.replace_filename("." + target.filename().string() + ".ravelbox");
-    return name;
-}
-std::string uniqueName(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return landingName(target).string() + "-" + std::to_string(stamp % 1000000007ull) + "-" +
-           std::to_string(counter++);
-}
+namespace {
 
 // Gives a new file a free hidden name beside target through make(name), which
-// returns false with errno set; returns the name.
+// returns false with errno set; returns the name. The landing name first: the
+// next holder of the target's WriteLock knows it and removes what a kill left.
 template <class Make>
-std::string claimName(const fs::path& target, const std::string& shownPath, bool landingFirst, Make&& make) {
-    if (landingFirst) {
-        const std::string landing = landingName(target).string();
-        if (make(landing)) return landing;
-        if (errno != EEXIST) throw createError(shownPath);
-    }
+std::string claimName(const std::string& target, const std::string& shownPath, Make&& make) {
+    const std::string landing = landingName(target);
+    if (make(landing)) return landing;
+    if (errno != EEXIST) throw createError(shownPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = uniqueName(target);
         if (make(name)) return name;
@@ -378,28 +418,37 @@ int createUnnamed(const std::string& folder) {
 int createUnnamed(const std::string&) { return -1; }
 #endif
 
-void syncFolder(const fs::path& target) {
-    // Makes a rename durable; a failure here cannot undo it, so it is ignored.
-    Descriptor dir{sysOpen(folderOf(target), O_RDONLY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
+// Refuses (as "Cannot create file path") a target this process could not put a
+// new file in place of: its folder takes no new name, or, in a sticky folder,
+// neither the old file nor the folder is this process's. Checked before
+// anything is written, so that the rename at the end is not refused.
+void checkReplaceable(const std::string& path, const std::string& target, const Stat* old) {
+    const std::string folder = folderOf(target);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) throw createError(path);
+    Stat dir;
+    if (old && sysStat(folder, &dir) == 0 && !replaceable(dir, *old)) throw createError(path, std::strerror(EPERM));
 }
 
 }  // namespace
 
-StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTarget(path).string()) {
+StagedFile::StagedFile(const std::string& path, Durability durability)
+    : path_(path), durability_(durability), target_(replaceTarget(path)) {
     // An existing file must be one this process could overwrite, as when
     // writing it in place: a folder, a device or a read-only file is refused.
     Stat old;
     const bool replacing = sysStat(target_, &old) == 0;
     if (replacing && !isRegular(old)) throw createError(path, kNotRegular);
     if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) throw createError(path);
+    checkReplaceable(path, target_, replacing ? &old : nullptr);
     fd_ = createUnnamed(folderOf(target_));
     if (fd_ < 0)
-        temporary_ = claimName(target_, path, false, [&](const std::string& name) {
+        temporary_ = claimName(target_, path, [&](const std::string& name) {
             fd_ = sysOpen(name, kExclusiveFlags);
             return fd_ >= 0;
         });
-    if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+    // Only the permission bits: set-user-ID and the like on a file whose bytes
+    // another user chose would hand that user this process's rights.
+    if (replacing && ::fchmod(fd_, old.st_mode & 0777) != 0) {
         const FileError error = createError(path);
         discard();
         throw error;
@@ -420,13 +469,14 @@ void StagedFile::write(const char* data, std::size_t n) {
     startWriteBack(n);
 }
 
-// The disk starts on the bytes written while the rest are still being copied,
-// so the flush before the file is put in place has little left to wait for.
+// The disk starts on the bytes of a file to be flushed while the rest are
+// still being copied, so the flush before it is put in place has little left
+// to wait for. A build output is left to the system's own write-back.
 void StagedFile::startWriteBack(std::uint64_t n) {
     written_ += n;
 #ifdef __linux__
     constexpr std::uint64_t kStep = 8u << 20;
-    if (written_ - writtenBack_ < kStep) return;
+    if (durability_ != Durability::Flushed || written_ - writtenBack_ < kStep) return;
     ::sync_file_range(fd_, static_cast<off_t>(writtenBack_), static_cast<off_t>(written_ - writtenBack_),
                       SYNC_FILE_RANGE_WRITE);
     writtenBack_ = written_;
@@ -456,49 +506,66 @@ std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 #endif
 }
 
-void StagedFile::sync() {
-    if (sysSync(fd_) != 0) throw writeError(path_);
-    synced_ = true;
-}
-
-void StagedFile::commit() {
-    if (!synced_) sync();
+void StagedFile::finish() {
+    if (durability_ == Durability::Flushed && sysSync(fd_) != 0) throw writeError(path_);
 #ifdef O_TMPFILE
     if (temporary_.empty()) {
-        // A target still absent gets the finished file's first name directly;
-        // one already there is replaced through the landing name.
         const std::string unnamed = procPath(fd_);
-        if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            discard();
-            syncFolder(target_);
-            return;
-        }
-        if (errno != EEXIST) throw createError(path_);
-        temporary_ = claimName(target_, path_, true, [&](const std::string& name) {
+        temporary_ = claimName(target_, path_, [&](const std::string& name) {
             return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
     }
 #endif
-    const int fd = fd_;
-    fd_ = -1;
-    if (sysClose(fd) != 0) throw writeError(path_);
+    if (sysClose(std::exchange(fd_, -1)) != 0) throw writeError(path_);
+}
+
+void StagedFile::place() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw createError(path_);  // the destructor removes it
     temporary_.clear();
-    syncFolder(target_);
 }
 
 // ---------------------------------------------------------------- WriteLock
 
 namespace {
 
-// Where lock files live: the user's runtime folder, private to the user and
-// emptied at logout, else the temporary folder.
-fs::path lockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return runtime;
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    return ec ? fs::path("/tmp") : temp;
+// Makes folder a private folder of this user's, or refuses with "Cannot create
+// file FOLDER" and the reason: it must be a folder and not a link, be the
+// user's own, and be open to nobody else.
+void makePrivateFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw createError(folder);
+    Stat st;
+    if (::lstat(folder.c_str(), &st) != 0) throw createError(folder);
+    if (!S_ISDIR(st.st_mode)) throw createError(folder, "It is not a folder");
+    if (st.st_uid != ::geteuid()) throw createError(folder, "It belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) throw createError(folder);
+}
+
+// The user's home folder as the user database names it (never $HOME), when it
+// is a folder of the user's own; empty otherwise.
+std::string ownHome() {
+    const uid_t me = ::geteuid();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{}, *found = nullptr;
+    while (::getpwuid_r(me, &entry, buffer.data(), buffer.size(), &found) == ERANGE) buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/') return {};
+    Stat st;
+    if (sysStat(found->pw_dir, &st) != 0 || !isDirectory(st) || st.st_uid != me) return {};
+    return found->pw_dir;
+}
+
+// Where this user's lock files live (see WriteLock), made ready for them.
+std::string lockFolder() {
+    if (const std::string home = ownHome(); !home.empty()) {
+        const std::string cache = home + (home.back() == '/' ? ".cache" : "/.cache");
+        if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) throw createError(cache);
+        const std::string folder = cache + "/ravelbox";
+        makePrivateFolder(folder);
+        return folder;
+    }
+    const std::string folder = "/tmp/ravelbox-" + std::to_string(::geteuid());
+    makePrivateFolder(folder);
+    return folder;
 }
 
 std::uint64_t nameHash(std::string_view name) {
@@ -507,19 +574,28 @@ std::uint64_t nameHash(std::string_view name) {
     return hash;
 }
 
+// The lock file's name for target, whose folder is folder.
+std::string lockName(const Stat& folder, const std::string& target) {
+    return "ravelbox-" + std::to_string(folder.st_dev) + "-" + std::to_string(folder.st_ino) + "-" +
+           std::to_string(nameHash(namePart(target))) + ".lock";
+}
+
 }  // namespace
 
+std::string WriteLock::lockFileFor(const std::string& path) {
+    const std::string target = replaceTarget(path);
+    Stat folder;
+    if (sysStat(folderOf(target), &folder) != 0) return {};
+    return lockFolder() + "/" + lockName(folder, target);
+}
+
 std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
-    const fs::path target = replaceTarget(path);
+    const std::string target = replaceTarget(path);
     Stat folder;
     // Nobody writes a file into a folder that is not there: nothing to guard,
     // and creating the file reports why.
-    if (sysStat(folderOf(target), &folder) != 0) return WriteLock(-1, {});
-    const std::string lockFile =
-        (lockFolder() / ("ravelbox-" + std::to_string(::geteuid()) + "-" + std::to_string(folder.st_dev) + "-" +
-                         std::to_string(folder.st_ino) + "-" +
-                         std::to_string(nameHash(target.filename().string())) + ".lock"))
-            .string();
+    if (sysStat(folderOf(target), &folder) != 0) return WriteLock(-1, {}, {});
+    const std::string lockFile = lockFolder() + "/" + lockName(folder, target);
     for (;;) {
         Descriptor d{sysOpen(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC)};
         if (d.fd < 0) throw createError(lockFile);
@@ -536,13 +612,16 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
         if (sysFstat(d.fd, &held) != 0) throw createError(lockFile);
         if (sysStat(lockFile, &current) != 0 || current.st_ino != held.st_ino || current.st_dev != held.st_dev)
             continue;
-        // No other writer of target runs: a landing name left beside it is a
-        // killed writer's, never to be renamed into place.
-        ::unlink(landingName(target).c_str());
-        WriteLock lock(d.fd, lockFile);
+        WriteLock lock(d.fd, lockFile, target);
         d.fd = -1;
         return lock;
     }
+}
+
+void WriteLock::removeLeftovers() const {
+    if (target_.empty()) return;
+    ::unlink(landingName(target_).c_str());
+    ::unlink(keptName(target_).c_str());
 }
 
 void WriteLock::release() {

@@ -3,18 +3,21 @@
 // runtime's narrow file calls or std::filesystem, whose narrow paths are UTF-8.
 #include "files.h"
 #include "file_errors.h"
+#include "staging.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include "code_page.h"
 
 namespace ravelbox {
 
 using namespace file_errors;
+using namespace staging;
 
 namespace {
 
@@ -248,18 +251,6 @@ std::optional<std::wstring> finalPath(HANDLE file) {
     return final;
 }
 
-// The file that a replace must end up in: where links at path lead, so that a
-// link survives. Where that path is one the code page cannot name, the file at
-// path itself.
-std::string replaceTarget(const std::string& path) {
-    if (namesDevice(toWide(path))) return path;
-    Handle file(openForStatus(toWide(path), 0));
-    if (!file.valid()) return path;
-    const auto final = finalPath(file.h);
-    if (!final) return path;
-    return toAnsiExactly(*final).value_or(path);
-}
-
 std::wstring folderOf(const std::wstring& path) {
     const auto cut = path.find_last_of(L"\\/");
     return cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
@@ -276,28 +267,25 @@ bool isHeldByOther(DWORD error) {
            error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
-// Puts temp in place of target, target's attributes and security kept.
-// Returns 0 or the error of the last try.
-DWORD putInPlace(const std::wstring& temp, const std::wstring& target) {
-    const DWORD old = ::GetFileAttributesW(target.c_str());
-    if (old == INVALID_FILE_ATTRIBUTES) {
-        if (!::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
-        return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
-    }
-    const DWORD kept = old & kKeptAttributes;
-    if (!::SetFileAttributesW(temp.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL)) return ::GetLastError();
+// Whether another program holds target so that it cannot be replaced now:
+// asking for the access a replace needs finds that without a failed
+// ReplaceFileW, which leaves a stray file behind on Wine. 0 or the error.
+DWORD heldByOther(const std::wstring& target) {
+    return Handle(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)).valid()
+               ? 0
+               : ::GetLastError();
+}
+
+// Runs step (which returns 0 or an error) until it succeeds, fails for another
+// reason than a file held by another program, or a second has passed.
+template <class Step>
+DWORD whileHeldByOther(Step&& step) {
     constexpr int kTries = 20;
     constexpr DWORD kPauseMs = 50;
     DWORD error = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (attempt > 0) ::Sleep(kPauseMs);
-        // Asking first for the access a replace needs finds a held file without
-        // a failed ReplaceFileW, which leaves a stray file behind on Wine.
-        const bool free = Handle(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)).valid();
-        if (free && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                   nullptr))
-            return 0;
-        error = ::GetLastError();
+        error = step(attempt);
         if (!isHeldByOther(error)) return error;
     }
     // ReplaceFileW's own code says less than the cause.
@@ -306,9 +294,32 @@ DWORD putInPlace(const std::wstring& temp, const std::wstring& target) {
 
 }  // namespace
 
-// The staged file is a hidden, uniquely named file beside the target, which
-// every failure removes.
-StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTarget(path)) {
+// The file that a replace must end up in: where links at path lead, so that a
+// link survives. Where that path is one the code page cannot name, the file at
+// path itself.
+std::string staging::replaceTarget(const std::string& path) {
+    if (namesDevice(toWide(path))) return path;
+    Handle file(openForStatus(toWide(path), 0));
+    if (!file.valid()) return path;
+    const auto final = finalPath(file.h);
+    if (!final) return path;
+    return toAnsiExactly(*final).value_or(path);
+}
+
+bool staging::linkFile(const std::string& existing, const std::string& name) {
+    return ::CreateHardLinkW(toWide(name).c_str(), toWide(existing).c_str(), nullptr);
+}
+void staging::removeFile(const std::string& path) { ::DeleteFileW(toWide(path).c_str()); }
+void staging::putBack(const std::string& kept, const std::string& target) {
+    ::MoveFileExW(toWide(kept).c_str(), toWide(target).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+// Windows makes a rename durable with the rename itself (MOVEFILE_WRITE_THROUGH).
+void staging::syncFolder(const std::string&) {}
+
+// The staged file is a hidden file beside the target, under the landing name
+// where it is free, which every failure removes.
+StagedFile::StagedFile(const std::string& path, Durability durability)
+    : path_(path), durability_(durability), target_(replaceTarget(path)) {
     const std::wstring target = toWide(target_);
     if (path.empty() || namesDevice(target)) throw createError(path, kNotRegular);
     // An existing file must be one that may be overwritten: a folder or a
@@ -317,13 +328,8 @@ StagedFile::StagedFile(const std::string& path) : path_(path), target_(replaceTa
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
         throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
-
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = folderPart(target_);
-    const std::string name = namePart(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = folder + "." + name + ".ravelbox-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                     std::to_string(counter++);
+        temporary_ = attempt == 0 ? landingName(target_) : uniqueName(target_);
         const HANDLE file = ::CreateFileW(toWide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -351,16 +357,38 @@ void StagedFile::write(const char* data, std::size_t n) { writeAll(toHandle(fd_)
 // Windows copies files only whole (CopyFileExW): a slice goes through this process.
 std::uint64_t StagedFile::kernelCopy(InputFile&, std::uint64_t) { return 0; }
 
-void StagedFile::sync() {
-    if (!::FlushFileBuffers(toHandle(fd_))) throw writeError(path_);
-    synced_ = true;
+// Also waits (a second at most) for the target to be free of other programs,
+// so that the rename itself is rarely the step that finds it held.
+void StagedFile::finish() {
+    if (durability_ == Durability::Flushed && !::FlushFileBuffers(toHandle(fd_))) throw writeError(path_);
+    if (!::CloseHandle(toHandle(std::exchange(fd_, -1)))) throw writeError(path_);
+    const std::wstring target = toWide(target_);
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKeptAttributes;
+    if (!::SetFileAttributesW(toWide(temporary_).c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+        throw createError(path_);
+    targetExisted_ = old != INVALID_FILE_ATTRIBUTES;
+    if (!targetExisted_) return;
+    if (const DWORD error = whileHeldByOther([&](int) { return heldByOther(target); }))
+        throw createError(path_, systemMessage(error));
 }
 
-void StagedFile::commit() {
-    if (!synced_) sync();
-    if (!::CloseHandle(toHandle(std::exchange(fd_, -1)))) throw writeError(path_);
+// An existing target is replaced with ReplaceFileW, which keeps its security
+// and works where another program holds it open with FILE_SHARE_DELETE;
+// MoveFileExW gives an absent one its first name.
+void StagedFile::place() {
+    const std::wstring temporary = toWide(temporary_), target = toWide(target_);
+    const DWORD writeThrough = durability_ == Durability::Flushed ? MOVEFILE_WRITE_THROUGH : 0;
     // On failure the destructor removes the staged file.
-    if (const DWORD error = putInPlace(toWide(temporary_), toWide(target_)))
+    if (const DWORD error = whileHeldByOther([&](int attempt) -> DWORD {
+            if (!targetExisted_) return ::MoveFileExW(temporary.c_str(), target.c_str(), writeThrough) ? 0 : ::GetLastError();
+            if (attempt > 0)
+                if (const DWORD held = heldByOther(target)) return held;
+            return ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                  nullptr)
+                       ? 0
+                       : ::GetLastError();
+        }))
         throw createError(path_, systemMessage(error));
     temporary_.clear();
 }
@@ -375,30 +403,58 @@ std::uint64_t nameHash(std::wstring_view name) {
     return hash;
 }
 
-std::wstring tempFolder() {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
-    return n > 0 && n <= MAX_PATH ? std::wstring(folder, n) : L".\\";
+// Where this user's lock files live: found from the account (the known folder
+// for local application data), never from TEMP or TMP, and private to the
+// user by its place in the profile. Made ready for them.
+std::wstring lockFolder() {
+    wchar_t* appData = nullptr;
+    const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &appData);
+    const std::wstring base = SUCCEEDED(found) && appData ? appData : L"";
+    ::CoTaskMemFree(appData);
+    if (base.empty()) throw createError("LocalAppData", systemMessage(static_cast<DWORD>(found)));
+    std::wstring folder = base;
+    for (const wchar_t* part : {L"\\Ravelbox", L"\\Locks"}) {
+        folder += part;
+        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw createError(toAnsi(folder));
+    }
+    return folder + L"\\";
+}
+
+// The lock file's name for target (a full path) in folder, a handle on its folder.
+std::wstring lockName(const BY_HANDLE_FILE_INFORMATION& folder, const std::wstring& target) {
+    // The name as the file system compares it: letter case folded.
+    std::wstring name = target.substr(target.find_last_of(L"\\/") + 1);
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return L"ravelbox-" + std::to_wstring(folder.dwVolumeSerialNumber) + L"-" +
+           std::to_wstring(statusOf(folder).id.index) + L"-" + std::to_wstring(nameHash(name)) + L".lock";
+}
+
+// The lock file for the file path names, or nothing when its folder is not there.
+std::optional<std::wstring> lockFileOf(const std::wstring& target) {
+    Handle folder(openForStatus(folderOf(target), 0));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!folder.valid() || !::GetFileInformationByHandle(folder.h, &info)) return std::nullopt;
+    return lockFolder() + lockName(info, target);
 }
 
 }  // namespace
+
+std::string WriteLock::lockFileFor(const std::string& path) {
+    const auto lockFile = lockFileOf(fullPath(toWide(replaceTarget(path))));
+    return lockFile ? toAnsi(*lockFile) : std::string();
+}
 
 // The lock file is opened by every contender, locked by one (LockFileEx, which
 // the system drops with its holder), and deleted by the system once the last
 // handle on it closes, however its holder ends.
 std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
-    const std::wstring target = fullPath(toWide(replaceTarget(path)));
-    Handle folder(openForStatus(folderOf(target), 0));
-    BY_HANDLE_FILE_INFORMATION info;
+    const std::string targetPath = replaceTarget(path);
+    const auto found = lockFileOf(fullPath(toWide(targetPath)));
     // Nobody writes a file into a folder that is not there: nothing to guard,
     // and creating the file reports why.
-    if (!folder.valid() || !::GetFileInformationByHandle(folder.h, &info)) return WriteLock(-1, {});
-    // The name as the file system compares it: letter case folded.
-    std::wstring name = target.substr(target.find_last_of(L"\\/") + 1);
-    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
-    const std::wstring lockFile = tempFolder() + L"ravelbox-" + std::to_wstring(info.dwVolumeSerialNumber) + L"-" +
-                                  std::to_wstring(statusOf(info).id.index) + L"-" +
-                                  std::to_wstring(nameHash(name)) + L".lock";
+    if (!found) return WriteLock(-1, {}, {});
+    const std::wstring& lockFile = *found;
     const std::string shownLockFile = toAnsi(lockFile);
     // A lock file whose last handle is closing cannot be opened for a moment.
     constexpr int kTries = 100;
@@ -415,9 +471,15 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
             if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
             throw createError(shownLockFile);
         }
-        return WriteLock(reinterpret_cast<std::intptr_t>(file.release()), shownLockFile);
+        return WriteLock(reinterpret_cast<std::intptr_t>(file.release()), shownLockFile, targetPath);
     }
     throw createError(shownLockFile);
+}
+
+void WriteLock::removeLeftovers() const {
+    if (target_.empty()) return;
+    removeFile(landingName(target_));
+    removeFile(keptName(target_));
 }
 
 void WriteLock::release() {

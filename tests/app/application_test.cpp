@@ -689,6 +689,25 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     EXPECT_EQ(app.statusCheck(), "2 files changed since the resource was written; the script's block differs");
 }
 
+// A compile killed between putting the resource and the script in place (the
+// old resource still under its kept name, the new script under its landing
+// name) is named as such until a compile mends it.
+TEST_F(CompileTest, TheStatusNamesACompileInterruptedBetweenItsRenames) {
+    app.compile();
+    app.closeProgress();
+    std::filesystem::create_hard_link(dest, path(".r.dsr.ravelbox-old"));
+    std::filesystem::copy_file(script, path(".s.dsc.ravelbox"));
+    std::filesystem::remove(dest);
+    std::ofstream(dest, std::ios::binary) << "xyz";
+    app.windowActivated();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), kInterruptedCompile);
+    app.compile();
+    app.closeProgress();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+}
+
 TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     const std::string big = path("big");
     std::ofstream(big, std::ios::binary).close();

@@ -4,6 +4,7 @@
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
+#include "packing/verify.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
@@ -60,6 +61,60 @@ TEST_F(CompileTest, PacksEndToEndNamesEachFileAndFillsTheScript) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     EXPECT_TRUE(p.modified()) << "a compile neither saves nor clears the flag";
 }
+
+// What a compile killed while putting its resource and script in place leaves
+// beside them, by the moment of the kill: the next compile, and verify before
+// it, tell the mixed pair apart from the others, and the compile removes it all.
+enum class KilledAt { BeforeTheRenames, BetweenTheRenames, AfterTheRenames };
+struct KilledCase {
+    const char* name;
+    KilledAt moment;
+};
+
+class KilledWhilePuttingInPlace : public CompileTest, public ::testing::WithParamInterface<KilledCase> {};
+
+TEST_P(KilledWhilePuttingInPlace, OnlyAMixedPairIsReportedAndTheNextCompileRemovesTheLeftovers) {
+    const std::string a = dir.write("a", "abc");
+    p.addFiles({a});
+    p.setDestination(dest);
+    p.setScript(script);
+    ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+    const std::string oldScript = slurp(script);
+
+    // The hidden names beside the two files, as the killed compile left them.
+    const std::string kept = dir.path("out/.res.dsr.ravelbox-old"), resourceLanding = dir.path("out/.res.dsr.ravelbox"),
+                      scriptLanding = dir.path(".prog.dsc.ravelbox");
+    const KilledAt moment = GetParam().moment;
+    std::filesystem::create_hard_link(dest, kept);
+    dir.write(".prog.dsc.ravelbox", oldScript);  // the same block: the files did not change
+    if (moment == KilledAt::BeforeTheRenames) {
+        dir.write("out/.res.dsr.ravelbox", "the new resource");
+    } else {
+        dir.write("out/new", "the new resource");
+        std::filesystem::rename(dir.path("out/new"), dest);
+    }
+    if (moment == KilledAt::AfterTheRenames) std::filesystem::rename(scriptLanding, script);
+
+    const bool mixed = moment == KilledAt::BetweenTheRenames;
+    EXPECT_EQ(interruptedBetweenRenames(dest, script), mixed);
+    const VerifyRequest request = verifyRequest(p);
+    const auto lines = differenceLines(request, verify(request));
+    EXPECT_EQ(!lines.empty() && lines.front() == dest + ": " + kInterruptedCompile, mixed) << ::testing::PrintToString(lines);
+
+    log.text.clear();
+    ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(log.text.find(kInterruptedCompile) != std::string::npos, mixed) << log.text;
+    for (const auto& leftover : {kept, resourceLanding, scriptLanding}) EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+    EXPECT_EQ(slurp(dest), "abc");
+    EXPECT_EQ(slurp(script), oldScript);
+    EXPECT_TRUE(verify(request).upToDate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledWhilePuttingInPlace,
+                         ::testing::Values(KilledCase{"BeforeTheRenames", KilledAt::BeforeTheRenames},
+                                           KilledCase{"BetweenTheRenames", KilledAt::BetweenTheRenames},
+                                           KilledCase{"AfterTheRenames", KilledAt::AfterTheRenames}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {
     p.addFiles({dir.write("a", "1")});

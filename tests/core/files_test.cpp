@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 using namespace ravelbox;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
+const std::string kSeparatorText(1, ravelbox::test::kSeparator);
 
 namespace {
 
@@ -241,6 +245,137 @@ TEST(ReplaceFile, FailureLeavesNothingBehind) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+// Writes text through a StagedFile of path, not yet committed.
+std::unique_ptr<StagedFile> staged(const std::string& path, const std::string& text) {
+    auto file = std::make_unique<StagedFile>(path);
+    file->write(text.data(), text.size());
+    return file;
+}
+
+std::size_t entries(const TempDir& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.root()), {}));
+}
+
+// Names up to the system's limit, whose hidden names while they are replaced
+// would pass it, are written and replaced every time, alone and as a pair.
+class LongName : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongName, IsReplacedEveryTimeAloneAndAsAPair) {
+    TempDir dir;
+    const std::size_t length = GetParam();
+    const std::string first = dir.path(std::string(length - 4, 'r') + ".dsr");
+    const std::string second = dir.path(std::string(length - 4, 's') + ".dsc");
+    for (const std::string text : {"one", "two", "three"}) {
+        replaceFile(first, text);
+        EXPECT_EQ(slurp(first), text);
+        const auto a = staged(first, text + "a"), b = staged(second, text + "b");
+        StagedFile::commitPair(*a, *b);
+        EXPECT_EQ(slurp(first), text + "a");
+        EXPECT_EQ(slurp(second), text + "b");
+        EXPECT_EQ(entries(dir), 2u) << "a hidden name left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UpToTheLimit, LongName, ::testing::Values(200, 223, 224, 246, 250, 254, 255));
+
+// A second rename refused after the first has been done (here the second
+// target turned into a folder meanwhile) puts the first target back as it was:
+// an old file, or none.
+class RefusedSecondRename : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RefusedSecondRename, PutsTheFirstTargetBack) {
+    TempDir dir;
+    const bool firstExisted = GetParam();
+    const std::string first = dir.path("res.dsr"), second = dir.path("game.dsc");
+    if (firstExisted) dir.write("res.dsr", "old resource");
+    dir.write("game.dsc", "old script");
+    {
+        const auto a = staged(first, "new resource"), b = staged(second, "new script");
+        std::filesystem::remove(second);
+        std::filesystem::create_directories(second + kSeparatorText + "inside");
+        try {
+            StagedFile::commitPair(*a, *b);
+            FAIL() << "renamed over a folder";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + second);
+        }
+    }
+    EXPECT_EQ(std::filesystem::exists(first), firstExisted);
+    if (firstExisted) {
+        EXPECT_EQ(slurp(first), "old resource");
+    }
+    EXPECT_FALSE(interruptedBetweenRenames(first, second));
+    EXPECT_EQ(entries(dir), firstExisted ? 2u : 1u) << "a hidden name left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(OldFileOrNone, RefusedSecondRename, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OldFile" : "NoFile"; });
+
+#ifndef _WIN32
+// The environment of the run (a desktop session, a cron job, a shell with its
+// own temporary folder) does not change which lock guards a file.
+TEST(WriteLock, IsTheSameWhateverTheEnvironment) {
+    TempDir dir;
+    const std::string target = dir.path("res.dsr");
+    struct Environment {
+        const char* runtime;  // XDG_RUNTIME_DIR, or unset
+        const char* temp;     // TMPDIR, or unset
+    };
+    const std::string elsewhere = dir.path("");
+    const Environment environments[] = {{nullptr, nullptr}, {elsewhere.c_str(), nullptr}, {nullptr, elsewhere.c_str()}};
+    const auto set = [](const char* name, const char* value) { value ? ::setenv(name, value, 1) : ::unsetenv(name); };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto runtime = saved("XDG_RUNTIME_DIR"), temp = saved("TMPDIR");
+    for (const auto& holding : environments) {
+        set("XDG_RUNTIME_DIR", holding.runtime);
+        set("TMPDIR", holding.temp);
+        auto held = WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        const std::string lockFile = WriteLock::lockFileFor(target);
+        for (const auto& asking : environments) {
+            set("XDG_RUNTIME_DIR", asking.runtime);
+            set("TMPDIR", asking.temp);
+            EXPECT_FALSE(WriteLock::tryLock(target)) << "a second compile ran beside the first";
+            EXPECT_EQ(WriteLock::lockFileFor(target), lockFile);
+        }
+    }
+    set("XDG_RUNTIME_DIR", runtime ? runtime->c_str() : nullptr);
+    set("TMPDIR", temp ? temp->c_str() : nullptr);
+}
+
+// A lock file left by a killed holder (here: one nobody holds) is taken over
+// and removed when its new holder lets go.
+TEST(WriteLock, TakesOverAndRemovesALeftLockFile) {
+    TempDir dir;
+    const std::string target = dir.path("res.dsr");
+    const std::string lockFile = WriteLock::lockFileFor(target);
+    std::ofstream(lockFile) << "";
+    {
+        auto held = WriteLock::tryLock(target);
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+}
+
+// A replaced file keeps its permission bits and nothing more, whoever owned
+// it: set-user-ID, set-group-ID and sticky never pass to bytes written anew.
+TEST(ReplaceFile, KeepsOnlyThePermissionBits) {
+    TempDir dir;
+    const std::string path = dir.write("tool", "old");
+    for (const mode_t mode : {04755, 02750, 06711, 01644, 0604}) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        replaceFile(path, "new");
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode & 0777) << std::oct << mode;
+    }
+}
+#endif
 
 TEST(SameFile, SeesThroughSpellingsAndLinks) {
     TempDir dir;

@@ -305,6 +305,29 @@ TEST(WriteLock, IsOneForEverySpellingOfTheFile) {
     EXPECT_TRUE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR."))) << "released with its holder";
 }
 
+// The temporary folder of the environment (TEMP, TMP) does not change which
+// lock guards a file: a build script with its own TEMP and the desktop agree.
+TEST(WriteLock, IsTheSameWhateverTheTemporaryFolder) {
+    TempDir dir;
+    const std::string target = dir.path("res.dsr");
+    const std::wstring elsewhere = toWide(dir.path(""));
+    const auto saved = [](const wchar_t* name) {
+        wchar_t value[32768];
+        const DWORD n = ::GetEnvironmentVariableW(name, value, 32768);
+        return std::wstring(value, n);
+    };
+    const std::wstring temp = saved(L"TEMP"), tmp = saved(L"TMP");
+    auto held = WriteLock::tryLock(target);
+    ASSERT_TRUE(held);
+    const std::string lockFile = WriteLock::lockFileFor(target);
+    ::SetEnvironmentVariableW(L"TEMP", elsewhere.c_str());
+    ::SetEnvironmentVariableW(L"TMP", elsewhere.c_str());
+    EXPECT_FALSE(WriteLock::tryLock(target)) << "a second compile ran beside the first";
+    EXPECT_EQ(WriteLock::lockFileFor(target), lockFile);
+    ::SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    ::SetEnvironmentVariableW(L"TMP", tmp.c_str());
+}
+
 // Devices are there, as a FIFO is on Linux, but are refused as files; the
 // spelling as in a folder is a device too.
 TEST(Devices, AreRefusedLikeAFifo) {

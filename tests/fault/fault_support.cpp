@@ -9,6 +9,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -16,6 +20,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace ravelbox::test {
 
@@ -110,6 +116,87 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
         }
     }
     return files;
+}
+
+namespace {
+
+// Runs argv[0] (a full path) with argv, stdout and stderr into one pipe; the
+// exit status and the output.
+CliRun run(const std::vector<std::string>& argv) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    CliRun result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (failed) return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace
+
+LocalUser::LocalUser(const std::string& role, const std::string& home) {
+    if (::geteuid() != 0) {
+        unavailable_ = "making a second local user needs root";
+        return;
+    }
+    name_ = "rb" + role + std::to_string(::getpid());
+    const std::string homeFolder = home.empty() ? "/nonexistent" : home;
+    // useradd waits for no one: another test making a user holds the password file a moment.
+    CliRun made;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        made = run({"/usr/sbin/useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-d", homeFolder, name_});
+        if (made.status != 1 && made.status != 10) break;
+        ::usleep(100000);
+    }
+    if (made.status != 0) {
+        unavailable_ = "useradd " + name_ + " failed: " + made.output;
+        return;
+    }
+    made_ = true;
+    const passwd* entry = ::getpwnam(name_.c_str());
+    if (!entry) {
+        unavailable_ = "no such user after useradd: " + name_;
+        return;
+    }
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+    if (!home.empty()) {
+        fs::create_directories(home);
+        ::chmod(home.c_str(), 0700);
+        give(home);
+    }
+}
+
+LocalUser::~LocalUser() {
+    if (!made_) return;
+    for (int attempt = 0; attempt < 50 && run({"/usr/sbin/userdel", name_}).status == 10; ++attempt) ::usleep(100000);
+    // The lock folder of a user without a home.
+    std::error_code ec;
+    fs::remove_all("/tmp/ravelbox-" + std::to_string(uid_), ec);
+}
+
+void LocalUser::give(const std::string& path) const { ::lchown(path.c_str(), uid_, gid_); }
+
+CliRun runCliAs(const LocalUser& user, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid()),
+                                  "--regid=" + std::to_string(user.gid()), "--clear-groups", "--", RAVELBOX_CLI};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run(argv);
 }
 
 std::string compileError(Project& project, CompileLog& log) {

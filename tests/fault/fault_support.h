@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "packing/compiler.h"
 
@@ -55,6 +56,36 @@ struct FaultLog : CompileLog {
     void finish() override {}
     void progress(std::uint64_t, std::uint64_t) override { onProgress(); }
 };
+
+// A local user made for one test (useradd) and removed after it (userdel).
+// unavailable() tells why when no user can be made here (not root, no
+// useradd). home, when given, becomes the user's own home folder.
+class LocalUser {
+public:
+    explicit LocalUser(const std::string& role, const std::string& home = {});
+    ~LocalUser();
+    LocalUser(const LocalUser&) = delete;
+    LocalUser& operator=(const LocalUser&) = delete;
+    const std::string& unavailable() const { return unavailable_; }
+    const std::string& name() const { return name_; }
+    unsigned uid() const { return uid_; }
+    unsigned gid() const { return gid_; }
+    // Gives path (not following a link at it) to this user.
+    void give(const std::string& path) const;
+
+private:
+    std::string name_, unavailable_;
+    unsigned uid_ = 0, gid_ = 0;
+    bool made_ = false;
+};
+
+// ravelbox-cli run as user through setpriv: its exit status and all it wrote
+// to standard output and standard error.
+struct CliRun {
+    int status = -1;
+    std::string output;
+};
+CliRun runCliAs(const LocalUser& user, const std::vector<std::string>& arguments);
 
 // The message of the error compile() throws, or "" when it succeeds.
 std::string compileError(Project& project, CompileLog& log);

@@ -1,8 +1,9 @@
-// ravelbox-cli killed with SIGKILL in the middle of a compile: the resource and
-// the script are each whole, old or new, and nothing else is left beside them
-// but, for a kill in the instant between naming a finished file and putting it
-// in place, that file under its hidden landing name, which the next compile
-// removes.
+// ravelbox-cli killed with SIGKILL at moments spread over a whole compile, the
+// renames at its end included: the resource and the script are each whole, old
+// or new, never the new resource with the old script, and nothing else is left
+// beside them but, for a kill while they are put in place, the finished files
+// under their hidden landing names and the old resource under its kept name,
+// which the next compile removes with the lock file.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "fault_support.h"
+#include "platform/files.h"
 #include "temp_dir.h"
 
 using namespace ravelbox::test;
@@ -27,7 +29,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFiles = 3000;
-constexpr int kKills = 16;
+constexpr int kKills = 25;
 
 // Starts ravelbox-cli compile project, its output thrown away.
 pid_t startCompile(const std::string& project) {
@@ -89,6 +91,7 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
     // Moments spread over a whole run and a little past it, whatever the machine's speed.
     std::mt19937 random(20261215);
     std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 6 / 5);
+    int mixedPairs = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         for (const auto& [name, bytes] : old) dir.write("disk/out/" + name, bytes);
         const pid_t pid = startCompile(project);
@@ -98,18 +101,24 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
         waitFor(pid);
 
         auto after = snapshot(dir.path("disk/out"));
-        for (const auto& [name, bytes] : fresh) {
-            const auto landing = after.find("." + name + ".ravelbox");
-            if (landing == after.end()) continue;
-            EXPECT_EQ(landing->second, bytes) << landing->first << " after kill " << kill;
-            after.erase(landing);
-        }
+        const auto leftover = [&](const std::string& name, const std::string& bytes) {
+            const auto found = after.find(name);
+            if (found == after.end()) return;
+            EXPECT_EQ(found->second, bytes) << name << " after kill " << kill;
+            after.erase(found);
+        };
+        for (const auto& [name, bytes] : fresh) leftover("." + name + ".ravelbox", bytes);
+        leftover(".res.dsr.ravelbox-old", old.at("res.dsr"));
         ASSERT_EQ(after.size(), 2u) << "after kill " << kill << ": something besides the resource and the script";
         for (const auto& [name, bytes] : after)
             EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new after kill " << kill;
+        const bool newResource = after["res.dsr"] == fresh.at("res.dsr"), newScript = after["game.dsc"] == fresh.at("game.dsc");
+        mixedPairs += newResource != newScript;
     }
+    EXPECT_EQ(mixedPairs, 0) << "kills left a resource and a script of different compiles";
     ASSERT_EQ(waitFor(startCompile(project)), 0) << "a killed compile's lock blocks a later one";
     EXPECT_EQ(snapshot(dir.path("disk/out")), fresh);
+    EXPECT_FALSE(fs::exists(ravelbox::WriteLock::lockFileFor(dir.path("disk/out/res.dsr")))) << "a lock file left";
     unmount(dir.path("disk"));
 }
 
