@@ -1,7 +1,9 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <sstream>
 #include <utility>
 
 #include "packing/extract.h"
@@ -37,6 +39,8 @@ public:
 private:
     Done done_;
 };
+
+constexpr const char* kPlaceKey = "mainWindow/placement";
 
 std::string folderKey(const FileDialog& dialog) { return "folders/" + dialog.name; }
 
@@ -172,8 +176,7 @@ bool Application::maybeSave() {
     if (!project_.modified()) return true;
     switch (dialogs_.confirm(kUnsavedChangesQuestion)) {
     case Answer::Yes:
-        saveTo(false);
-        return true;
+        return saveTo(false);
     case Answer::No:
         project_.setModified(false);
         return true;
@@ -187,7 +190,7 @@ bool Application::maybeSave() {
 
 void Application::newProject() {
     run([this] {
-        if (!maybeSave() || project_.modified()) return;
+        if (!maybeSave()) return;
         view_.beginResetEntries();
         project_.reset();
         view_.endResetEntries();
@@ -200,7 +203,7 @@ void Application::newProject() {
 
 void Application::open() {
     run([this] {
-        if (!maybeSave() || project_.modified()) return;
+        if (!maybeSave()) return;
         const std::vector<std::string> chosen = choose(kOpenDialog);
         if (!chosen.empty()) load(chosen.front());
     });
@@ -258,7 +261,7 @@ void Application::openRecent(std::size_t index) {
             dialogs_.warning({"The project \"" + path + "\" no longer exists; it was removed from the recent projects."});
             return;
         }
-        if (!maybeSave() || project_.modified()) return;
+        if (!maybeSave()) return;
         load(path);
     });
 }
@@ -279,11 +282,11 @@ void Application::storeRecent() {
 void Application::save() { run([this] { saveTo(false); }); }
 void Application::saveAs() { run([this] { saveTo(true); }); }
 
-void Application::saveTo(bool askForPath) {
+bool Application::saveTo(bool askForPath) {
     std::string path = askForPath || saveAsksForPath_ ? std::string() : project_.projectFileName();
     if (path.empty()) {
         const std::vector<std::string> chosen = choose(kSaveDialog);
-        if (chosen.empty()) return;
+        if (chosen.empty()) return false;
         path = chosen.front();
     }
     if (loadedUpToNul_ && sameFile(path, project_.projectFileName())) dialogs_.warning({kNulNotKeptWarning});
@@ -291,6 +294,7 @@ void Application::saveTo(bool askForPath) {
     saveAsksForPath_ = loadedUpToNul_ = false;
     showTitle();
     rememberRecent(path);
+    return true;
 }
 
 void Application::compile() {
@@ -318,7 +322,7 @@ void Application::exit() { view_.closeWindow(); }
 bool Application::closeRequested() {
     if (compileState_ != CompileState::Idle) return false;
     bool allowed = false;
-    run([&] { allowed = maybeSave() && !project_.modified(); });
+    run([&] { allowed = maybeSave(); });
     return allowed;
 }
 
@@ -329,6 +333,26 @@ bool Application::closeProgress() {
     return true;
 }
 
+bool Application::escapeProgress() {
+    if (compileState_ != CompileState::Running) return closeProgress();
+    cancelCompile();
+    return false;
+}
+
+std::optional<WindowPlace> Application::windowPlace() const {
+    std::istringstream saved(settings_.value(kPlaceKey));
+    WindowPlace p;
+    if (!(saved >> p.left >> p.top >> p.right >> p.bottom >> p.maximised) || p.right <= p.left || p.bottom <= p.top)
+        return std::nullopt;
+    return p;
+}
+
+void Application::setWindowPlace(const WindowPlace& p) {
+    std::ostringstream text;
+    text << p.left << ' ' << p.top << ' ' << p.right << ' ' << p.bottom << ' ' << (p.maximised ? 1 : 0);
+    settings_.setValue(kPlaceKey, text.str());
+}
+
 // ---------------------------------------------------------------- Project
 
 void Application::addFiles() {
@@ -336,7 +360,10 @@ void Application::addFiles() {
 }
 
 void Application::addDroppedFiles(const std::vector<std::string>& paths) {
-    run([&] { add(paths); });
+    std::vector<std::string> files;
+    for (const std::string& path : paths)
+        if (const auto status = fileStatus(path); !status || !status->directory) files.push_back(path);
+    if (!files.empty()) run([&] { add(files); });
 }
 
 std::vector<std::string> Application::withoutLineBreaks(std::vector<std::string> paths) {
@@ -387,6 +414,13 @@ void Application::add(const std::vector<std::string>& chosen) {
     });
     project_.addFiles(paths);
 }
+
+bool Application::canRun(Command id) const {
+    const auto canRun = commandRow(id).canRun;
+    return !canRun || std::invoke(canRun, *this);
+}
+
+void Application::trigger(Command id) { std::invoke(commandRow(id).run, *this); }
 
 bool Application::canRemove() const { return compileState_ == CompileState::Idle && !selected_.empty(); }
 

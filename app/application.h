@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.h"
-#include "main_view.h"
+#include "app/commands.h"
+#include "app/dialogs.h"
+#include "app/main_view.h"
+#include "app/settings.h"
 #include "packing/compiler.h"
 #include "packing/verify.h"
 #include "project/project.h"
-#include "settings.h"
 
 namespace ravelbox::app {
 
@@ -49,6 +50,13 @@ inline constexpr const char* kNulNotKeptWarning =
 inline constexpr const char* kUnsavedChangesQuestion =
     "The project contains unsaved changes, would you like to save them?";
 
+// Where the main window was when it last closed, in the face's own
+// coordinates: the rectangle of its normal (not maximised) state.
+struct WindowPlace {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool maximised = false;
+};
+
 // The error box's text: the message with a full stop added when its last
 // character sorts after ".".
 std::string errorBoxText(const std::string& message);
@@ -69,7 +77,12 @@ public:
     // The selected rows, ascending.
     const std::vector<std::size_t>& selectedRows() const { return selected_; }
     CompileState compileState() const { return compileState_; }
-    // Whether Remove, Move Up, Move Down and Open Containing Folder can act.
+    // Whether a command of the menu and toolbar can act: what both faces show
+    // as its entry's and button's enabled state.
+    bool canRun(Command id) const;
+    // Runs a command, as its menu entry, toolbar button or shortcut does.
+    void trigger(Command id);
+    // The commands' own conditions, which canRun() asks through the command rows.
     bool canRemove() const;
     bool canMoveUp() const;
     bool canMoveDown() const;
@@ -119,7 +132,8 @@ public:
     // The user dragged the selected rows in front of the row before (the row
     // count: to the end).
     void moveSelectedBefore(std::size_t before);
-    // Files dropped onto the window, added as Add File adds them.
+    // Paths dropped onto the window, added as Add File adds them; folders
+    // among them are left out.
     void addDroppedFiles(const std::vector<std::string>& paths);
     // The project named on the command line, opened once the main window is
     // first shown. Nothing happens for an empty path.
@@ -136,6 +150,13 @@ public:
     // which is only once the run has finished; the main window then takes
     // commands again.
     bool closeProgress();
+    // Escape in the progress window: Cancel while the run is on, else a close
+    // request (closeProgress()). True when the window may hide.
+    bool escapeProgress();
+
+    // The main window's place as it last closed, if one was kept.
+    std::optional<WindowPlace> windowPlace() const;
+    void setWindowPlace(const WindowPlace& place);
 
     // The main window became the active one again: files may have changed
     // meanwhile, so the resource is checked again.
@@ -147,10 +168,11 @@ public:
 private:
     class ProgressLog;
 
-    // Asks about unsaved changes: true to go on. Answered Yes, it saves, and
-    // the project may still be modified if the save dialog was cancelled.
+    // Asks about unsaved changes: true to go on. Answered Yes, it saves; a
+    // cancelled save dialog then stops the command.
     bool maybeSave();
-    void saveTo(bool askForPath);
+    // False when the save dialog was cancelled.
+    bool saveTo(bool askForPath);
     void load(const std::string& path);
     void add(const std::vector<std::string>& paths);
     // The paths that a project file can hold; a warning names the others.

@@ -1,7 +1,8 @@
 #pragma once
 // What a face shows of the main window. The application tells its view of
 // every change; the view reads the values from Application (project(),
-// title(), selectedRow(), compileState()) and keeps none of its own.
+// title(), selectedRows(), compileState(), canRun(), recentProjects(), the
+// status texts) and keeps none of its own.
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "paced_log.h"
+#include "app/paced_log.h"
 
 namespace ravelbox::app {
 
@@ -9,28 +9,41 @@ constexpr std::chrono::milliseconds kRepaintInterval{16};
 void PacedLog::begin() {
     done_ = total_ = 0;
     repaintedOnce_ = false;
+    showRunStarted();
+    showProgress(0);
+}
+
+void PacedLog::set(const std::string& text) {
+    pending_ = text;
+    clearText();
 }
 
 void PacedLog::progress(std::uint64_t done, std::uint64_t total) {
     done_ = done;
     total_ = total;
+    repaintIfDue();
 }
 
-bool PacedLog::repaintDue() const {
-    return !repaintedOnce_ || std::chrono::steady_clock::now() - lastRepaint_ >= kRepaintInterval;
+void PacedLog::finish() {
+    showPending();
+    showRunFinished();
 }
 
-void PacedLog::repainted() {
+void PacedLog::repaintIfDue() {
+    if (repaintedOnce_ && std::chrono::steady_clock::now() - lastRepaint_ < kRepaintInterval) return;
+    showPending();
+    letEventsRun();
     lastRepaint_ = std::chrono::steady_clock::now();
     repaintedOnce_ = true;
 }
 
-std::string PacedLog::takePending() {
-    std::string text;
-    text.swap(pending_);
-    return text;
+void PacedLog::showPending() {
+    if (!pending_.empty()) {
+        std::string text;
+        text.swap(pending_);
+        showText(text);
+    }
+    showProgress(total_ ? static_cast<int>(done_ * kProgressSteps / total_) : 0);
 }
-
-int PacedLog::progressSteps() const { return total_ ? static_cast<int>(done_ * kProgressSteps / total_) : 0; }
 
 }  // namespace ravelbox::app

@@ -1,37 +1,51 @@
 #pragma once
-// What the progress window shows of a running compile, at a pace: the text
-// the compile writes waits here until the next repaint, which comes about
-// 60 times a second, often enough to look live, rarely enough that tens of
-// thousands of small files are not slowed down by painting. Each face's
-// progress window puts the text into its own control.
+// The progress window as the compile sees it, at a pace: the text the compile
+// writes waits here until the next repaint, which comes about 60 times a
+// second, often enough to look live, rarely enough that tens of thousands of
+// small files are not slowed down by painting. A face's progress window
+// derives from it and gives only the drawing: show text, show progress, let
+// events run, and its buttons at the start and end of a run.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "packing/compiler.h"
+
 namespace ravelbox::app {
 
-class PacedLog {
+class PacedLog : public CompileLog {
 public:
     // The progress bar's range: 0 to kProgressSteps.
     static constexpr int kProgressSteps = 1000;
 
-    // A run begins: no progress yet, and the first repaint comes at once.
-    void begin();
-    // The whole log is text (the shown one is cleared), or text is added to it.
-    void set(const std::string& text) { pending_ = text; }
-    void append(const std::string& text) { pending_ += text; }
-    void progress(std::uint64_t done, std::uint64_t total);
+    void begin() final;
+    void set(const std::string& text) final;
+    void append(const std::string& text) final { pending_ += text; }
+    void flush() final { repaintIfDue(); }
+    void progress(std::uint64_t done, std::uint64_t total) final;
+    void finish() final;
 
-    // Whether a repaint is due; after one, repainted() starts the wait for the next.
-    bool repaintDue() const;
-    void repainted();
-    // The text not yet shown, which from now on counts as shown.
-    std::string takePending();
-    // How far the run is, 0 to kProgressSteps.
-    int progressSteps() const;
+protected:
+    // A run begins: the window is shown, empty, with Cancel on and OK off.
+    virtual void showRunStarted() = 0;
+    // The run is over: OK on (and focused), Cancel off.
+    virtual void showRunFinished() = 0;
+    // Empties the log control.
+    virtual void clearText() = 0;
+    // Adds text (bytes, lines broken by CR LF) at the end of the log control
+    // and keeps the end in view, so that the outcome is always visible.
+    virtual void showText(const std::string& text) = 0;
+    // The progress bar at steps of kProgressSteps.
+    virtual void showProgress(int steps) = 0;
+    // Lets the windows repaint and take clicks (Cancel) while the compile runs
+    // on the window thread.
+    virtual void letEventsRun() = 0;
 
 private:
+    void repaintIfDue();
+    void showPending();
+
     std::string pending_;
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;

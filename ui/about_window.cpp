@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "about.h"
-#include "application.h"
+#include "app/about.h"
+#include "app/application.h"
 #include "window_parts.h"
 
 namespace ravelbox::ui {

@@ -1,6 +1,6 @@
 #include "compile_window.h"
 
-#include "application.h"
+#include "app/application.h"
 #include "text.h"
 #include "window_parts.h"
 
@@ -61,58 +61,32 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
     layout->addLayout(buttons);
 }
 
-void CompileWindow::begin() {
+void CompileWindow::showRunStarted() {
     okButton_->setEnabled(false);
     cancelButton_->setEnabled(true);
-    shown_.begin();
-    progressBar_->setValue(0);
     show();
 }
 
-void CompileWindow::set(const std::string& text) {
-    log_ = text;
-    shown_.set(text);
-    logView_->clear();
-}
-
-void CompileWindow::append(const std::string& text) {
-    log_ += text;
-    shown_.append(text);
-}
-
-void CompileWindow::flush() { repaintIfDue(); }
-
-void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    shown_.progress(done, total);
-    repaintIfDue();
-}
-
-void CompileWindow::finish() {
-    showPending();
+void CompileWindow::showRunFinished() {
     cancelButton_->setEnabled(false);
     okButton_->setEnabled(true);
     okButton_->setFocus();
 }
 
-void CompileWindow::repaintIfDue() {
-    if (!shown_.repaintDue()) return;
-    showPending();
-    QCoreApplication::processEvents();
-    shown_.repainted();
+void CompileWindow::clearText() { logView_->clear(); }
+
+void CompileWindow::showText(const std::string& text) {
+    QString shown = fromBytes(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QTextCursor end(logView_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+    logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
 }
 
-void CompileWindow::showPending() {
-    if (const std::string pending = shown_.takePending(); !pending.empty()) {
-        QString text = fromBytes(pending);
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QTextCursor end(logView_->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(text);
-        // The newest line stays in view, so the outcome is always visible.
-        logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
-    }
-    progressBar_->setValue(shown_.progressSteps());
-}
+void CompileWindow::showProgress(int steps) { progressBar_->setValue(steps); }
+
+void CompileWindow::letEventsRun() { QCoreApplication::processEvents(); }
 
 void CompileWindow::closeIfFinished() {
     // The main window takes commands again before this one goes.
@@ -125,11 +99,7 @@ void CompileWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CompileWindow::reject() {
-    if (app_->compileState() == app::CompileState::Running) {
-        app_->cancelCompile();
-        return;
-    }
-    closeIfFinished();
+    if (app_->escapeProgress()) hide();
 }
 
 }  // namespace ravelbox::ui

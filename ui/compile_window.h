@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "packing/compiler.h"
-#include "paced_log.h"
+#include "app/paced_log.h"
 
 namespace ravelbox::app {
 class Application;
@@ -20,40 +19,34 @@ class QPushButton;
 
 namespace ravelbox::ui {
 
-class CompileWindow : public QDialog, public CompileLog {
+class CompileWindow : public QDialog, public app::PacedLog {
     Q_OBJECT
 public:
     CompileWindow();
 
     void attach(app::Application& application) { app_ = &application; }
 
-    // The whole log of the last run, as the compile wrote it.
-    const std::string& logText() const { return log_; }
-
-    void begin() override;
-    void set(const std::string& text) override;
-    void append(const std::string& text) override;
-    void flush() override;
-    void finish() override;
-    void progress(std::uint64_t done, std::uint64_t total) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;  // Escape: Cancel while a run is on, else a close request
+    void reject() override;  // Escape
+
+    // app::PacedLog
+    void showRunStarted() override;
+    void showRunFinished() override;
+    void clearText() override;
+    void showText(const std::string& text) override;
+    void showProgress(int steps) override;
+    void letEventsRun() override;
 
 private:
     // OK or a close request: hides the window once the run has finished.
     void closeIfFinished();
-    void repaintIfDue();
-    void showPending();
 
     app::Application* app_ = nullptr;
-    QPlainTextEdit* logView_;
-    QProgressBar* progressBar_;
-    QPushButton* okButton_;
-    QPushButton* cancelButton_;
-    std::string log_;
-    app::PacedLog shown_;
+    QPlainTextEdit* logView_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace ravelbox::ui

@@ -3,7 +3,7 @@
 // the whole process, and the application layer under them.
 
 #include "about_window.h"
-#include "application.h"
+#include "app/application.h"
 #include "compile_window.h"
 #include "main_window.h"
 

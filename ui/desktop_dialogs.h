@@ -3,8 +3,8 @@
 
 #include <QStringList>
 
-#include "dialogs.h"
-#include "settings.h"
+#include "app/dialogs.h"
+#include "app/settings.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "application.h"
+#include "app/application.h"
 
 class QMimeData;
 

@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -39,8 +39,6 @@ namespace {
 
 QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
-const QString kGeometryKey = QStringLiteral("mainWindow/geometry");
-
 // The Filename column takes what the window gives, never less than this.
 constexpr int kFilenameWidth = 280;
 constexpr int kNumberWidth = 70;
@@ -64,7 +62,6 @@ MainWindow::MainWindow(QString startProject) : startProject_(std::move(startProj
     createStatusBar();
     setAcceptDrops(true);
     setMinimumSize(473, 325);
-    restoreGeometryOrCentre();
 }
 
 MainWindow::~MainWindow() {
@@ -88,6 +85,7 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     connect(model_, &FilesModel::rowsDropped, this,
             [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
     connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);
+    restorePlaceOrCentre();
     titleChanged(application.title());
     fieldsChanged();
     commandsChanged();
@@ -95,58 +93,33 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     statusChanged();
 }
 
-void MainWindow::restoreGeometryOrCentre() {
-    if (restoreGeometry(QSettings().value(kGeometryKey).toByteArray())) return;
+// Where the window was when it last closed, if that is still on a screen;
+// else centred.
+void MainWindow::restorePlaceOrCentre() {
+    if (const auto place = app_->windowPlace()) {
+        const QRect normal(QPoint(place->left, place->top), QPoint(place->right - 1, place->bottom - 1));
+        if (QGuiApplication::screenAt(normal.center())) {
+            setGeometry(normal);
+            if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+            return;
+        }
+    }
     resize(560, 440);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 // ---------------------------------------------------------------- building
 
-QAction* MainWindow::addCommand(const char* name, const QString& menuText, const QString& hint, const char* icon,
-                                void (app::Application::*command)()) {
-    auto* action = new QAction(menuText, this);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    if (icon) action->setIcon(picture(icon));
-    // std::invoke rather than ->*: GCC 12's AddressSanitizer reports the ->* call
-    // inside a slot as a stack-buffer-underflow.
-    connect(action, &QAction::triggered, this, [this, command] { std::invoke(command, *app_); });
-    return action;
-}
-
 void MainWindow::createActions() {
-    using App = app::Application;
-    newAct_ = addCommand("miNew", QStringLiteral("&New..."), QStringLiteral("New"), "new", &App::newProject);
-    newAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    openAct_ = addCommand("miOpen", QStringLiteral("&Open..."), QStringLiteral("Open..."), "open", &App::open);
-    openAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveAct_ = addCommand("miSave", QStringLiteral("&Save"), QStringLiteral("Save"), "save", &App::save);
-    saveAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveAsAct_ = addCommand("miSave_As", QStringLiteral("Save &As..."), {}, nullptr, &App::saveAs);
-    saveAsAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    compileAct_ = addCommand("miCompile", QStringLiteral("&Compile..."), QStringLiteral("Compile..."), "compile",
-                             &App::compile);
-    compileAct_->setShortcut(QKeySequence(Qt::Key_F9));
-    exitAct_ = addCommand("miExit", QStringLiteral("E&xit"), {}, nullptr, &App::exit);
-    exitAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    addFileAct_ = addCommand("miAdd_File", QStringLiteral("&Add File"), QStringLiteral("Add File"), "add-file",
-                             &App::addFiles);
-    addFileAct_->setShortcut(QKeySequence(Qt::Key_Insert));
-    addFolderAct_ = addCommand("miAdd_Folder", QStringLiteral("Add F&older..."), {}, "add-folder", &App::addFolder);
-    removeFileAct_ = addCommand("miRemove_File", QStringLiteral("&Remove File"), QStringLiteral("Remove File"),
-                                "remove-file", &App::removeFile);
-    moveUpAct_ = addCommand("miMove_Up", QStringLiteral("Move &Up"), QStringLiteral("Move Up"), "move-up", &App::moveUp);
-    moveUpAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
-    moveDownAct_ = addCommand("miMove_Down", QStringLiteral("Move &Down"), QStringLiteral("Move Down"), "move-down",
-                              &App::moveDown);
-    moveDownAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
-    openFolderAct_ = addCommand("miOpen_Containing_Folder", QStringLiteral("Open &Containing Folder"), {}, "containing-folder",
-                                &App::openContainingFolder);
-    extractAct_ = addCommand("miExtract_Files", QStringLiteral("E&xtract Files..."), {}, nullptr, &App::extractFiles);
-    homePageAct_ = addCommand("miVantrel_Home", QStringLiteral("Vantrel &Home"), QStringLiteral("Vantrel Home"), "home",
-                              &App::openHomePage);
-    aboutAct_ = addCommand("miAbout", QStringLiteral("&About..."), QStringLiteral("About"), "about", &App::about);
+    for (const app::CommandRow& row : app::commandRows()) {
+        auto* action = new QAction(QString::fromUtf8(row.text), this);
+        action->setObjectName(QLatin1String(row.objectName));
+        if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));
+        if (*row.icon) action->setIcon(picture(row.icon));
+        if (*row.shortcut) action->setShortcut(QKeySequence(QLatin1String(row.shortcut), QKeySequence::PortableText));
+        connect(action, &QAction::triggered, this, [this, id = row.id] { app_->trigger(id); });
+        actions_.push_back(action);
+    }
 }
 
 void MainWindow::createToolBar() {
@@ -156,57 +129,44 @@ void MainWindow::createToolBar() {
     toolBar->setFloatable(false);
     toolBar->setIconSize(QSize(16, 16));
     toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto button = [toolBar](QAction* action, const char* name) {
-        toolBar->addAction(action);
-        QWidget* b = toolBar->widgetForAction(action);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(24, 23);
-    };
-    button(newAct_, "tbNew");
-    button(openAct_, "tbOpen");
-    button(saveAct_, "tbSave");
-    toolBar->addSeparator();
-    button(addFileAct_, "tbAddFile");
-    button(removeFileAct_, "tbRemoveFile");
-    toolBar->addSeparator();
-    button(moveUpAct_, "tbUp");
-    button(moveDownAct_, "tbDown");
-    toolBar->addSeparator();
-    button(compileAct_, "tbCompile");
-    toolBar->addSeparator();
-    button(homePageAct_, "tbVantrel_Home");
-    button(aboutAct_, "tbAbout");
+    for (const app::CommandRow* row : app::toolBarLayout()) {
+        if (!row) {
+            toolBar->addSeparator();
+            continue;
+        }
+        toolBar->addAction(action(row->id));
+        QWidget* button = toolBar->widgetForAction(action(row->id));
+        button->setObjectName(QLatin1String(row->buttonName));
+        button->setMinimumSize(24, 23);
+    }
 }
 
 void MainWindow::createMenus() {
     menuBar()->setObjectName(QStringLiteral("mmResource"));
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("miFile"));
-    file->addActions({newAct_, openAct_});
-    recentMenu_ = file->addMenu(QStringLiteral("&Recent Projects"));
-    recentMenu_->setObjectName(QStringLiteral("miRecent_Projects"));
-    recentMenu_->menuAction()->setObjectName(QStringLiteral("miRecent_Projects"));
+    for (const app::MenuTitle& title : app::kMenus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title.text));
+        menu->setObjectName(QLatin1String(title.objectName));
+        for (const app::CommandRow* row : app::menuLayout(title.menu)) {
+            if (!row) {
+                menu->addSeparator();
+                continue;
+            }
+            menu->addAction(action(row->id));
+            if (row->id == app::kRecentProjectsAfter) createRecentProjectsMenu(menu);
+        }
+    }
+}
+
+void MainWindow::createRecentProjectsMenu(QMenu* parent) {
+    recentMenu_ = parent->addMenu(QString::fromUtf8(app::kRecentProjectsText));
+    recentMenu_->setObjectName(QLatin1String(app::kRecentProjectsName));
+    recentMenu_->menuAction()->setObjectName(QLatin1String(app::kRecentProjectsName));
     for (std::size_t i = 0; i < app::kRecentProjects; ++i) {
         QAction* entry = recentMenu_->addAction(QString());
-        entry->setObjectName(QStringLiteral("miRecent%1").arg(i + 1));
-        entry->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        entry->setObjectName(QString::fromStdString(app::recentProjectName(i)));
+        entry->setShortcut(QKeySequence(QString::fromStdString(app::recentProjectShortcut(i)), QKeySequence::PortableText));
         connect(entry, &QAction::triggered, this, [this, i] { app_->openRecent(i); });
     }
-    file->addActions({saveAct_, saveAsAct_});
-    file->addSeparator();
-    file->addAction(compileAct_);
-    file->addSeparator();
-    file->addAction(exitAct_);
-    QMenu* projectMenu = menuBar()->addMenu(QStringLiteral("&Project"));
-    projectMenu->setObjectName(QStringLiteral("miProject"));
-    projectMenu->addActions({addFileAct_, addFolderAct_, removeFileAct_});
-    projectMenu->addSeparator();
-    projectMenu->addActions({moveUpAct_, moveDownAct_});
-    projectMenu->addSeparator();
-    projectMenu->addActions({openFolderAct_, extractAct_});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("miHelp"));
-    help->addActions({homePageAct_, aboutAct_});
 }
 
 QWidget* MainWindow::createFilesGroup() {
@@ -326,11 +286,7 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
 }
 
 void MainWindow::commandsChanged() {
-    removeFileAct_->setEnabled(app_->canRemove());
-    moveUpAct_->setEnabled(app_->canMoveUp());
-    moveDownAct_->setEnabled(app_->canMoveDown());
-    openFolderAct_->setEnabled(app_->canOpenContainingFolder());
-    extractAct_->setEnabled(app_->canExtractFiles());
+    for (const app::CommandRow& row : app::commandRows()) action(row.id)->setEnabled(app_->canRun(row.id));
 }
 
 void MainWindow::recentProjectsChanged() {
@@ -340,10 +296,10 @@ void MainWindow::recentProjectsChanged() {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         QAction* entry = entries[i];
         const bool used = static_cast<std::size_t>(i) < recent.size();
-        const QString path = used ? fromBytes(recent[static_cast<std::size_t>(i)]) : QString();
-        entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
-        entry->setToolTip(path);
-        entry->setStatusTip(path);
+        const std::string path = used ? recent[static_cast<std::size_t>(i)] : std::string();
+        entry->setText(fromBytes(app::recentProjectText(static_cast<std::size_t>(i), path)));
+        entry->setToolTip(fromBytes(path));
+        entry->setStatusTip(fromBytes(path));
         entry->setVisible(used);
         entry->setEnabled(used);
     }
@@ -401,7 +357,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QSettings().setValue(kGeometryKey, saveGeometry());
+    const QRect normal = normalGeometry();
+    app_->setWindowPlace({normal.left(), normal.top(), normal.right() + 1, normal.bottom() + 1, isMaximized()});
     event->accept();
 }
 
@@ -416,11 +373,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::addDroppedFiles(const QMimeData* data) {
     std::vector<std::string> paths;
-    for (const QUrl& url : data->urls()) {
-        const QFileInfo file(url.toLocalFile());
-        if (url.isLocalFile() && file.isFile()) paths.push_back(toBytes(file.absoluteFilePath()));
-    }
-    if (!paths.empty()) app_->addDroppedFiles(paths);
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(toBytes(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+    app_->addDroppedFiles(paths);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -4,7 +4,9 @@
 
 #include <QMainWindow>
 
-#include "application.h"
+#include <vector>
+
+#include "app/application.h"
 
 class QAction;
 class QCheckBox;
@@ -59,14 +61,14 @@ private:
     void showAbout() override;
     void closeWindow() override;
 
-    QAction* addCommand(const char* name, const QString& menuText, const QString& hint, const char* icon,
-                        void (app::Application::*command)());
+    QAction* action(app::Command id) const { return actions_[static_cast<std::size_t>(id)]; }
     void createActions();
     void createToolBar();
     void createMenus();
+    void createRecentProjectsMenu(QMenu* parent);
     QWidget* createFilesGroup();
     QWidget* createDestinationGroup();
-    void restoreGeometryOrCentre();
+    void restorePlaceOrCentre();
     void createStatusBar();
     void addDroppedFiles(const QMimeData* data);
 
@@ -76,13 +78,11 @@ private:
     AboutWindow* about_ = nullptr;
     FilesModel* model_ = nullptr;
 
-    QAction *newAct_, *openAct_, *saveAct_, *saveAsAct_, *compileAct_, *exitAct_;
-    QAction *addFileAct_, *addFolderAct_, *removeFileAct_, *moveUpAct_, *moveDownAct_, *openFolderAct_, *extractAct_;
+    std::vector<QAction*> actions_;  // one for each command row, in its order
     QMenu* recentMenu_ = nullptr;
     QLabel* statusFiles_ = nullptr;
     QLabel* statusCheck_ = nullptr;
     QTimer* checkTimer_ = nullptr;  // runs the slices of a check while the window is idle
-    QAction *homePageAct_, *aboutAct_;
     QTreeView* fileList_ = nullptr;
     QLineEdit* destinationEdit_ = nullptr;
     QCheckBox* mappingBox_ = nullptr;

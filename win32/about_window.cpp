@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "about.h"
-#include "application.h"
+#include "app/about.h"
+#include "app/application.h"
 #include "control_names.h"
 #include "resource.h"
 #include "platform/code_page.h"

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "application.h"
+#include "app/application.h"
 #include "control_names.h"
 #include "resource.h"
 #include "platform/code_page.h"
@@ -34,7 +34,7 @@ void CompileWindow::initialize() {
     nameControls(window_, L"fCompiler", kControls);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, app::PacedLog::kProgressSteps);
-    okIcon_.reset(loadIcon(IDI_OK, scaled(window_, 16)));
+    okIcon_.reset(loadIcon("ok", scaled(window_, 16)));
     SendDlgItemMessageW(window_, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(okIcon_.get()));
     layout();
 }
@@ -56,72 +56,52 @@ void CompileWindow::layout() {
 
 // ---------------------------------------------------------------- the log
 
-void CompileWindow::begin() {
+void CompileWindow::showRunStarted() {
     EnableWindow(GetDlgItem(window_, IDOK), FALSE);
     EnableWindow(GetDlgItem(window_, ID_bbCancel), TRUE);
-    shown_.begin();
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, 0, 0);
     ShowWindow(window_, SW_SHOW);
     SetActiveWindow(window_);
     SetFocus(log_);
 }
 
-void CompileWindow::set(const std::string& text) {
-    shown_.set(text);
-    held_.clear();
-    inControl_ = 0;
-    SetWindowTextW(log_, L"");
-}
-
-void CompileWindow::append(const std::string& text) { shown_.append(text); }
-
-void CompileWindow::flush() { repaintIfDue(); }
-
-void CompileWindow::progress(std::uint64_t done, std::uint64_t total) {
-    shown_.progress(done, total);
-    repaintIfDue();
-}
-
-void CompileWindow::finish() {
-    showPending(Text::All);
+void CompileWindow::showRunFinished() {
+    showHeld(Text::All);
     HWND ok = GetDlgItem(window_, IDOK);
     EnableWindow(ok, TRUE);
     EnableWindow(GetDlgItem(window_, ID_bbCancel), FALSE);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
 }
 
-void CompileWindow::repaintIfDue() {
-    if (!shown_.repaintDue()) return;
-    showPending(Text::Batched);
-    processMessages();
-    shown_.repainted();
+void CompileWindow::clearText() {
+    SetWindowTextW(log_, L"");
+    held_.clear();
+    inControl_ = 0;
 }
 
-// Each change of the edit control's text costs time in proportion to all of
-// its text (the word breaks are found afresh; Wine does so on every change),
-// so the text goes in once it is a sixteenth of what the control holds: a few
-// hundred changes for the longest log instead of one every repaint, which for
-// 20,000 files took longer than the compile itself. The progress bar moves at
-// every repaint.
-void CompileWindow::showPending(Text text) {
-    held_ += shown_.takePending();
-    if (!held_.empty() && (text == Text::All || held_.size() * 16 >= inControl_)) {
-        // Added at the end; the edit control scrolls to it, so the newest
-        // line, and so the outcome, stays in view.
-        const int end = GetWindowTextLengthW(log_);
-        SendMessageW(log_, EM_SETSEL, end, end);
-        SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(held_).c_str()));
-        SendMessageW(log_, EM_SCROLLCARET, 0, 0);
-        inControl_ += held_.size();
-        held_.clear();
-    }
-    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, static_cast<WPARAM>(shown_.progressSteps()), 0);
+void CompileWindow::showText(const std::string& text) {
+    held_ += text;
+    showHeld(Text::Batched);
+}
+
+void CompileWindow::showHeld(Text text) {
+    if (held_.empty() || (text == Text::Batched && held_.size() * 16 < inControl_)) return;
+    // Added at the end; the edit control scrolls to it.
+    const int end = GetWindowTextLengthW(log_);
+    SendMessageW(log_, EM_SETSEL, end, end);
+    SendMessageW(log_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(toWide(held_).c_str()));
+    SendMessageW(log_, EM_SCROLLCARET, 0, 0);
+    inControl_ += held_.size();
+    held_.clear();
+}
+
+void CompileWindow::showProgress(int steps) {
+    SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
 }
 
 // The compile runs on the one window thread: between its steps the windows
 // repaint and take clicks. The main window is disabled meanwhile, so no second
 // command can start.
-void CompileWindow::processMessages() {
+void CompileWindow::letEventsRun() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -137,13 +117,12 @@ void CompileWindow::processMessages() {
 
 // ---------------------------------------------------------------- events
 
-void CompileWindow::cancel() {
-    if (application_) application_->cancelCompile();
+void CompileWindow::closeRequested() {
+    if (application_ && application_->closeProgress()) hide();
 }
 
-void CompileWindow::closeRequested() {
-    if (!application_ || !application_->closeProgress()) return;
-    // The application has enabled the main window by now; it takes over.
+// The application has enabled the main window by now; it takes over.
+void CompileWindow::hide() {
     ShowWindow(window_, SW_HIDE);
     SetActiveWindow(mainWindow_);
 }
@@ -162,12 +141,11 @@ INT_PTR CompileWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK: closeRequested(); break;
-        case ID_bbCancel: cancel(); break;
-        case IDCANCEL:  // Escape: Cancel while a run is on, else a close request
-            if (application_ && application_->compileState() == app::CompileState::Running)
-                cancel();
-            else
-                closeRequested();
+        case ID_bbCancel:
+            if (application_) application_->cancelCompile();
+            break;
+        case IDCANCEL:  // Escape
+            if (application_ && application_->escapeProgress()) hide();
             break;
         default: break;
         }

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "packing/compiler.h"
-#include "paced_log.h"
+#include "app/paced_log.h"
 #include "window_parts.h"
 
 namespace ravelbox::app {
@@ -18,7 +17,7 @@ class Application;
 
 namespace ravelbox::win32 {
 
-class CompileWindow : public CompileLog {
+class CompileWindow : public app::PacedLog {
 public:
     // A window of its own, owned by the main window so that it stays above it;
     // disabling the main window leaves this one usable.
@@ -30,37 +29,36 @@ public:
     HWND handle() const { return window_; }
     void attach(app::Application& application) { application_ = &application; }
 
-    // CompileLog
-    void begin() override;
-    void set(const std::string& text) override;
-    void append(const std::string& text) override;
-    void flush() override;
-    void finish() override;
-    void progress(std::uint64_t done, std::uint64_t total) override;
-
     // For dialogProcedure.
     void attachHandle(HWND window) { window_ = window; }
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+protected:
+    // app::PacedLog
+    void showRunStarted() override;
+    void showRunFinished() override;
+    void clearText() override;
+    void showText(const std::string& text) override;
+    void showProgress(int steps) override;
+    void letEventsRun() override;
+
 private:
     void initialize();
     void layout();
-    void closeRequested();  // OK, Escape after the run, the title bar or Alt+F4
-    void cancel();          // Cancel, Escape during the run
-    void repaintIfDue();
-    // Shows the text taken from shown_ and the progress; the text waits while
-    // it is short beside the log already shown, unless all is asked for.
+    void closeRequested();  // OK, the title bar or Alt+F4
+    void hide();
+    // Puts the held text into the control: every change makes the edit control
+    // find its word breaks over all of its text again, so text is held until it
+    // is a sixteenth of what the control shows, unless all is asked for.
     enum class Text { Batched, All };
-    void showPending(Text text);
-    void processMessages();
+    void showHeld(Text text);
 
     HWND window_ = nullptr;
-    HWND mainWindow_;
+    HWND mainWindow_ = nullptr;
     HWND log_ = nullptr;
     app::Application* application_ = nullptr;
-    app::PacedLog shown_;
-    std::string held_;            // taken from shown_, not yet in the control
-    std::size_t inControl_ = 0;   // bytes of log the control holds
+    std::string held_;           // shown by the log, not yet in the control
+    std::size_t inControl_ = 0;  // bytes of log the control holds
     Brush black_{CreateSolidBrush(RGB(0, 0, 0))};
     Icon okIcon_;
 };

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "dialogs.h"
+#include "app/dialogs.h"
 
 namespace ravelbox::win32 {
 
@@ -23,7 +23,7 @@ private:
     // compile, the About window for its links, else the main window.
     HWND owner() const;
 
-    HWND mainWindow_;
+    HWND mainWindow_ = nullptr;
 };
 
 }  // namespace ravelbox::win32

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
+#include <cctype>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "about_window.h"
-#include "application.h"
-#include "settings.h"
+#include "app/application.h"
 #include "control_names.h"
 #include "platform/files.h"
 #include "resource.h"
@@ -21,54 +23,6 @@ namespace {
 
 // Posted once the window is on screen: open the project named on the command line.
 constexpr UINT kOpenStartProject = WM_APP + 1;
-
-// The toolbar, left to right; a zero id is a separator. The buttons run the
-// commands of the menu entries that share their ids.
-struct ToolButton {
-    int command;
-    const wchar_t* name;
-    const wchar_t* hint;  // the tooltip
-    int icon;
-};
-constexpr ToolButton kToolBar[] = {
-    {ID_miNew, L"tbNew", L"New", IDI_NEW},
-    {ID_miOpen, L"tbOpen", L"Open...", IDI_OPEN},
-    {ID_miSave, L"tbSave", L"Save", IDI_SAVE},
-    {0, nullptr, nullptr, 0},
-    {ID_miAdd_File, L"tbAddFile", L"Add File", IDI_ADD_FILE},
-    {ID_miRemove_File, L"tbRemoveFile", L"Remove File", IDI_REMOVE_FILE},
-    {0, nullptr, nullptr, 0},
-    {ID_miMove_Up, L"tbUp", L"Move Up", IDI_MOVE_UP},
-    {ID_miMove_Down, L"tbDown", L"Move Down", IDI_MOVE_DOWN},
-    {0, nullptr, nullptr, 0},
-    {ID_miCompile, L"tbCompile", L"Compile...", IDI_COMPILE},
-    {0, nullptr, nullptr, 0},
-    {ID_miVantrel_Home, L"tbVantrel_Home", L"Vantrel Home", IDI_HOME},
-    {ID_miAbout, L"tbAbout", L"About", IDI_ABOUT},
-};
-
-// Commands of the menu alone, with their pictures.
-struct MenuPicture {
-    int command;
-    int icon;
-};
-constexpr MenuPicture kMenuPictures[] = {{ID_miAdd_Folder, IDI_ADD_FOLDER},
-                                         {ID_miOpen_Containing_Folder, IDI_CONTAINING_FOLDER}};
-
-// Which commands can act, as Application tells.
-struct CommandState {
-    int command;
-    bool (app::Application::*canAct)() const;
-};
-constexpr CommandState kCommandStates[] = {{ID_miRemove_File, &app::Application::canRemove},
-                                           {ID_miMove_Up, &app::Application::canMoveUp},
-                                           {ID_miMove_Down, &app::Application::canMoveDown},
-                                           {ID_miOpen_Containing_Folder, &app::Application::canOpenContainingFolder},
-                                           {ID_miExtract_Files, &app::Application::canExtractFiles}};
-
-// The File menu's Recent Projects entry, by position.
-constexpr int kFileMenu = 0;
-constexpr int kRecentProjectsEntry = 2;
 
 constexpr ControlName kControls[] = {
     {ID_tbaResource, L"tbaResource"}, {ID_gbFiles, L"gbFiles"},   {ID_lvFiles, L"lvFiles"},
@@ -85,26 +39,50 @@ struct Column {
 };
 constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT}, {L"Offset", 70, LVCFMT_RIGHT}, {L"Size", 70, LVCFMT_RIGHT}};
 
-// Where the main window was when it was last closed: "left top right bottom
-// maximised".
-constexpr const char* kPlacementKey = "mainWindow/placement";
-
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
 
-// The picture of a menu entry in pictures_: the toolbar's, then the menu's own.
-int pictureOf(UINT command) {
+constexpr int kFirstCommand = 1001;
+// Below the controls' identifiers (1100 on), with room for more commands.
+constexpr int kFirstRecentProject = 1080;
+
+// Where the command's picture is in pictures_: the rows' pictures, in table order.
+int pictureOf(app::Command id) {
     int picture = 0;
-    for (const ToolButton& b : kToolBar) {
-        if (!b.command) continue;
-        if (static_cast<UINT>(b.command) == command) return picture;
-        ++picture;
-    }
-    for (const MenuPicture& m : kMenuPictures) {
-        if (static_cast<UINT>(m.command) == command) return picture;
-        ++picture;
+    for (const app::CommandRow& row : app::commandRows()) {
+        if (row.id == id) return *row.icon ? picture : -1;
+        if (*row.icon) ++picture;
     }
     return -1;
+}
+
+// An accelerator for a shortcut written as the command rows write it
+// ("Ctrl+Shift+S", "F9", "Ins", "Ctrl+Up", "Ctrl+1").
+ACCEL accelerator(std::string_view shortcut, int command) {
+    ACCEL key{FVIRTKEY, 0, static_cast<WORD>(command)};
+    for (auto [prefix, flag] : {std::pair{"Ctrl+", FCONTROL}, std::pair{"Shift+", FSHIFT}, std::pair{"Alt+", FALT}}) {
+        if (shortcut.starts_with(prefix)) {
+            key.fVirt |= flag;
+            shortcut.remove_prefix(std::string_view(prefix).size());
+        }
+    }
+    constexpr std::pair<std::string_view, WORD> kNamed[] = {{"Ins", VK_INSERT}, {"Del", VK_DELETE}, {"Up", VK_UP},
+                                                            {"Down", VK_DOWN}, {"Home", VK_HOME}, {"End", VK_END}};
+    if (shortcut.size() == 1 && std::isalnum(static_cast<unsigned char>(shortcut[0]))) {
+        key.key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(shortcut[0])));
+    } else if (shortcut.size() > 1 && shortcut[0] == 'F') {
+        key.key = static_cast<WORD>(VK_F1 + std::stoi(std::string(shortcut.substr(1))) - 1);
+    } else {
+        for (auto [name, code] : kNamed)
+            if (shortcut == name) key.key = code;
+    }
+    if (!key.key) throw std::logic_error("no key for the shortcut " + std::string(shortcut));
+    return key;
+}
+
+// A menu entry's text: its letter, then its shortcut after a tab.
+std::wstring menuText(const char* text, const std::string& shortcut) {
+    return toWide(text) + (shortcut.empty() ? std::wstring() : L"\t" + toWide(shortcut));
 }
 
 }  // namespace
@@ -112,19 +90,22 @@ int pictureOf(UINT command) {
 MainWindow::MainWindow() {
     CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_fResource), nullptr,
                        dialogProcedure<MainWindow>, reinterpret_cast<LPARAM>(this));
-    accelerators_ = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    createAccelerators();
 }
 
 MainWindow::~MainWindow() {
     if (window_) DestroyWindow(window_);
     if (pictures_) ImageList_Destroy(pictures_);
+    if (accelerators_) DestroyAcceleratorTable(accelerators_);
 }
 
-void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings,
-                        AboutWindow& about) {
+int MainWindow::commandId(app::Command id) { return kFirstCommand + static_cast<int>(id); }
+
+int MainWindow::recentProjectId(std::size_t index) { return kFirstRecentProject + static_cast<int>(index); }
+
+void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about) {
     application_ = &application;
     dialogs_ = &dialogs;
-    settings_ = &settings;
     about_ = &about;
     fieldsChanged();
     titleChanged(application.title());
@@ -145,6 +126,7 @@ void MainWindow::show(std::wstring startProject) {
 
 void MainWindow::initialize() {
     list_ = GetDlgItem(window_, ID_lvFiles);
+    createMenu();
     createToolBar();
     createStatusBar();
     nameControls(window_, L"fResource", kControls);
@@ -170,12 +152,11 @@ void MainWindow::createToolBar() {
                                nullptr);
     SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     std::vector<TBBUTTON> buttons;
-    int picture = 0;
-    for (const ToolButton& b : kToolBar) {
+    for (const app::CommandRow* row : app::toolBarLayout()) {
         TBBUTTON button{};
-        if (b.command) {
-            button.iBitmap = picture++;
-            button.idCommand = b.command;
+        if (row) {
+            button.iBitmap = pictureOf(row->id);
+            button.idCommand = commandId(row->id);
             button.fsState = TBSTATE_ENABLED;
             button.fsStyle = BTNS_BUTTON;
         } else {
@@ -184,7 +165,50 @@ void MainWindow::createToolBar() {
         button.iString = -1;
         buttons.push_back(button);
     }
+    for (const app::CommandRow& row : app::commandRows()) toolTips_.push_back(toWide(row.toolTip));
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+// The menu bar from the command rows. The window keeps the client area its
+// template gives it: the menu bar is added above.
+void MainWindow::createMenu() {
+    HMENU bar = CreateMenu();
+    for (const app::MenuTitle& title : app::kMenus) {
+        HMENU menu = CreatePopupMenu();
+        for (const app::CommandRow* row : app::menuLayout(title.menu)) {
+            if (!row) {
+                AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+                continue;
+            }
+            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(commandId(row->id)), menuText(row->text, row->shortcut).c_str());
+            if (row->id == app::kRecentProjectsAfter) {
+                recentMenu_ = CreatePopupMenu();
+                recentOwner_ = menu;
+                recentPlace_ = GetMenuItemCount(menu);
+                AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(recentMenu_),
+                            toWide(app::kRecentProjectsText).c_str());
+            }
+        }
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), toWide(title.text).c_str());
+    }
+    RECT client, window;
+    GetClientRect(window_, &client);
+    SetMenu(window_, bar);
+    RECT shrunk;
+    GetClientRect(window_, &shrunk);
+    GetWindowRect(window_, &window);
+    SetWindowPos(window_, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + (client.bottom - shrunk.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The shortcuts of the command rows and of File > Recent Projects.
+void MainWindow::createAccelerators() {
+    std::vector<ACCEL> keys;
+    for (const app::CommandRow& row : app::commandRows())
+        if (*row.shortcut) keys.push_back(accelerator(row.shortcut, commandId(row.id)));
+    for (std::size_t i = 0; i < app::kRecentProjects; ++i)
+        keys.push_back(accelerator(app::recentProjectShortcut(i), recentProjectId(i)));
+    accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 void MainWindow::createStatusBar() {
@@ -200,12 +224,9 @@ void MainWindow::loadPictures() {
     if (pictures_) ImageList_Destroy(pictures_);
     pictures_ = ImageList_Create(size, size, ILC_COLOR32, 10, 0);
     HMENU menu = GetMenu(window_);
-    std::vector<MenuPicture> entries;
-    for (const ToolButton& b : kToolBar)
-        if (b.command) entries.push_back({b.command, b.icon});
-    entries.insert(entries.end(), std::begin(kMenuPictures), std::end(kMenuPictures));
-    for (const MenuPicture& entry : entries) {
-        const Icon icon(loadIcon(entry.icon, size));
+    for (const app::CommandRow& row : app::commandRows()) {
+        if (!*row.icon) continue;
+        const Icon icon(loadIcon(row.icon, size));
         ImageList_AddIcon(pictures_, icon.get());
         // Every command entry of the menu has a picture, which the window
         // draws when the menu asks (WM_DRAWITEM): drawn as an icon it keeps
@@ -214,7 +235,7 @@ void MainWindow::loadPictures() {
         item.cbSize = sizeof item;
         item.fMask = MIIM_BITMAP;
         item.hbmpItem = HBMMENU_CALLBACK;
-        SetMenuItemInfoW(menu, static_cast<UINT>(entry.command), FALSE, &item);
+        SetMenuItemInfoW(menu, static_cast<UINT>(commandId(row.id)), FALSE, &item);
     }
     // A row whose file is missing or changed shows the system's warning sign.
     HIMAGELIST marks = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
@@ -223,7 +244,7 @@ void MainWindow::loadPictures() {
     if (HIMAGELIST old = ListView_SetImageList(list_, marks, LVSIL_SMALL)) ImageList_Destroy(old);
     SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
-    browseIcon_.reset(loadIcon(IDI_BROWSE, size));
+    browseIcon_.reset(loadIcon("browse", size));
     for (int id : {ID_sbResource, ID_sbMap})
         SendDlgItemMessageW(window_, id, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(browseIcon_.get()));
     DrawMenuBar(window_);
@@ -341,28 +362,26 @@ void MainWindow::listSelectionChanged() {
 
 void MainWindow::commandsChanged() {
     HMENU menu = GetMenu(window_);
-    for (const CommandState& state : kCommandStates) {
-        const bool on = (application_->*state.canAct)();
-        EnableMenuItem(menu, static_cast<UINT>(state.command), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-        SendMessageW(toolBar_, TB_ENABLEBUTTON, static_cast<WPARAM>(state.command), MAKELPARAM(on, 0));
+    for (const app::CommandRow& row : app::commandRows()) {
+        const bool on = application_->canRun(row.id);
+        const int id = commandId(row.id);
+        EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+        if (*row.buttonName) SendMessageW(toolBar_, TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(on, 0));
     }
 }
 
 void MainWindow::recentProjectsChanged() {
     // The entries are made again each time: "&1 game.rsc", newest first;
     // Ctrl+1 .. Ctrl+8 run them through the accelerators.
-    HMENU file = GetSubMenu(GetMenu(window_), kFileMenu);
-    HMENU recent = GetSubMenu(file, kRecentProjectsEntry);
-    while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
+    while (GetMenuItemCount(recentMenu_) > 0) DeleteMenu(recentMenu_, 0, MF_BYPOSITION);
     const auto& projects = application_->recentProjects();
     for (std::size_t i = 0; i < projects.size(); ++i) {
-        const std::wstring path = toWide(projects[i]);
-        std::wstring text = L"&" + std::to_wstring(i + 1) + L" ";
-        for (const wchar_t c : path.substr(path.find_last_of(L"\\/") + 1)) text += c == L'&' ? L"&&" : std::wstring(1, c);
-        text += L"\tCtrl+" + std::to_wstring(i + 1);
-        AppendMenuW(recent, MF_STRING, static_cast<UINT_PTR>(ID_miRecent1 + static_cast<int>(i)), text.c_str());
+        const std::wstring text =
+            menuText(app::recentProjectText(i, projects[i]).c_str(), app::recentProjectShortcut(i));
+        AppendMenuW(recentMenu_, MF_STRING, static_cast<UINT_PTR>(recentProjectId(i)), text.c_str());
     }
-    EnableMenuItem(file, kRecentProjectsEntry, MF_BYPOSITION | (projects.empty() ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(recentOwner_, static_cast<UINT>(recentPlace_),
+                   MF_BYPOSITION | (projects.empty() ? MF_GRAYED : MF_ENABLED));
     DrawMenuBar(window_);
 }
 
@@ -407,7 +426,9 @@ void MainWindow::closeWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 // ---------------------------------------------------------------- events
 
 void MainWindow::drawMenuPicture(const DRAWITEMSTRUCT& item) {
-    const int picture = pictureOf(item.itemID);
+    const int index = static_cast<int>(item.itemID) - kFirstCommand;
+    if (index < 0 || index >= static_cast<int>(app::commandRows().size())) return;
+    const int picture = pictureOf(static_cast<app::Command>(index));
     if (picture < 0) return;
     int size = 0;
     ImageList_GetIconSize(pictures_, &size, &size);
@@ -475,16 +496,15 @@ void MainWindow::fitToScreen() {
 }
 
 bool MainWindow::restorePlacement() {
-    std::istringstream saved(settings_->value(kPlacementKey));
+    const auto place = application_->windowPlace();
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
+    if (!place) return false;
     RECT& r = placement.rcNormalPosition;
-    int maximised = 0;
+    r = {place->left, place->top, place->right, place->bottom};
     // Only a place that is still on one of the screens.
-    if (!(saved >> r.left >> r.top >> r.right >> r.bottom >> maximised) || r.right <= r.left || r.bottom <= r.top ||
-        !MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
-        return false;
-    placement.showCmd = maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    if (!MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) return false;
+    placement.showCmd = place->maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     return SetWindowPlacement(window_, &placement);
 }
 
@@ -493,44 +513,33 @@ void MainWindow::savePlacement() {
     placement.length = sizeof placement;
     if (!GetWindowPlacement(window_, &placement)) return;
     const RECT& r = placement.rcNormalPosition;
-    std::ostringstream text;
-    text << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << (IsZoomed(window_) ? 1 : 0);
-    settings_->setValue(kPlacementKey, text.str());
+    application_->setWindowPlace({r.left, r.top, r.right, r.bottom, IsZoomed(window_) != FALSE});
 }
 
 void MainWindow::command(int id) {
     app::Application& a = *application_;
+    if (id >= kFirstCommand && id < kFirstCommand + static_cast<int>(app::commandRows().size())) {
+        a.trigger(static_cast<app::Command>(id - kFirstCommand));
+        return;
+    }
+    if (id >= kFirstRecentProject && id < recentProjectId(app::kRecentProjects)) {
+        a.openRecent(static_cast<std::size_t>(id - kFirstRecentProject));
+        return;
+    }
     switch (id) {
-    case ID_miNew: a.newProject(); break;
-    case ID_miOpen: a.open(); break;
-    case ID_miSave: a.save(); break;
-    case ID_miSave_As: a.saveAs(); break;
-    case ID_miCompile: a.compile(); break;
-    case ID_miExit: a.exit(); break;
-    case ID_miAdd_File: a.addFiles(); break;
-    case ID_miRemove_File: a.removeFile(); break;
-    case ID_miMove_Up: a.moveUp(); break;
-    case ID_miMove_Down: a.moveDown(); break;
-    case ID_miAdd_Folder: a.addFolder(); break;
-    case ID_miOpen_Containing_Folder: a.openContainingFolder(); break;
-    case ID_miExtract_Files: a.extractFiles(); break;
-    case ID_miVantrel_Home: a.openHomePage(); break;
-    case ID_miAbout: a.about(); break;
     case ID_sbResource: a.browseDestination(); break;
     case ID_sbMap: a.browseScript(); break;
     case ID_chMap: a.setMapping(IsDlgButtonChecked(window_, ID_chMap) == BST_CHECKED); break;
-    default:
-        if (id >= ID_miRecent1 && id < ID_miRecent1 + static_cast<int>(app::kRecentProjects))
-            a.openRecent(static_cast<std::size_t>(id - ID_miRecent1));
-        break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
+    default: break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
     }
 }
 
 INT_PTR MainWindow::notify(const NMHDR& header) {
     if (header.code == TTN_GETDISPINFOW) {
         auto& tip = reinterpret_cast<NMTTDISPINFOW&>(const_cast<NMHDR&>(header));
-        for (const ToolButton& b : kToolBar)
-            if (b.command && static_cast<UINT_PTR>(b.command) == header.idFrom) tip.lpszText = const_cast<wchar_t*>(b.hint);
+        const auto index = static_cast<std::size_t>(header.idFrom) - kFirstCommand;
+        if (header.idFrom >= kFirstCommand && index < toolTips_.size())
+            tip.lpszText = const_cast<wchar_t*>(toolTips_[index].c_str());
         return TRUE;
     }
     if (header.idFrom != ID_lvFiles) return FALSE;
@@ -570,10 +579,7 @@ void MainWindow::dropFiles(HDROP drop) {
         for (UINT i = 0; i < count; ++i) {
             std::wstring path(DragQueryFileW(drop, i, nullptr, 0), L'\0');
             DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-            // Files only, as Add File chooses them.
-            const DWORD attributes = GetFileAttributesW(path.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                paths.push_back(pathToAdd(path));
+            paths.push_back(pathToAdd(path));
         }
     } catch (const FileError& e) {
         DragFinish(drop);
@@ -581,7 +587,7 @@ void MainWindow::dropFiles(HDROP drop) {
         return;
     }
     DragFinish(drop);
-    if (!paths.empty()) application_->addDroppedFiles(paths);
+    application_->addDroppedFiles(paths);
 }
 
 // A name the code page cannot hold names no file the program could open; the

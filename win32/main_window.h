@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "main_view.h"
+#include "app/commands.h"
+#include "app/main_view.h"
 #include "window_parts.h"
 
 namespace ravelbox::app {
 class Application;
 class Dialogs;
-class Settings;
 }  // namespace ravelbox::app
 
 namespace ravelbox::win32 {
@@ -32,10 +32,14 @@ public:
 
     HWND handle() const { return window_; }
     HACCEL accelerators() const { return accelerators_; }
+    // The WM_COMMAND identifier of a command's menu entry, toolbar button and
+    // shortcut, and of File > Recent Projects' entry for the project at index.
+    static int commandId(app::Command id);
+    static int recentProjectId(std::size_t index);
     // Does the next slice of a pending check of the resource, for the message
     // loop when no message waits: true while more remains.
     bool continueCheck();
-    void attach(app::Application& application, app::Dialogs& dialogs, app::Settings& settings, AboutWindow& about);
+    void attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about);
     // Shows the window where it was last closed (else centred); the project
     // named on the command line, if any, is opened once it is on screen.
     void show(std::wstring startProject);
@@ -65,6 +69,8 @@ public:
 
 private:
     void initialize();
+    void createMenu();
+    void createAccelerators();
     void createToolBar();
     void loadPictures();
     void layout();
@@ -92,11 +98,14 @@ private:
     HWND list_ = nullptr;
     HWND statusBar_ = nullptr;
     HACCEL accelerators_ = nullptr;
+    HMENU recentMenu_ = nullptr;   // File > Recent Projects
+    HMENU recentOwner_ = nullptr;  // the menu it is in,
+    int recentPlace_ = 0;          // at this place
+    std::vector<std::wstring> toolTips_;  // for each command row
     HIMAGELIST pictures_ = nullptr;  // the toolbar's and the menu's
     Icon browseIcon_;
     app::Application* application_ = nullptr;
     app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold
-    app::Settings* settings_ = nullptr;
     AboutWindow* about_ = nullptr;
     std::wstring startProject_;
     std::wstring shownText_;  // the list cell last handed out

@@ -5,23 +5,23 @@
 namespace ravelbox::win32 {
 
 Program::Program(std::wstring startProject)
-    : fCompiler(fResource.handle()),
-      dialogs_(fResource.handle()),
-      application_(dialogs_, settings_, fResource, fCompiler),
+    : compileWindow_(mainWindow_.handle()),
+      dialogs_(mainWindow_.handle()),
+      application_(dialogs_, settings_, mainWindow_, compileWindow_),
       startProject_(std::move(startProject)) {
-    fResource.attach(application_, dialogs_, settings_, fAbout);
-    fCompiler.attach(application_);
-    fAbout.attach(application_);
+    mainWindow_.attach(application_, dialogs_, aboutWindow_);
+    compileWindow_.attach(application_);
+    aboutWindow_.attach(application_);
 }
 
 int Program::run() {
-    fResource.show(std::move(startProject_));
+    mainWindow_.show(std::move(startProject_));
     MSG message;
     for (;;) {
         // With no message waiting, a pending check of the resource goes on,
         // one short slice at a time; else the loop sleeps until a message comes.
         if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (fResource.continueCheck()) continue;
+            if (mainWindow_.continueCheck()) continue;
             if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
         }
         if (message.message == WM_QUIT) break;
@@ -33,9 +33,9 @@ int Program::run() {
 }
 
 bool Program::routeKeys(MSG& message) {
-    HWND main = fResource.handle();
+    HWND main = mainWindow_.handle();
     if (main && (message.hwnd == main || IsChild(main, message.hwnd))) {
-        if (TranslateAcceleratorW(main, fResource.accelerators(), &message)) return true;
+        if (TranslateAcceleratorW(main, mainWindow_.accelerators(), &message)) return true;
         // Alt+F, Alt+P and Alt+H open the menus. The dialog keys would give
         // Alt+F to the "&Files" group box, which shows its letter but must
         // not take the File menu's key.
@@ -45,7 +45,7 @@ bool Program::routeKeys(MSG& message) {
         }
         return IsDialogMessageW(main, &message);
     }
-    HWND progress = fCompiler.handle();
+    HWND progress = compileWindow_.handle();
     return progress && IsDialogMessageW(progress, &message);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "about_window.h"
-#include "application.h"
+#include "app/application.h"
 #include "compile_window.h"
 #include "desktop_dialogs.h"
 #include "main_window.h"
@@ -29,9 +29,9 @@ private:
     // dialog keys (Tab, mnemonics, Enter, Escape). True when handled.
     bool routeKeys(MSG& message);
 
-    MainWindow fResource;
-    CompileWindow fCompiler;
-    AboutWindow fAbout;
+    MainWindow mainWindow_;
+    CompileWindow compileWindow_;
+    AboutWindow aboutWindow_;
     DesktopDialogs dialogs_;
     RegistrySettings settings_;
     app::Application application_;

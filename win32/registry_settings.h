@@ -2,7 +2,7 @@
 // What the program remembers between runs, kept where Windows programs keep
 // it: in the user's part of the registry, under Software\Ravelbox.
 
-#include "settings.h"
+#include "app/settings.h"
 
 namespace ravelbox::win32 {
 

@@ -4,50 +4,16 @@
 // the two faces and their tests speak of the same things.
 #pragma once
 
-// Icons. The first is the program's icon, which Explorer shows.
+// Icons by number. The first is the program's icon, which Explorer shows.
 #define IDI_RAVELBOX 1
-#define IDI_NEW 101
-#define IDI_OPEN 102
-#define IDI_SAVE 103
-#define IDI_ADD_FILE 104
-#define IDI_REMOVE_FILE 105
-#define IDI_MOVE_UP 106
-#define IDI_MOVE_DOWN 107
-#define IDI_COMPILE 108
-#define IDI_HOME 109
-#define IDI_ABOUT 110
-#define IDI_BROWSE 111
-#define IDI_OK 112
 #define IDI_ABOUT_PICTURE 113
-#define IDI_ADD_FOLDER 114
-#define IDI_CONTAINING_FOLDER 115
 
-// Windows, the main menu and the accelerator table.
+// Windows. Their menu and shortcut keys are made from the command rows
+// (app/commands.h), the command pictures are named after their files (PICTURE_MOVE_UP).
 #define IDD_fResource 200
 #define IDD_fCompiler 201
 #define IDD_fAbout 202
 #define IDD_WARNINGS 203
-#define IDR_mmResource 210
-#define IDR_ACCELERATORS 211
-
-// Commands: menu entries, toolbar buttons and accelerators share them.
-#define ID_miNew 1001
-#define ID_miOpen 1002
-#define ID_miSave 1003
-#define ID_miSave_As 1004
-#define ID_miCompile 1005
-#define ID_miExit 1006
-#define ID_miAdd_File 1007
-#define ID_miRemove_File 1008
-#define ID_miMove_Up 1009
-#define ID_miMove_Down 1010
-#define ID_miVantrel_Home 1011
-#define ID_miAbout 1012
-#define ID_miAdd_Folder 1013
-#define ID_miOpen_Containing_Folder 1014
-#define ID_miExtract_Files 1015
-// File > Recent Projects: miRecent1 .. miRecent8, newest first.
-#define ID_miRecent1 1021
 
 // Controls of the main window.
 #define ID_tbaResource 1100

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,8 +39,15 @@ inline void place(HWND dialog, int id, int left, int top, int width, int height)
 }
 
 // The icon resource at size x size pixels, picked from the sizes the .ico holds.
-inline HICON loadIcon(int id, int size) {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+inline HICON loadIcon(const wchar_t* resource, int size) {
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), resource, IMAGE_ICON, size, size, 0));
+}
+inline HICON loadIcon(int id, int size) { return loadIcon(MAKEINTRESOURCEW(id), size); }
+// A picture of resources/icons by its file's name ("move-up").
+inline HICON loadIcon(const char* picture, int size) {
+    std::wstring resource = L"PICTURE_";
+    for (const char* c = picture; *c; ++c) resource += *c == '-' ? L'_' : static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(*c)));
+    return loadIcon(resource.c_str(), size);
 }
 
 // The program's icon in the window's title bar and task bar, at the window's

@@ -16,6 +16,10 @@
 
 namespace ravelbox {
 
+// A file the system has open: a descriptor on POSIX, a HANDLE on Windows;
+// -1 is none on both.
+using NativeHandle = std::intptr_t;
+
 class FileError : public std::runtime_error {
 public:
     FileError(const std::string& message, std::string reason = {})
@@ -113,15 +117,15 @@ public:
     // copying it leaves the page cache as it found it (and the system reuses
     // those pages rather than taking fresh ones).
     void taken(std::uint64_t n);
-    int handle() const { return fd_; }
+    NativeHandle handle() const { return fd_; }
 
 private:
     // A file measureFile opened (Windows).
-    InputFile(const std::string& path, int handle, std::uint64_t size) : path_(path), fd_(handle), size_(size) {}
+    InputFile(const std::string& path, NativeHandle handle, std::uint64_t size) : path_(path), fd_(handle), size_(size) {}
     friend std::optional<FileStatus> measureFile(const std::string&, std::unique_ptr<InputFile>*);
 
     std::string path_;
-    int fd_ = -1;
+    NativeHandle fd_ = -1;
     std::uint64_t size_ = 0;
     bool nonBlocking_ = true;  // as opened, see read()
     bool releaseBehind_ = false;
@@ -201,7 +205,7 @@ private:
     Durability durability_;
     std::string target_;     // the file that is replaced: path_ with its links followed
     std::string temporary_;  // the staged file's own name; empty while it has none
-    int fd_ = -1;
+    NativeHandle fd_ = -1;
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
@@ -273,11 +277,11 @@ public:
     void removeLeftovers() const;
 
 private:
-    WriteLock(std::intptr_t handle, std::string lockFile, std::string target)
+    WriteLock(NativeHandle handle, std::string lockFile, std::string target)
         : handle_(handle), lockFile_(std::move(lockFile)), target_(std::move(target)) {}
     void release();
 
-    std::intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
+    NativeHandle handle_ = -1;
     std::string lockFile_;
     std::string target_;  // the file guarded, links followed; empty for a lock that holds nothing
 };

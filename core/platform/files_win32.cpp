@@ -61,10 +61,9 @@ struct Handle {
     HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
 };
 
-// Windows handles fit in 32 bits, so the handle is kept where POSIX systems
-// keep their descriptor; INVALID_HANDLE_VALUE is -1 there as well.
-int toDescriptor(HANDLE h) { return static_cast<int>(HandleToLong(h)); }
-HANDLE toHandle(int descriptor) { return LongToHandle(descriptor); }
+// INVALID_HANDLE_VALUE is -1 as a NativeHandle, as no descriptor is on POSIX.
+NativeHandle toDescriptor(HANDLE h) { return reinterpret_cast<NativeHandle>(h); }
+HANDLE toHandle(NativeHandle descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
 
 // The full path Windows makes of a path: absolute, "." and ".." resolved,
 // trailing dots and spaces of the name dropped, device names as \\.\NAME.
@@ -471,7 +470,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
             if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
             throw createError(shownLockFile);
         }
-        return WriteLock(reinterpret_cast<std::intptr_t>(file.release()), shownLockFile, targetPath);
+        return WriteLock(toDescriptor(file.release()), shownLockFile, targetPath);
     }
     throw createError(shownLockFile);
 }
@@ -484,7 +483,7 @@ void WriteLock::removeLeftovers() const {
 
 void WriteLock::release() {
     if (handle_ == -1) return;
-    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, -1)));
+    ::CloseHandle(toHandle(std::exchange(handle_, -1)));
 }
 
 bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {

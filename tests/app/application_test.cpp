@@ -67,11 +67,11 @@ TEST_F(ApplicationTest, StartsUntitledAndIdle) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-enum class Command { New, Open, Close };
+enum class Asking { New, Open, Close };
 
 struct UnsavedCase {
     const char* name;
-    Command command;
+    Asking command;
     Answer answer;
     Lines shown;
     bool projectKept;
@@ -86,14 +86,14 @@ TEST_P(UnsavedChangesQuestion, GoesOnOnlyWhenNothingIsLeftUnsaved) {
     dialogs.confirmAnswers.push_back(c.answer);
     bool closed = false;
     switch (c.command) {
-    case Command::New: app.newProject(); break;
-    case Command::Open: app.open(); break;
-    case Command::Close: closed = app.closeRequested(); break;
+    case Asking::New: app.newProject(); break;
+    case Asking::Open: app.open(); break;
+    case Asking::Close: closed = app.closeRequested(); break;
     }
     EXPECT_EQ(dialogs.shown, c.shown);
     EXPECT_EQ(app.project().entries().size() == 2, c.projectKept);
     EXPECT_EQ(app.project().modified(), c.stillModified);
-    EXPECT_EQ(closed, c.command == Command::Close && c.answer == Answer::No);
+    EXPECT_EQ(closed, c.command == Asking::Close && c.answer == Answer::No);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 2);  // nothing was written
 }
 
@@ -101,15 +101,15 @@ TEST_P(UnsavedChangesQuestion, GoesOnOnlyWhenNothingIsLeftUnsaved) {
 const Lines kYesThenCancelledSave{"Confirm", "sdSave"};
 INSTANTIATE_TEST_SUITE_P(
     Table, UnsavedChangesQuestion,
-    ::testing::Values(UnsavedCase{"NewYesSaveCancelled", Command::New, Answer::Yes, kYesThenCancelledSave, true, true},
-                      UnsavedCase{"NewNo", Command::New, Answer::No, {"Confirm"}, false, false},
-                      UnsavedCase{"NewCancel", Command::New, Answer::Cancel, {"Confirm"}, true, true},
-                      UnsavedCase{"OpenYesSaveCancelled", Command::Open, Answer::Yes, kYesThenCancelledSave, true, true},
-                      UnsavedCase{"OpenNo", Command::Open, Answer::No, {"Confirm", "odOpen"}, true, false},
-                      UnsavedCase{"OpenCancel", Command::Open, Answer::Cancel, {"Confirm"}, true, true},
-                      UnsavedCase{"CloseYesSaveCancelled", Command::Close, Answer::Yes, kYesThenCancelledSave, true, true},
-                      UnsavedCase{"CloseNo", Command::Close, Answer::No, {"Confirm"}, true, false},
-                      UnsavedCase{"CloseCancel", Command::Close, Answer::Cancel, {"Confirm"}, true, true}),
+    ::testing::Values(UnsavedCase{"NewYesSaveCancelled", Asking::New, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"NewNo", Asking::New, Answer::No, {"Confirm"}, false, false},
+                      UnsavedCase{"NewCancel", Asking::New, Answer::Cancel, {"Confirm"}, true, true},
+                      UnsavedCase{"OpenYesSaveCancelled", Asking::Open, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"OpenNo", Asking::Open, Answer::No, {"Confirm", "odOpen"}, true, false},
+                      UnsavedCase{"OpenCancel", Asking::Open, Answer::Cancel, {"Confirm"}, true, true},
+                      UnsavedCase{"CloseYesSaveCancelled", Asking::Close, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"CloseNo", Asking::Close, Answer::No, {"Confirm"}, true, false},
+                      UnsavedCase{"CloseCancel", Asking::Close, Answer::Cancel, {"Confirm"}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApplicationTest, AnsweredYesSavesAndGoesOn) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
+#include "app/application.h"
 
 namespace ravelbox::test {
 

@@ -179,8 +179,8 @@ TEST(Verify, LargeFilesAreComparedBlockByBlock) {
 }
 
 TEST(Verify, RefusesWhatACompileRefuses) {
-    EXPECT_THROW(Verification(VerifyRequest{"", false, "", {"a"}}), std::runtime_error);
-    EXPECT_THROW(Verification(VerifyRequest{"r.dsr", false, "", {}}), std::runtime_error);
+    EXPECT_THROW(Verification(VerifyRequest{"", false, "", {"a"}, ""}), std::runtime_error);
+    EXPECT_THROW(Verification(VerifyRequest{"r.dsr", false, "", {}, ""}), std::runtime_error);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ namespace {
 
 using Texts = std::vector<std::wstring>;
 
+int id(app::Command command) { return MainWindow::commandId(command); }
+
 HWND findNamed(HWND window, const std::wstring& name) {
     struct Search {
         const std::wstring& name;
@@ -65,10 +67,10 @@ std::wstring itemText(HWND list, int row, int column) {
     return text;
 }
 
-class WindowsTest : public ::testing::Test {
+class FaceTest : public ::testing::Test {
 protected:
-    WindowsTest() {
-        fResource.attach(app, dialogs, settings, fAbout);
+    FaceTest() {
+        fResource.attach(app, dialogs, fAbout);
         fCompiler.attach(app);
         fAbout.attach(app);
     }
@@ -83,7 +85,7 @@ protected:
     app::Application app{dialogs, settings, fResource, fCompiler};
 };
 
-TEST_F(WindowsTest, EveryControlHasItsName) {
+TEST_F(FaceTest, EveryControlHasItsName) {
     for (const wchar_t* name : {L"fResource", L"tbaResource", L"gbFiles", L"lvFiles", L"gbDestination", L"lResource",
                                 L"eResource", L"sbResource", L"chMap", L"lMap", L"eMap", L"sbMap", L"sbStatus"})
         EXPECT_NE(control(name), nullptr) << name;
@@ -91,14 +93,14 @@ TEST_F(WindowsTest, EveryControlHasItsName) {
         EXPECT_NE(findNamed(fCompiler.handle(), name), nullptr) << name;
 }
 
-TEST_F(WindowsTest, TabGoesThroughTheControlsAsInTheQtFace) {
+TEST_F(FaceTest, TabGoesThroughTheControlsAsInTheQtFace) {
     Texts order;
     HWND at = control(L"lvFiles");
     for (int i = 0; i < 7; ++i, at = GetNextDlgTabItem(main(), at, FALSE)) order.push_back(nameOf(at));
     EXPECT_EQ(order, (Texts{L"lvFiles", L"eResource", L"sbResource", L"chMap", L"eMap", L"sbMap", L"lvFiles"}));
 }
 
-TEST_F(WindowsTest, MenusHaveTheirEntriesLettersAndShortcuts) {
+TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
     HMENU bar = GetMenu(main());
     EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Project", L"&Help"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 0)),
@@ -113,20 +115,62 @@ TEST_F(WindowsTest, MenusHaveTheirEntriesLettersAndShortcuts) {
     CopyAcceleratorTableW(fResource.accelerators(), keys.data(), static_cast<int>(keys.size()));
     std::vector<std::tuple<int, int, int>> shortcuts;
     for (const ACCEL& key : keys) shortcuts.emplace_back(key.fVirt & ~FNOINVERT, key.key, key.cmd);
-    std::vector<std::tuple<int, int, int>> expected{{FVIRTKEY | FCONTROL, 'N', ID_miNew},
-                                                    {FVIRTKEY | FCONTROL, 'O', ID_miOpen},
-                                                    {FVIRTKEY | FCONTROL, 'S', ID_miSave},
-                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'S', ID_miSave_As},
-                                                    {FVIRTKEY, VK_F9, ID_miCompile},
-                                                    {FVIRTKEY | FCONTROL, 'Q', ID_miExit},
-                                                    {FVIRTKEY, VK_INSERT, ID_miAdd_File},
-                                                    {FVIRTKEY | FCONTROL, VK_UP, ID_miMove_Up},
-                                                    {FVIRTKEY | FCONTROL, VK_DOWN, ID_miMove_Down}};
-    for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, ID_miRecent1 + i);
+    std::vector<std::tuple<int, int, int>> expected{{FVIRTKEY | FCONTROL, 'N', id(app::Command::New)},
+                                                    {FVIRTKEY | FCONTROL, 'O', id(app::Command::Open)},
+                                                    {FVIRTKEY | FCONTROL, 'S', id(app::Command::Save)},
+                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'S', id(app::Command::SaveAs)},
+                                                    {FVIRTKEY, VK_F9, id(app::Command::Compile)},
+                                                    {FVIRTKEY | FCONTROL, 'Q', id(app::Command::Exit)},
+                                                    {FVIRTKEY, VK_INSERT, id(app::Command::AddFile)},
+                                                    {FVIRTKEY | FCONTROL, VK_UP, id(app::Command::MoveUp)},
+                                                    {FVIRTKEY | FCONTROL, VK_DOWN, id(app::Command::MoveDown)}};
+    for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
     EXPECT_EQ(shortcuts, expected);
 }
 
-TEST_F(WindowsTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
+bool menuEnabled(HWND window, int command) {
+    return !(GetMenuState(GetMenu(window), static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+}
+
+bool buttonEnabled(HWND toolBar, int command) {
+    return SendMessageW(toolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0) != 0;
+}
+
+// Each command row as its menu entry, toolbar button and tooltip show it,
+// with the enabled state the application gives, for no, the first and the
+// last row selected.
+TEST_F(FaceTest, EveryCommandRowIsShownAsItsRowSays) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a"), dir.write("b.bin", "b")});
+    HWND list = control(L"lvFiles"), toolBar = control(L"tbaResource");
+    HWND tips = reinterpret_cast<HWND>(SendMessageW(toolBar, TB_GETTOOLTIPS, 0, 0));
+    for (int selected : {-1, 0, 1}) {
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+        if (selected >= 0) ListView_SetItemState(list, selected, LVIS_SELECTED, LVIS_SELECTED);
+        for (const app::CommandRow& row : app::commandRows()) {
+            std::size_t menuIndex = 0;
+            while (app::kMenus[menuIndex].menu != row.menu) ++menuIndex;
+            HMENU menu = GetSubMenu(GetMenu(main()), static_cast<int>(menuIndex));
+            wchar_t text[64] = L"";
+            ASSERT_GT(GetMenuStringW(menu, static_cast<UINT>(id(row.id)), text, 64, MF_BYCOMMAND), 0) << row.objectName;
+            const std::string shortcut = row.shortcut;
+            EXPECT_EQ(text, toWide(row.text) + (shortcut.empty() ? L"" : L"\t" + toWide(shortcut)));
+            EXPECT_EQ(menuEnabled(main(), id(row.id)), app.canRun(row.id)) << row.objectName;
+            const bool onToolBar = *row.buttonName;
+            EXPECT_EQ(SendMessageW(toolBar, TB_COMMANDTOINDEX, static_cast<WPARAM>(id(row.id)), 0) >= 0, onToolBar)
+                << row.objectName;
+            if (!onToolBar) continue;
+            EXPECT_EQ(buttonEnabled(toolBar, id(row.id)), app.canRun(row.id)) << row.buttonName;
+            NMTTDISPINFOW tip{};
+            tip.hdr = {tips, static_cast<UINT_PTR>(id(row.id)), TTN_GETDISPINFOW};
+            SendMessageW(main(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
+            ASSERT_NE(tip.lpszText, nullptr);
+            EXPECT_EQ(std::wstring(tip.lpszText), toWide(row.toolTip));
+        }
+    }
+}
+
+TEST_F(FaceTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
     HWND list = control(L"lvFiles");
     const auto style = GetWindowLongPtrW(list, GWL_STYLE);
     EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
@@ -147,7 +191,7 @@ TEST_F(WindowsTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
     EXPECT_EQ(headings, (Texts{L"Filename", L"Offset", L"Size"}));
 }
 
-TEST_F(WindowsTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
+TEST_F(FaceTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
     test::TempDir dir;
     std::vector<std::string> paths;
     for (const char* name : {"one.bin", "two.bin"}) paths.push_back(dir.write(name, "abc"));
@@ -170,48 +214,40 @@ TEST_F(WindowsTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow
     EXPECT_EQ(IsDlgButtonChecked(main(), ID_chMap), BST_CHECKED);
 }
 
-bool menuEnabled(HWND window, int command) {
-    return !(GetMenuState(GetMenu(window), static_cast<UINT>(command), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
-}
-
-bool buttonEnabled(HWND toolBar, int command) {
-    return SendMessageW(toolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0) != 0;
-}
-
 std::wstring statusText(HWND statusBar, int part) {
     wchar_t text[256] = L"";
     SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
     return text;
 }
 
-TEST_F(WindowsTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGreyedOut) {
+TEST_F(FaceTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGreyedOut) {
     test::TempDir dir;
     std::vector<std::string> paths;
     for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) paths.push_back(dir.write(name, "abc"));
     app.addDroppedFiles(paths);
     HWND list = control(L"lvFiles"), toolBar = control(L"tbaResource");
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
-    EXPECT_FALSE(menuEnabled(main(), ID_miRemove_File));
-    EXPECT_FALSE(buttonEnabled(toolBar, ID_miRemove_File));
-    EXPECT_FALSE(menuEnabled(main(), ID_miOpen_Containing_Folder));
-    EXPECT_FALSE(menuEnabled(main(), ID_miExtract_Files));  // no destination yet
+    EXPECT_FALSE(menuEnabled(main(), id(app::Command::RemoveFile)));
+    EXPECT_FALSE(buttonEnabled(toolBar, id(app::Command::RemoveFile)));
+    EXPECT_FALSE(menuEnabled(main(), id(app::Command::OpenContainingFolder)));
+    EXPECT_FALSE(menuEnabled(main(), id(app::Command::ExtractFiles)));  // no destination yet
 
     for (int row : {0, 2}) ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0, 2}));
-    EXPECT_TRUE(menuEnabled(main(), ID_miRemove_File));
-    EXPECT_TRUE(buttonEnabled(toolBar, ID_miRemove_File));
-    EXPECT_FALSE(menuEnabled(main(), ID_miMove_Up)) << "the first row cannot go up";
-    EXPECT_FALSE(buttonEnabled(toolBar, ID_miMove_Up));
-    EXPECT_TRUE(menuEnabled(main(), ID_miMove_Down));
+    EXPECT_TRUE(menuEnabled(main(), id(app::Command::RemoveFile)));
+    EXPECT_TRUE(buttonEnabled(toolBar, id(app::Command::RemoveFile)));
+    EXPECT_FALSE(menuEnabled(main(), id(app::Command::MoveUp))) << "the first row cannot go up";
+    EXPECT_FALSE(buttonEnabled(toolBar, id(app::Command::MoveUp)));
+    EXPECT_TRUE(menuEnabled(main(), id(app::Command::MoveDown)));
 
     // Ctrl+Down, as the accelerator gives it: both rows go down one, in their order.
-    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(ID_miMove_Down, 1), 0);
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(id(app::Command::MoveDown), 1), 0);
     Texts shown;
     for (int row = 0; row < 4; ++row) shown.push_back(itemText(list, row, 0));
     EXPECT_EQ(shown, (Texts{toWide(paths[1]), toWide(paths[0]), toWide(paths[3]), toWide(paths[2])}));
     EXPECT_EQ(ListView_GetSelectedCount(list), 2u);
     EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 1);
-    EXPECT_FALSE(menuEnabled(main(), ID_miMove_Down)) << "the last row cannot go down";
+    EXPECT_FALSE(menuEnabled(main(), id(app::Command::MoveDown))) << "the last row cannot go down";
 
     SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
     ASSERT_EQ(ListView_GetItemCount(list), 2);
@@ -219,7 +255,7 @@ TEST_F(WindowsTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGr
     EXPECT_EQ(itemText(list, 1, 0), toWide(paths[3]));
 }
 
-TEST_F(WindowsTest, DraggedRowsGoWhereTheMouseIsReleased) {
+TEST_F(FaceTest, DraggedRowsGoWhereTheMouseIsReleased) {
     test::TempDir dir;
     std::vector<std::string> paths;
     for (const char* name : {"a.bin", "b.bin", "c.bin"}) paths.push_back(dir.write(name, "abc"));
@@ -243,7 +279,7 @@ TEST_F(WindowsTest, DraggedRowsGoWhereTheMouseIsReleased) {
     EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0}));
 }
 
-TEST_F(WindowsTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
+TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
     const std::string project =
@@ -259,7 +295,7 @@ TEST_F(WindowsTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
 
     HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
     EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc\tCtrl+1"}));
-    EXPECT_EQ(GetMenuItemID(recent, 0), static_cast<UINT>(ID_miRecent1));
+    EXPECT_EQ(GetMenuItemID(recent, 0), static_cast<UINT>(MainWindow::recentProjectId(0)));
     EXPECT_EQ(settings.value("recentProjects/1"), project);
 
     // A file that is gone is marked, and its tooltip says so.
@@ -287,7 +323,7 @@ TEST_F(WindowsTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     EXPECT_FALSE(app.rowDifference(1).empty());
 }
 
-TEST_F(WindowsTest, EscapeDuringARunCancelsIt) {
+TEST_F(FaceTest, EscapeDuringARunCancelsIt) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc");
     const std::string dest = dir.write("out/r.dsr", "old");
@@ -308,7 +344,7 @@ TEST_F(WindowsTest, EscapeDuringARunCancelsIt) {
     EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
 }
 
-TEST_F(WindowsTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
+TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     // The text goes into the control in batches that grow with it; whatever
     // the batches, the run's end shows every line once, in order.
     CompileLog& log = fCompiler;
@@ -338,7 +374,7 @@ TEST_F(WindowsTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     EXPECT_EQ(std::wstring(text.data()), L"Ravelbox\r\n");
 }
 
-TEST_F(WindowsTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindowBack) {
+TEST_F(FaceTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindowBack) {
     // A close request waiting in the queue reaches the progress window while
     // the compile lets the windows process their messages.
     PostMessageW(fCompiler.handle(), WM_CLOSE, 0, 0);

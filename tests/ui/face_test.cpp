@@ -34,7 +34,7 @@ using ravelbox::test::FakeDialogs;
 using ravelbox::test::FakeSettings;
 using ravelbox::test::TempDir;
 
-class WindowsTest : public QObject {
+class FaceTest : public QObject {
     Q_OBJECT
 
 private:
@@ -142,6 +142,41 @@ private slots:
         QCOMPARE(desktop->aboutWindow().objectName(), QStringLiteral("fAbout"));
         for (const char* name : {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
             widget<QWidget>(desktop->aboutWindow(), name);
+    }
+
+    // Each command row as its menu entry and toolbar button show it, with the
+    // enabled state the application gives, for no, the first and the last row selected.
+    void everyCommandRowIsShownAsItsRowSays() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a"), file("b.bin", "b")});
+        for (int selected : {-1, 0, 1}) {
+            if (selected >= 0) selectRow(selected);
+            for (const app::CommandRow& row : app::commandRows()) {
+                auto* action = main().findChild<QAction*>(QLatin1String(row.objectName));
+                QVERIFY2(action, row.objectName);
+                QCOMPARE(action->text(), QString::fromUtf8(row.text));
+                QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(row.shortcut));
+                QCOMPARE(action->isEnabled(), app().canRun(row.id));
+                QCOMPARE(action->icon().isNull(), !*row.icon);
+                QMenu* menu = nullptr;
+                for (const app::MenuTitle& title : app::kMenus)
+                    if (title.menu == row.menu) menu = widget<QMenu>(title.objectName);
+                QVERIFY2(menu->actions().contains(action), row.objectName);
+                if (!*row.buttonName) continue;
+                auto* button = widget<QToolButton>(row.buttonName);
+                QCOMPARE(button->defaultAction(), action);
+                QCOMPARE(button->toolTip(), QString::fromUtf8(row.toolTip));
+                QCOMPARE(button->isEnabled(), app().canRun(row.id));
+            }
+        }
+    }
+
+    void anAmpersandInARecentProjectsNameShowsAsItself() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        dialogs->fileAnswers.push_back({dir->path("a&b.rsc")});
+        main().findChild<QAction*>(QStringLiteral("miSave_As"))->trigger();
+        QCOMPARE(main().findChild<QAction*>(QStringLiteral("miRecent1"))->text(), QStringLiteral("&1 a&&b.rsc"));
     }
 
     void theFilenameColumnTakesTheWidthAndHeadingsSitAsTheirNumbers() {
@@ -468,5 +503,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowsTest)
-#include "windows_test.moc"
+QTEST_MAIN(FaceTest)
+#include "face_test.moc"

@@ -1,0 +1,84 @@
+#pragma once
+// Every command of the main window's menu and toolbar, each as one row: its
+// names, texts, picture, shortcut, places and what runs it. The faces build
+// their menus, toolbars and shortcut keys from these rows in a loop and ask
+// Application::canRun() which of them can act; no face writes a command's
+// text, shortcut or place itself.
+//
+// Shortcuts are written as Qt's portable key names ("Ctrl+Shift+S", "F9",
+// "Ins", "Ctrl+Up"), which is also how both faces show them in the menu.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ravelbox::app {
+
+class Application;
+
+enum class Command {
+    New,
+    Open,
+    Save,
+    SaveAs,
+    Compile,
+    Exit,
+    AddFile,
+    AddFolder,
+    RemoveFile,
+    MoveUp,
+    MoveDown,
+    OpenContainingFolder,
+    ExtractFiles,
+    HomePage,
+    About,
+};
+
+enum class Menu { File, Project, Help };
+
+struct MenuTitle {
+    Menu menu;
+    const char* objectName;
+    const char* text;  // & before its letter
+};
+
+// The menu bar, left to right.
+inline constexpr MenuTitle kMenus[] = {
+    {Menu::File, "miFile", "&File"}, {Menu::Project, "miProject", "&Project"}, {Menu::Help, "miHelp", "&Help"}};
+
+struct CommandRow {
+    Command id;
+    const char* objectName;  // the menu entry's
+    const char* text;        // the menu entry's, & before its letter
+    const char* toolTip;     // the toolbar button's; empty when it has none
+    const char* icon;        // a picture of resources/icons, without ".svg"; empty: none
+    const char* shortcut;    // empty: none
+    Menu menu;               // the rows of a menu stand in table order,
+    int menuGroup;           // with a separator where the group changes
+    const char* buttonName;  // the toolbar button's; empty: not on the toolbar
+    int toolBarPlace;        // left to right; the tens are the groups between separators
+    void (Application::*run)();
+    bool (Application::*canRun)() const;  // null: the command can always act
+};
+
+// Every row, in the order of the Command values.
+std::span<const CommandRow> commandRows();
+const CommandRow& commandRow(Command id);
+
+// A menu top to bottom, the toolbar left to right: the rows, with a null
+// entry for each separator.
+std::vector<const CommandRow*> menuLayout(Menu menu);
+std::vector<const CommandRow*> toolBarLayout();
+
+// File > Recent Projects, a submenu right after the row of kRecentProjectsAfter.
+inline constexpr Command kRecentProjectsAfter = Command::Open;
+inline constexpr const char* kRecentProjectsName = "miRecent_Projects";
+inline constexpr const char* kRecentProjectsText = "&Recent Projects";
+// Its entry for the project at index (0: the newest): "miRecent1", "&1 a&&b.rsc"
+// (the name part of the path, an & doubled so that it shows as itself) and "Ctrl+1".
+std::string recentProjectName(std::size_t index);
+std::string recentProjectText(std::size_t index, const std::string& path);
+std::string recentProjectShortcut(std::size_t index);
+
+}  // namespace ravelbox::app

@@ -1,0 +1,126 @@
+// The command table as both faces draw it, and the presentation rules the
+// faces share through the application layer.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "fake_face.h"
+#include "temp_dir.h"
+
+using namespace ravelbox;
+using namespace ravelbox::app;
+using ravelbox::test::Lines;
+
+namespace {
+
+std::string layoutText(const std::vector<const CommandRow*>& layout, bool buttons) {
+    std::string text;
+    for (const CommandRow* row : layout) text += !row ? std::string("| ") : std::string(buttons ? row->buttonName : row->text) + " ";
+    return text;
+}
+
+TEST(CommandTable, MenusAndToolbarStandInTheirOrderWithTheirSeparators) {
+    EXPECT_EQ(layoutText(menuLayout(Menu::File), false), "&New... &Open... &Save Save &As... | &Compile... | E&xit ");
+    EXPECT_EQ(layoutText(menuLayout(Menu::Project), false),
+              "&Add File Add F&older... &Remove File | Move &Up Move &Down | Open &Containing Folder E&xtract Files... ");
+    EXPECT_EQ(layoutText(menuLayout(Menu::Help), false), "Vantrel &Home &About... ");
+    EXPECT_EQ(layoutText(toolBarLayout(), true),
+              "tbNew tbOpen tbSave | tbAddFile tbRemoveFile | tbUp tbDown | tbCompile | tbVantrel_Home tbAbout ");
+}
+
+// A letter twice in one menu, or a shortcut twice, would leave one entry unreachable.
+TEST(CommandTable, NamesShortcutsAndMenuLettersAreEachUsedOnce) {
+    std::set<std::string> names, shortcuts;
+    std::map<Menu, std::set<char>> letters;
+    for (const MenuTitle& menu : kMenus) ASSERT_TRUE(names.insert(menu.objectName).second) << menu.objectName;
+    for (const CommandRow& row : commandRows()) {
+        EXPECT_TRUE(names.insert(row.objectName).second) << row.objectName;
+        if (*row.buttonName) {
+            EXPECT_TRUE(names.insert(row.buttonName).second) << row.buttonName;
+            EXPECT_NE(*row.toolTip, '\0') << row.buttonName << " shows no tooltip";
+            EXPECT_NE(*row.icon, '\0') << row.buttonName << " has no picture";
+        }
+        if (*row.shortcut) {
+            EXPECT_TRUE(shortcuts.insert(row.shortcut).second) << row.shortcut;
+        }
+        const std::string text = row.text;
+        const auto amp = text.find('&');
+        ASSERT_NE(amp, std::string::npos) << text;
+        EXPECT_EQ(text.find('&', amp + 1), std::string::npos) << text;
+        EXPECT_TRUE(letters[row.menu].insert(static_cast<char>(std::tolower(text[amp + 1]))).second) << text;
+    }
+    EXPECT_FALSE(letters[Menu::File].contains('r')) << "the Recent Projects submenu's letter";
+    for (std::size_t i = 0; i < kRecentProjects; ++i) EXPECT_FALSE(shortcuts.contains(recentProjectShortcut(i)));
+}
+
+TEST(CommandTable, RecentProjectEntriesShowTheNameAndAnAmpersandAsItself) {
+    EXPECT_EQ(recentProjectName(0), "miRecent1");
+    EXPECT_EQ(recentProjectShortcut(7), "Ctrl+8");
+    EXPECT_EQ(recentProjectText(0, "/home/me/games/a&b.rsc"), "&1 a&&b.rsc");
+    EXPECT_EQ(recentProjectText(1, "/p/&&x&.rsc"), "&2 &&&&x&&.rsc");
+    EXPECT_EQ(recentProjectText(2, "plain.rsc"), "&3 plain.rsc");
+}
+
+class FaceRules : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::FakeFace face;
+    Application& app = face.app;
+};
+
+TEST_F(FaceRules, TriggerRunsTheRowsCommandAndCanRunFollowsTheSelection) {
+    app.addDroppedFiles({dir.write("a", "1"), dir.write("b", "2"), dir.write("c", "3")});
+    EXPECT_FALSE(app.canRun(Command::RemoveFile));
+    EXPECT_FALSE(app.canRun(Command::OpenContainingFolder));
+    EXPECT_TRUE(app.canRun(Command::Save));
+    app.select({0});
+    EXPECT_TRUE(app.canRun(Command::RemoveFile));
+    EXPECT_FALSE(app.canRun(Command::MoveUp));
+    EXPECT_TRUE(app.canRun(Command::MoveDown));
+    app.trigger(Command::MoveDown);
+    EXPECT_EQ(app.project().entries()[1].path, dir.path("a"));
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{1}));
+    app.trigger(Command::About);
+    EXPECT_EQ(face.view.aboutShown, 1);
+}
+
+TEST_F(FaceRules, EscapeInTheProgressWindowCancelsARunElseCloses) {
+    EXPECT_FALSE(app.escapeProgress()) << "no run: nothing to close";
+    app.addDroppedFiles({dir.write("a", "1")});
+    bool hiddenDuringRun = true;
+    face.progress.onFlush = [&] { hiddenDuringRun = app.escapeProgress(); };
+    app.compile();  // no destination: the run is refused, after the flush
+    EXPECT_FALSE(hiddenDuringRun);
+    EXPECT_EQ(app.compileState(), CompileState::Finished);
+    EXPECT_TRUE(app.escapeProgress());
+    EXPECT_EQ(app.compileState(), CompileState::Idle);
+}
+
+TEST_F(FaceRules, DroppedFoldersAreLeftOut) {
+    const std::string file = dir.write("sub/f.bin", "12");
+    app.addDroppedFiles({dir.path("sub"), file});
+    ASSERT_EQ(app.project().entries().size(), 1u);
+    EXPECT_EQ(app.project().entries()[0].path, file);
+    app.addDroppedFiles({dir.path("sub")});
+    EXPECT_EQ(app.project().entries().size(), 1u);
+    EXPECT_TRUE(face.dialogs.shown.empty());
+}
+
+TEST_F(FaceRules, TheWindowsPlaceIsKeptInTheSettings) {
+    EXPECT_FALSE(app.windowPlace());
+    app.setWindowPlace({-20, 10, 700, 500, true});
+    const auto place = app.windowPlace();
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->left, -20);
+    EXPECT_EQ(place->bottom, 500);
+    EXPECT_TRUE(place->maximised);
+    for (const char* broken : {"", "1 2 3", "10 10 5 20 0", "x y z w 0"}) {
+        face.settings.setValue("mainWindow/placement", broken);
+        EXPECT_FALSE(app.windowPlace()) << broken;
+    }
+}
+
+}  // namespace
