@@ -50,6 +50,9 @@ inline constexpr const char* kShorterThanOpened = "The file is shorter than when
 std::string namePart(std::string_view path);
 // The folder part: what comes before the name part, its last delimiter included.
 std::string folderPart(std::string_view path);
+// True when the path is taken from a working folder: it starts neither at the
+// root nor, on Windows, with a drive or a delimiter. The empty path is not.
+bool isRelativePath(std::string_view path);
 
 // Who a file is, whatever the path that reaches it.
 struct FileId {

@@ -214,6 +214,8 @@ std::string namePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool isRelativePath(std::string_view path) { return !path.empty() && path.front() != '/'; }
+
 std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>*) {
     // The status and the read permission tell what opening would, with fewer
     // calls, and never touch a FIFO or device; the read opens it later.

@@ -163,6 +163,13 @@ std::string namePart(std::string_view path) {
     return std::string(path.substr(afterLastDelimiter(path, "\\/:")));
 }
 
+// A path that names a drive (C:x) or starts with a delimiter (\x,
+// \\server\share) is the system's to resolve. No lead byte is ASCII and
+// no trail byte is ':', so the first two bytes tell.
+bool isRelativePath(std::string_view path) {
+    return !path.empty() && path.front() != '\\' && path.front() != '/' && !(path.size() > 1 && path[1] == ':');
+}
+
 std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>* keep) {
     const std::wstring wide = toWide(path);
     if (path.empty()) return std::nullopt;

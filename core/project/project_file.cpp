@@ -48,6 +48,12 @@ std::optional<std::vector<std::string>> readProjectLines(const std::string& path
     return lines;
 }
 
+// A path written by hand or by another tool may be relative: it means the
+// same file wherever the program was started, the one beside the project.
+void anchor(std::string& path, const std::string& projectFolder) {
+    if (!projectFolder.empty() && isRelativePath(path)) path.insert(0, projectFolder);
+}
+
 }  // namespace
 
 LoadFindings loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
@@ -62,6 +68,9 @@ LoadFindings loadProject(Project& project, const std::string& path, WarningSink&
     } else {
         std::vector<std::string> paths(std::make_move_iterator(lines->begin() + 3),
                                        std::make_move_iterator(lines->end()));
+        const std::string projectFolder = folderPart(path);
+        for (std::string* named : {&(*lines)[0], &(*lines)[2]}) anchor(*named, projectFolder);
+        for (auto& file : paths) anchor(file, projectFolder);
         const std::vector<bool> exist = filesExist(paths);
         for (std::size_t i = 0; i < paths.size(); ++i)
             if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));

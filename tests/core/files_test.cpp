@@ -91,6 +91,17 @@ TEST(NamePart, TakesWhatFollowsTheLastDelimiter) {
     EXPECT_EQ(namePart("/a/b/"), "");
 }
 
+TEST(IsRelativePath, OnlyAPathTakenFromAWorkingFolderIs) {
+    for (const char* relative : {"a", "a/b", "./a", "../a"}) EXPECT_TRUE(isRelativePath(relative)) << relative;
+    for (const char* rooted : {"", "/a", "/"}) EXPECT_FALSE(isRelativePath(rooted)) << rooted;
+#ifdef _WIN32
+    // A drive or a leading delimiter: the system resolves those itself.
+    for (const char* rooted : {"C:\\a", "C:a", "\\a", "\\\\server\\share\\a"})
+        EXPECT_FALSE(isRelativePath(rooted)) << rooted;
+    EXPECT_TRUE(isRelativePath("a\\b"));
+#endif
+}
+
 TEST(FilesExist, AgreesWithFileExistsForEveryKindOfPath) {
     TempDir dir;
     std::vector<std::string> paths;

@@ -45,9 +45,9 @@ TEST(SaveProject, WritesOneFieldPerLineAndTitlesTheWindow) {
     Collect warnings;
     loadProject(q, path, warnings);
     EXPECT_TRUE(warnings.seen.empty());
-    EXPECT_EQ(q.destination(), "D");
+    EXPECT_EQ(q.destination(), dir.path("sub dir/D")) << "a relative path is taken from the project's folder";
     EXPECT_TRUE(q.mapping());
-    EXPECT_EQ(q.script(), "S");
+    EXPECT_EQ(q.script(), dir.path("sub dir/S"));
     EXPECT_EQ(paths(q), (std::vector<std::string>{a, b}));
     EXPECT_EQ(q.entries()[1].offsetText, "2");
 }
@@ -69,7 +69,7 @@ struct LoadCase {
     std::string destination;
     bool mapping;
     std::string script;
-    std::vector<std::string> entries;  // "$" stands for the test folder's existing file
+    std::vector<std::string> entries;  // "$" stands for the test folder's existing file, "@" for the folder
     std::vector<std::string> warnings;
 };
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
@@ -79,8 +79,10 @@ class LoadProject : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(LoadProject, ReadsWhatTheFileSays) {
     TempDir dir;
     const std::string existing = dir.write("f.bin", "xyz");
+    const std::string folder = folderPart(existing);
     auto expand = [&](std::string s) {
         if (auto at = s.find('$'); at != std::string::npos) s.replace(at, 1, existing);
+        if (auto at = s.find('@'); at != std::string::npos) s.replace(at, 1, folder);
         return s;
     };
     const std::string path = dir.write("p.rsc", expand(GetParam().bytes));
@@ -89,13 +91,15 @@ TEST_P(LoadProject, ReadsWhatTheFileSays) {
     p.setModified(false);
     Collect warnings;
     loadProject(p, path, warnings);
-    EXPECT_EQ(p.destination(), GetParam().destination);
+    EXPECT_EQ(p.destination(), expand(GetParam().destination));
     EXPECT_EQ(p.mapping(), GetParam().mapping);
-    EXPECT_EQ(p.script(), GetParam().script);
+    EXPECT_EQ(p.script(), expand(GetParam().script));
     std::vector<std::string> want;
     for (const auto& e : GetParam().entries) want.push_back(expand(e));
     EXPECT_EQ(paths(p), want);
-    EXPECT_EQ(warnings.seen, GetParam().warnings);
+    std::vector<std::string> wantWarnings;
+    for (const auto& w : GetParam().warnings) wantWarnings.push_back(expand(w));
+    EXPECT_EQ(warnings.seen, wantWarnings);
     EXPECT_FALSE(p.modified());
     EXPECT_EQ(p.projectFileName(), path);
 }
@@ -103,17 +107,19 @@ TEST_P(LoadProject, ReadsWhatTheFileSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadProject,
     ::testing::Values(
-        LoadCase{"ThreeLines", "D\r\n1\r\nS\r\n", "D", true, "S", {}, {}},
-        LoadCase{"AnyMarkTurnsMappingOn", "D\r\nyes\r\n\r\n", "D", true, "", {}, {}},
-        LoadCase{"EmptyMarkKeepsItOffEvenWithAScript", "D\r\n\r\nS\r\n$\r\n", "D", false, "S", {"$"}, {}},
-        LoadCase{"NoFinalBreak", "D\r\n1\r\nS\r\n$", "D", true, "S", {"$"}, {}},
-        LoadCase{"LoneLf", "D\n1\nS\n$\n", "D", true, "S", {"$"}, {}},
-        LoadCase{"LoneCr", "D\r1\rS\r$\r", "D", true, "S", {"$"}, {}},
-        LoadCase{"BlankLineAtEndIsAnEntry", "D\r\n1\r\nS\r\n$\r\n\r\n", "D", true, "S", {"$", ""},
+        LoadCase{"ThreeLines", "D\r\n1\r\nS\r\n", "@D", true, "@S", {}, {}},
+        LoadCase{"AnyMarkTurnsMappingOn", "D\r\nyes\r\n\r\n", "@D", true, "", {}, {}},
+        LoadCase{"EmptyMarkKeepsItOffEvenWithAScript", "D\r\n\r\nS\r\n$\r\n", "@D", false, "@S", {"$"}, {}},
+        LoadCase{"NoFinalBreak", "D\r\n1\r\nS\r\n$", "@D", true, "@S", {"$"}, {}},
+        LoadCase{"LoneLf", "D\n1\nS\n$\n", "@D", true, "@S", {"$"}, {}},
+        LoadCase{"LoneCr", "D\r1\rS\r$\r", "@D", true, "@S", {"$"}, {}},
+        LoadCase{"BlankLineAtEndIsAnEntry", "D\r\n1\r\nS\r\n$\r\n\r\n", "@D", true, "@S", {"$", ""},
                  {"The file \"\" no longer exists!"}},
         LoadCase{"MissingFilesWarnInOrderAndStay", "\r\n\r\n\r\n/no/1\r\n$\r\n/no/2\r\n", "", false, "",
                  {"/no/1", "$", "/no/2"},
                  {"The file \"/no/1\" no longer exists!", "The file \"/no/2\" no longer exists!"}},
+        LoadCase{"RelativePathsAreTakenFromTheProjectFolder", "out.dsr\r\n1\r\nsub/s.dsr\r\nf.bin\r\nno.bin\r\n",
+                 "@out.dsr", true, "@sub/s.dsr", {"$", "@no.bin"}, {"The file \"@no.bin\" no longer exists!"}},
         LoadCase{"EmptyFileIsCorrupted", "", "", false, "", {}, {"This project file is corrupted."}},
         LoadCase{"TwoLinesAreCorrupted", "D\r\n1\r\n", "", false, "", {}, {"This project file is corrupted."}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -153,7 +159,7 @@ TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {
 // the text (a warning says so, once); a line longer than any path a project
 // can hold makes it corrupted, read no further than that line.
 TEST(LoadProject, ANulByteEndsTheTextAndALongLineMakesItCorrupted) {
-    const std::string longest(kLongestProjectLine, 'x');
+    const std::string longest = "/" + std::string(kLongestProjectLine - 1, 'x');
     struct Case {
         const char* name;
         std::string text;
@@ -163,11 +169,11 @@ TEST(LoadProject, ANulByteEndsTheTextAndALongLineMakesItCorrupted) {
         bool corrupted, heldNul;
     };
     const Case cases[] = {
-        {"NulInAPath", "D\r\n\r\n\r\nfi\0le\r\nlost\r\n"s, {kNulWarning, missingFileWarning("fi")}, "D",
-         {"fi"}, false, true},
-        {"NulInTheFields", "D\r\n\0\r\n\r\nlost\r\n"s, {kNulWarning, kCorruptedWarning}, "", {}, true, true},
-        {"LongestLine", "D\r\n\r\n\r\n" + longest + "\r\n", {missingFileWarning(longest)}, "D", {longest}, false, false},
-        {"LineTooLong", "D\r\n\r\n\r\n" + longest + "x\r\nmore\r\n", {kCorruptedWarning}, "", {}, true, false},
+        {"NulInAPath", "/D\r\n\r\n\r\n/fi\0le\r\nlost\r\n"s, {kNulWarning, missingFileWarning("/fi")}, "/D",
+         {"/fi"}, false, true},
+        {"NulInTheFields", "/D\r\n\0\r\n\r\nlost\r\n"s, {kNulWarning, kCorruptedWarning}, "", {}, true, true},
+        {"LongestLine", "/D\r\n\r\n\r\n" + longest + "\r\n", {missingFileWarning(longest)}, "/D", {longest}, false, false},
+        {"LineTooLong", "/D\r\n\r\n\r\n" + longest + "x\r\nmore\r\n", {kCorruptedWarning}, "", {}, true, false},
         {"OneHugeLine", std::string(4u << 20, 'y'), {kCorruptedWarning}, "", {}, true, false},
     };
     for (const Case& c : cases) {
