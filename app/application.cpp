@@ -631,9 +631,16 @@ std::string Application::statusCheck() const {
     if (r.upToDate()) return "resource up to date";
     if (r.interrupted) return kInterruptedCompile;
     if (r.resource == ResourceState::Missing) return "the resource is missing";
+    std::size_t missing = 0, changed = 0, notPacked = 0;
+    for (const EntryCheck& entry : r.entries) {
+        if (entry.state == EntryState::Missing) ++missing;
+        if (entry.state == EntryState::Changed || entry.state == EntryState::SizeChanged) ++changed;
+        if (entry.state == EntryState::NotPacked) ++notPacked;
+    }
     std::vector<std::string> parts;
-    if (const std::size_t n = r.filesDiffering())
-        parts.push_back(counted(n, "file", "files") + " changed since the resource was written");
+    if (missing) parts.push_back(counted(missing, "file", "files") + " missing");
+    if (changed) parts.push_back(counted(changed, "file", "files") + " changed since the resource was written");
+    if (notPacked) parts.push_back(counted(notPacked, "file", "files") + " not in the resource yet");
     if (r.resource == ResourceState::Longer) parts.push_back("the resource is longer than the files");
     if (r.script == ScriptState::Differs) parts.push_back("the script's block differs");
     if (r.script == ScriptState::NoBlock) parts.push_back("the script has no block");
@@ -648,6 +655,7 @@ std::string Application::rowDifference(std::size_t row) const {
     switch (check.state) {
     case EntryState::Missing: return "Missing";
     case EntryState::Changed: return "Changed since the resource was written";
+    case EntryState::NotPacked: return "Not in the resource yet";
     case EntryState::SizeChanged:
         return "Size " + grouped(check.oldSize) + " -> " + grouped(check.size) + " since the resource was written";
     case EntryState::UpToDate:

@@ -93,8 +93,9 @@ public:
 
     // The status bar: "3 files, 4,368 bytes" (with the distance to the
     // largest resource there can be when it is near), and the result of the
-    // last check of the resource ("resource up to date", "2 files changed
-    // since the resource was written"; empty without a destination).
+    // last check of the resource ("resource up to date", "1 file missing; 2
+    // files changed since the resource was written; 1 file not in the
+    // resource yet"; empty without a destination).
     std::string statusFiles() const;
     std::string statusCheck() const;
     // What the last check found about a row ("Changed since the resource was

@@ -161,7 +161,7 @@ CompileResult compile(Project& project, CompileLog& log) {
         log.finish();
         return CompileResult::Succeeded;
     } catch (const Cancelled&) {
-        log.append(std::string(kFatalError) + kCancelled);
+        log.append(kCancelled);
         log.finish();
         return CompileResult::Cancelled;
     } catch (const std::exception& e) {

@@ -40,7 +40,8 @@ inline constexpr const char* kScriptIsDestination = "the script file and the des
 inline constexpr const char* kProjectIsDestination = "the project file cannot be the destination file!";
 inline constexpr const char* kProjectIsScript = "the project file cannot be the script file!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
-inline constexpr const char* kCancelled = "the compile was cancelled.";
+// Ends the log of a compile the user stopped: no fault, so no "Fatal error".
+inline constexpr const char* kCancelled = "\r\n\r\nCompilation cancelled.";
 // Followed by the path and "!": a compile refused because another one is
 // writing the same destination or script.
 inline constexpr const char* kAnotherCompile = "another compile is writing ";

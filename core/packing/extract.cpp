@@ -162,8 +162,8 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     const auto stopIfCancelled = [&] {
         if (log.cancelRequested()) throw Cancelled{};
     };
-    const auto fatal = [&](const std::string& reason) {
-        log.append((separator.empty() ? std::string("Fatal error: ") : std::string(kFatalError)) + reason);
+    const auto end = [&](const std::string& line) {
+        log.append((separator.empty() ? std::string() : std::string("\r\n\r\n")) + line);
         log.finish();
     };
     try {
@@ -189,10 +189,10 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
         log.finish();
         return ExtractResult::Succeeded;
     } catch (const Cancelled&) {
-        fatal(kExtractCancelled);
+        end(kExtractCancelled);
         return ExtractResult::Cancelled;
     } catch (const std::exception& e) {
-        fatal(e.what());
+        end(std::string("Fatal error: ") + e.what());
         throw;
     }
 }

@@ -14,7 +14,7 @@
 namespace ravelbox {
 
 inline constexpr const char* kNotDescribed = "the script's block does not describe this resource";
-inline constexpr const char* kExtractCancelled = "the extract was cancelled.";
+inline constexpr const char* kExtractCancelled = "Extraction cancelled.";
 
 // One packed file: the name it is written back under, and its bytes in the resource.
 struct Slice {

@@ -33,6 +33,7 @@ std::string describe(const EntryCheck& check) {
     switch (check.state) {
     case EntryState::Missing: return "missing";
     case EntryState::Changed: return "changed";
+    case EntryState::NotPacked: return "not in the resource yet";
     case EntryState::SizeChanged:
         return "size " + std::to_string(check.oldSize) + " -> " + std::to_string(check.size);
     case EntryState::UpToDate:
@@ -261,6 +262,10 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
             return kLookUpCost;
         }
         check.size = run.found[i]->size;
+        if (check.size > 0 && run.starts[i] >= run.resource->size()) {
+            finishEntry(EntryState::NotPacked);
+            return kLookUpCost;
+        }
         if (run.lengths[i] != check.size) {
             check.oldSize = run.lengths[i];
             finishEntry(EntryState::SizeChanged);

@@ -38,6 +38,7 @@ enum class EntryState {
     Missing,      // the file is not there (or is a folder)
     Changed,      // the file's bytes differ from its slice, or the resource ends inside it
     SizeChanged,  // the file's size differs from the slice the last compile gave it
+    NotPacked,    // the resource ends where the file's slice would start (added since)
     Unchecked,    // there is no resource to compare with
 };
 struct EntryCheck {

@@ -234,24 +234,23 @@ namespace {
 constexpr std::uint64_t kReleaseBehindSize = 16u << 20;
 
 // Whether at least half of the file's pages are in the page cache; true where
-// that cannot be told, so that nothing is let go of on a guess.
+// that cannot be told, so that nothing is let go of on a guess. A sample of
+// pages spread over the file tells: asking for every page of a 256 MiB file
+// cost the kernel a few per cent of a warm copy of it.
 bool mostlyCached(int fd, std::uint64_t size) {
     void* const map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) return true;
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t pages = (size + page - 1) / page;
-    std::vector<unsigned char> resident(std::min<std::uint64_t>(pages, 16384));  // one window at a time
-    std::uint64_t cached = 0;
-    bool known = true;
-    for (std::uint64_t first = 0; known && first < pages; first += resident.size()) {
-        const std::uint64_t count = std::min<std::uint64_t>(resident.size(), pages - first);
-        known = ::mincore(static_cast<char*>(map) + first * page, count * page, resident.data()) == 0;
-        cached += static_cast<std::uint64_t>(
-            std::count_if(resident.begin(), resident.begin() + static_cast<std::ptrdiff_t>(count),
-                          [](unsigned char state) { return state & 1; }));
+    constexpr std::uint64_t kSamples = 64;
+    std::uint64_t cached = 0, asked = 0;
+    for (; asked < kSamples; ++asked) {
+        unsigned char resident = 0;
+        if (::mincore(static_cast<char*>(map) + asked * pages / kSamples * page, page, &resident) != 0) break;
+        cached += resident & 1;
     }
     ::munmap(map, size);
-    return !known || cached * 2 >= pages;
+    return asked < kSamples || cached * 2 >= kSamples;
 }
 
 }  // namespace

@@ -642,7 +642,7 @@ TEST_F(MovedProject, NotOfferedWhenAFileIsStillWhereItWasOrOneIsMissingHere) {
 TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
     face.progress.onFlush = [&] { app.cancelCompile(); };
     app.compile();
-    EXPECT_TRUE(face.progress.text.ends_with("\r\n\r\nFatal error: the compile was cancelled.")) << face.progress.text;
+    EXPECT_TRUE(face.progress.text.ends_with("\r\n\r\nCompilation cancelled.")) << face.progress.text;
     EXPECT_EQ(slurp(script), "title x\r\n");
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(face.view.state, CompileState::Finished);
@@ -671,7 +671,8 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     add({file("b.txt", "bb"), file("c.txt", "c")});
     face.finishCheck();
     EXPECT_EQ(app.statusFiles(), "3 files, 6 bytes");
-    EXPECT_EQ(app.statusCheck(), "2 files changed since the resource was written; the script's block differs");
+    EXPECT_EQ(app.rowDifference(1), "Not in the resource yet");
+    EXPECT_EQ(app.statusCheck(), "2 files not in the resource yet; the script's block differs");
     app.compile();
     app.closeProgress();
     face.finishCheck();
@@ -686,7 +687,7 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     EXPECT_EQ(app.rowDifference(0), "Size 3 -> 4 since the resource was written");
     EXPECT_EQ(app.rowDifference(1), "");
     EXPECT_EQ(app.rowDifference(2), "Missing");
-    EXPECT_EQ(app.statusCheck(), "2 files changed since the resource was written; the script's block differs");
+    EXPECT_EQ(app.statusCheck(), "1 file missing; 1 file changed since the resource was written; the script's block differs");
 }
 
 // A compile killed between putting the resource and the script in place (the
@@ -791,7 +792,7 @@ TEST_F(ExtractTest, CancelStopsAfterTheFileBeingWritten) {
     face.progress.onFlush = [&] { app.cancelCompile(); };
     dialogs.fileAnswers.push_back({files});
     app.extractFiles();
-    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nFatal error: the extract was cancelled.");
+    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nExtraction cancelled.");
     EXPECT_FALSE(std::filesystem::exists(path("files/b.txt")));
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_TRUE(app.closeProgress());

@@ -469,7 +469,7 @@ TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
         const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
         const CliRun run = cliWithPendingSignal(signal, project);
         EXPECT_EQ(run.status, 1) << signal;
-        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nFatal error: the compile was cancelled.\n")
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nCompilation cancelled.\n")
             << signal;
         EXPECT_EQ(slurp(dest), "old");
         EXPECT_EQ(slurp(script), "mine\r\n");

@@ -274,7 +274,7 @@ TEST_P(CompileCancel, StopsThereLeavingTheLastResourceAndScript) {
     p.setScript(script);
     log.cancelWhen = [this](const std::string& text) { return GetParam().when(text, *this); };
     EXPECT_EQ(compile(p, log), CompileResult::Cancelled);
-    EXPECT_EQ(log.text, GetParam().logTail(*this) + "\r\n\r\nFatal error: the compile was cancelled.");
+    EXPECT_EQ(log.text, GetParam().logTail(*this) + "\r\n\r\nCompilation cancelled.");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     EXPECT_EQ(slurp(script), "mine\r\n");
     EXPECT_EQ(slurp(dest), "previous resource");

@@ -226,7 +226,7 @@ TEST(Extract, CancelledKeepsTheFilesWrittenWhole) {
     int asked = 0;
     log.cancel = [&] { return ++asked > 2; };  // before the first file, after its one block, then stop
     EXPECT_EQ(extract(planExtract(p.project), out.path(""), Overwrite::No, log), ExtractResult::Cancelled);
-    EXPECT_EQ(log.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nFatal error: the extract was cancelled.");
+    EXPECT_EQ(log.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nExtraction cancelled.");
     EXPECT_EQ(slurp(out.path("a.txt")), "abc");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.root()), {}), 1);
 }

@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"r.dsr: the resource is longer than the files"}},
         Case{"ResourceShorter", false, [](Compiled& p) { std::filesystem::resize_file(p.dest, 10); },
              {"c.txt: changed"}},
+        Case{"ResourceEndsBeforeTheLastFile", false, [](Compiled& p) { std::filesystem::resize_file(p.dest, 8); },
+             {"c.txt: not in the resource yet"}},
+        Case{"FileAddedAtTheEnd", true, [](Compiled& p) { p.project.addFiles({p.dir.write("d.txt", "new")}); },
+             {"d.txt: not in the resource yet", "s.dsc: the script's block differs"}},
         Case{"ResourceChangedInTheMiddle", false, [](Compiled& p) { rewrite(p.dest, "abcjelloxyz"); },
              {"b.txt: changed"}},
         Case{"BlockEdited", true, [](Compiled& p) {

@@ -404,7 +404,7 @@ private slots:
         QVERIFY(cancelDuringRun);
         QVERIFY(widget<QPlainTextEdit>(compiler(), "lCompiler")
                     ->toPlainText()
-                    .endsWith(QStringLiteral("\n\nFatal error: the compile was cancelled.")));
+                    .endsWith(QStringLiteral("\n\nCompilation cancelled.")));
         QVERIFY(!cancel->isEnabled());
         QVERIFY(widget<QPushButton>(compiler(), "bbOK")->isEnabled());
         QVERIFY(dialogs->errors.empty());

@@ -335,7 +335,7 @@ TEST_F(FaceTest, EscapeDuringARunCancelsIt) {
     std::vector<wchar_t> log(4096);
     GetWindowTextW(findNamed(fCompiler.handle(), L"lCompiler"), log.data(), static_cast<int>(log.size()));
     const std::wstring text(log.data());
-    const std::wstring end = L"Fatal error: the compile was cancelled.";
+    const std::wstring end = L"Compilation cancelled.";
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
     EXPECT_TRUE(IsWindowVisible(fCompiler.handle()));
     EXPECT_FALSE(IsWindowEnabled(findNamed(fCompiler.handle(), L"bbCancel")));
