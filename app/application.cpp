@@ -395,12 +395,34 @@ void Application::addFolder() {
         paths.reserve(found.size());
         for (const auto& file : found)
             if (withHidden || !file.hidden) paths.push_back(file.path);
+        leaveOutOwnFiles(paths);
         if (paths.empty()) {
             dialogs_.warning({"The folder \"" + chosen.front() + "\" holds no files to add."});
             return;
         }
         add(paths);
     });
+}
+
+// The resource, the script and the project file are what a compile writes or
+// reads the list from; packed, the next compile would refuse or pack itself.
+void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
+    std::vector<FileId> own;
+    for (const std::string* named : {&project_.destination(), &project_.script(), &project_.projectFileName()})
+        if (!named->empty())
+            if (const auto status = fileStatus(*named)) own.push_back(status->id);
+    if (own.empty()) return;
+    std::vector<std::string> leftOut;
+    std::erase_if(paths, [&](const std::string& path) {
+        const auto status = fileStatus(path);
+        if (!status || std::find(own.begin(), own.end(), status->id) == own.end()) return false;
+        leftOut.push_back(path);
+        return true;
+    });
+    if (leftOut.empty()) return;
+    std::string names;
+    for (const auto& path : leftOut) names += (names.empty() ? "\"" : ", \"") + path + "\"";
+    dialogs_.warning({"Add Folder left out the project's own files: " + names + "."});
 }
 
 void Application::add(const std::vector<std::string>& chosen) {

@@ -180,6 +180,9 @@ private:
     std::vector<std::string> withoutLineBreaks(std::vector<std::string> paths);
     void offerRelocation();
     void rememberRecent(const std::string& path);
+    // Takes the destination, the script and the project file out of paths
+    // found in a folder, saying so in one warning.
+    void leaveOutOwnFiles(std::vector<std::string>& paths);
     void storeRecent();
     void showMovedRows(std::vector<std::size_t> rows);
     void startCheck();

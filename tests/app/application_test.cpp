@@ -548,6 +548,24 @@ TEST_F(ApplicationTest, AddFolderAsksNothingWithoutHiddenFilesAndSaysWhenThereIs
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open folder " + path("none") + "."}));
 }
 
+TEST_F(ApplicationTest, AddFolderLeavesOutTheProjectsOwnFilesAndSaysSo) {
+    const std::string kept = file("game/a.bin", "1");
+    const std::string resource = file("game/r.dsr", "old"), script = file("game/s.dsc", "");
+    file("game/p.rsc", "");
+    dialogs.fileAnswers = {{resource}, {script}};
+    app.browseDestination();
+    app.browseScript();
+    saveAs(path("game/p.rsc"));
+    dialogs.fileAnswers = {{path("game")}};
+    app.addFolder();
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|1"}));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(dialogs.warnings.front(),
+              (Lines{"Add Folder left out the project's own files: \"" + path("game/p.rsc") + "\", \"" + resource +
+                     "\", \"" + script + "\"."}));
+    EXPECT_EQ(app.project().entries().front().path, kept);
+}
+
 // ---------------------------------------------------------------- Recent projects
 
 TEST_F(ApplicationTest, RecentProjectsKeepTheLastEightOpenedOrSaved) {
