@@ -66,15 +66,15 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-const FileDialog kAddFilesDialog{"odAdd", "All Files (*.*)|*.*", "", FileDialog::Mode::OpenFiles, false};
-const FileDialog kOpenDialog{"odOpen", kProjectFilter, "rsc", FileDialog::Mode::OpenFile, false};
-const FileDialog kSaveDialog{"sdSave", kProjectFilter, "rsc", FileDialog::Mode::Save, true};
+const FileDialog kAddFilesDialog{"odAdd", "All Files (*.*)|*.*", "", FileDialog::Mode::OpenFiles, false, "Add Files"};
+const FileDialog kOpenDialog{"odOpen", kProjectFilter, "rsc", FileDialog::Mode::OpenFile, false, "Open Project"};
+const FileDialog kSaveDialog{"sdSave", kProjectFilter, "rsc", FileDialog::Mode::Save, true, "Save Project As"};
 const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*", "dsr",
-                                    FileDialog::Mode::Save, true};
+                                    FileDialog::Mode::Save, true, "Choose the Resource File"};
 const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*", "dsc",
-                               FileDialog::Mode::Save, false};
-const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false};
-const FileDialog kExtractDialog{"odExtract", "", "", FileDialog::Mode::Folder, false};
+                               FileDialog::Mode::Save, false, "Choose the Script"};
+const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false, "Add Folder"};
+const FileDialog kExtractDialog{"odExtract", "", "", FileDialog::Mode::Folder, false, "Extract Files Into"};
 
 std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';

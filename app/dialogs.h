@@ -16,6 +16,7 @@ struct FileDialog {
     std::string defaultSuffix;  // added to a name typed without one
     Mode mode = Mode::OpenFile;
     bool confirmOverwrite = false;
+    std::string title;  // what the dialog is for, in its title bar
 };
 
 // The answer to the unsaved-changes question; Escape and closing the box are Cancel.

@@ -46,6 +46,7 @@ QStringList nameFilters(const std::string& filter) {
 std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {
     QFileDialog dialog(activeWindow());
     dialog.setObjectName(QString::fromStdString(setup.name));
+    dialog.setWindowTitle(QString::fromStdString(setup.title));
     dialog.setDirectory(folder.empty() ? QDir::currentPath() : fromBytes(folder));
     dialog.setNameFilters(nameFilters(setup.filter));
     dialog.setDefaultSuffix(QString::fromStdString(setup.defaultSuffix));

@@ -80,6 +80,7 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.push_back({parts[i].c_str(), parts[i + 1].c_str()});
     check(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data()));
     if (!setup.defaultSuffix.empty()) check(dialog->SetDefaultExtension(toWide(setup.defaultSuffix).c_str()));
+    check(dialog->SetTitle(toWide(setup.title).c_str()));
 
     FILEOPENDIALOGOPTIONS options = 0;
     check(dialog->GetOptions(&options));

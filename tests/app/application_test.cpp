@@ -191,6 +191,10 @@ TEST_F(ApplicationTest, EachCommandShowsItsOwnDialog) {
     EXPECT_EQ(d[4].mode, FileDialog::Mode::Save);
     EXPECT_TRUE(d[4].confirmOverwrite);
     EXPECT_EQ(d[4].defaultSuffix, "rsc");
+    Lines titles;
+    for (const auto& dialog : d) titles.push_back(dialog.title);
+    EXPECT_EQ(titles, (Lines{"Add Files", "Open Project", "Choose the Resource File", "Choose the Script",
+                             "Save Project As"}));
 }
 
 TEST_F(ApplicationTest, EachDialogOpensWhereItWasLastUsedOrInTheProjectsFolder) {
