@@ -22,10 +22,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "about_window.h"
 #include "files_model.h"
+#include "packing/compiler.h"
 #include "text.h"
 #include "version.h"
 
@@ -196,11 +198,16 @@ QWidget* MainWindow::createFilesGroup() {
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
+    // Offset and Size are as wide as the largest number a resource has, in
+    // the list's font at any scale, and can be widened; Filename takes the rest.
+    const int numberWidth =
+        std::max(kNumberWidth, fileList_->fontMetrics().horizontalAdvance(QString::number(kMaxResourceSize)) +
+                                   2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
     header->setMinimumSectionSize(kNumberWidth);
-    header->setDefaultSectionSize(kNumberWidth);
-    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultSectionSize(numberWidth);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     // The list is never so narrow that Filename would get less than its width.
-    fileList_->setMinimumWidth(kFilenameWidth + 2 * kNumberWidth + 2 * fileList_->frameWidth() +
+    fileList_->setMinimumWidth(kFilenameWidth + 2 * numberWidth + 2 * fileList_->frameWidth() +
                                fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     // The selection stays visible when the list loses focus.
     QPalette keep = fileList_->palette();

@@ -7,12 +7,14 @@
 #include <array>
 #include <cctype>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "about_window.h"
 #include "app/application.h"
 #include "control_names.h"
+#include "packing/compiler.h"
 #include "platform/files.h"
 #include "resource.h"
 #include "platform/code_page.h"
@@ -38,6 +40,13 @@ struct Column {
     int format;
 };
 constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT}, {L"Offset", 70, LVCFMT_RIGHT}, {L"Size", 70, LVCFMT_RIGHT}};
+
+// Offset and Size are as wide as the largest number a resource has, in the
+// list's font at any scale (their headers can be dragged wider still).
+int numberColumnWidth(HWND list, HWND window) {
+    const std::wstring widest = std::to_wstring(kMaxResourceSize);
+    return std::max(scaled(window, kColumns[1].width), ListView_GetStringWidth(list, widest.c_str()) + scaled(window, 12));
+}
 
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
@@ -136,7 +145,7 @@ void MainWindow::initialize() {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = kColumns[i].format;
-        column.cx = scaled(window_, kColumns[i].width);
+        column.cx = i == 0 ? scaled(window_, kColumns[i].width) : numberColumnWidth(list_, window_);
         column.pszText = const_cast<wchar_t*>(kColumns[i].heading);
         ListView_InsertColumn(list_, i, &column);
     }

@@ -185,7 +185,13 @@ private slots:
         QCOMPARE(header->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Filename"));
         QVERIFY(!header->sectionsClickable());
         QVERIFY(header->sectionSize(0) >= 280);
-        QCOMPARE(header->sectionSize(1), 70);
+        // The largest offset or size fits whole, and the user may widen the columns.
+        for (int section : {1, 2}) {
+            QVERIFY(header->sectionSize(section) >= 70);
+            QVERIFY(header->sectionSize(section) >
+                    list()->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")));
+            QCOMPARE(header->sectionResizeMode(section), QHeaderView::Interactive);
+        }
         const int before = header->sectionSize(0);
         main().resize(main().width() + 200, main().height());
         QApplication::processEvents();

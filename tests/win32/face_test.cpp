@@ -187,6 +187,8 @@ TEST_F(FaceTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
         ASSERT_TRUE(ListView_GetColumn(list, i, &column));
         headings.push_back(text);
         EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, i == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT) << i;
+        // The largest offset or size fits whole.
+        if (i > 0) EXPECT_GT(ListView_GetColumnWidth(list, i), ListView_GetStringWidth(list, L"2147483647")) << i;
     }
     EXPECT_EQ(headings, (Texts{L"Filename", L"Offset", L"Size"}));
 }
