@@ -464,20 +464,20 @@ void MainWindow::beginDrag() {
 int MainWindow::dropBefore(LPARAM mousePosition) {
     POINT point{GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
     MapWindowPoints(window_, list_, &point, 1);
+    const int count = ListView_GetItemCount(list_);
+    RECT first{};
+    if (count == 0 || !ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS)) return 0;
+    // The list's own hit test for insertion marks answers nothing useful in
+    // report view: the rows are all of one height, so the place is counted.
+    // The upper half of a row is before it, the lower half after it.
+    const int height = std::max<int>(1, first.bottom - first.top);
+    const int before = std::clamp(static_cast<int>((point.y - first.top + height / 2) / height), 0, count);
     LVINSERTMARK mark{};
     mark.cbSize = sizeof mark;
-    ListView_InsertMarkHitTest(list_, &point, &mark);
-    const int count = ListView_GetItemCount(list_);
-    if (mark.iItem < 0) {
-        // Above the first row or below the last.
-        RECT first{};
-        const bool above = count > 0 && ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS) && point.y < first.top;
-        mark.iItem = above ? 0 : count - 1;
-        mark.dwFlags = above ? 0 : LVIM_AFTER;
-    }
+    mark.iItem = before < count ? before : count - 1;
+    mark.dwFlags = before < count ? 0 : LVIM_AFTER;
     ListView_SetInsertMark(list_, &mark);
-    if (mark.iItem < 0) return 0;
-    return mark.iItem + ((mark.dwFlags & LVIM_AFTER) ? 1 : 0);
+    return before;
 }
 
 void MainWindow::endDrag(LPARAM mousePosition, bool drop) {

@@ -257,29 +257,42 @@ TEST_F(FaceTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGreye
     EXPECT_EQ(itemText(list, 1, 0), toWide(paths[3]));
 }
 
-TEST_F(FaceTest, DraggedRowsGoWhereTheMouseIsReleased) {
+// The first row is dragged and released at a place given by a row and a
+// height in it (in quarters: 1 the upper half, 3 the lower; 8 past the last).
+struct Drop {
+    int row, quarter;
+    const char* order;
+};
+void PrintTo(const Drop& d, std::ostream* os) { *os << "row " << d.row << ", quarter " << d.quarter; }
+
+class DraggedRows : public FaceTest, public ::testing::WithParamInterface<Drop> {};
+
+TEST_P(DraggedRows, GoWhereTheMouseIsReleased) {
     test::TempDir dir;
     std::vector<std::string> paths;
-    for (const char* name : {"a.bin", "b.bin", "c.bin"}) paths.push_back(dir.write(name, "abc"));
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) paths.push_back(dir.write(name, "abc"));
     app.addDroppedFiles(paths);
     HWND list = control(L"lvFiles");
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
-    ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
-    // Dragged from the list and released on the upper half of the first row.
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
     NMLISTVIEW drag{};
     drag.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_BEGINDRAG};
-    drag.iItem = 2;
+    drag.iItem = 0;
     SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&drag));
-    RECT first{};
-    ASSERT_TRUE(ListView_GetItemRect(list, 0, &first, LVIR_BOUNDS));
-    POINT drop{first.left + 5, first.top + 1};
-    MapWindowPoints(list, main(), &drop, 1);
-    SendMessageW(main(), WM_LBUTTONUP, 0, MAKELPARAM(drop.x, drop.y));
-    Texts shown;
-    for (int row = 0; row < 3; ++row) shown.push_back(itemText(list, row, 0));
-    EXPECT_EQ(shown, (Texts{toWide(paths[2]), toWide(paths[0]), toWide(paths[1])}));
-    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{0}));
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(list, GetParam().row, &row, LVIR_BOUNDS));
+    POINT at{row.left + 5, row.top + (row.bottom - row.top) * GetParam().quarter / 4};
+    MapWindowPoints(list, main(), &at, 1);
+    SendMessageW(main(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageW(main(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    std::string order;
+    for (int i = 0; i < 4; ++i) order += namePart(toAnsi(itemText(list, i, 0))).front();
+    EXPECT_EQ(order, GetParam().order);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, DraggedRows,
+                         ::testing::Values(Drop{0, 1, "abcd"}, Drop{1, 3, "bacd"}, Drop{3, 1, "bcad"},
+                                           Drop{3, 8, "bcda"}, Drop{2, 3, "bcad"}));
 
 TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
