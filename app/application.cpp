@@ -231,7 +231,8 @@ void Application::load(const std::string& path) {
         saveAsksForPath_ = findings.corrupted;
         loadedUpToNul_ = findings.heldNul;
     }
-    rememberRecent(path);
+    // A file that is no project is not offered again under File > Recent Projects.
+    if (!saveAsksForPath_) rememberRecent(path);
     offerRelocation();
     startCheck();
 }

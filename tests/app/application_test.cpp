@@ -909,6 +909,7 @@ TEST_F(ApplicationTest, AfterACorruptedLoadSaveAsksWhereToSave) {
     const std::string script = file("game.dsc", "title x\r\n");
     app.openStartProject(script);
     EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{kCorruptedWarning}}));
+    EXPECT_TRUE(app.recentProjects().empty()) << "not a project, so not a recent one";
     dialogs.shown.clear();
     app.save();  // cancelled
     EXPECT_EQ(dialogs.shown, (Lines{"sdSave"}));
