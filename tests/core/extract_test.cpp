@@ -8,35 +8,21 @@
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
+#include "compiled_project.h"
 #include "silent_log.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
+using ravelbox::test::rewrite;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
 namespace {
 
 // A compiled project of three files, two of them with the same name part.
-struct Compiled {
-    TempDir dir;
-    std::string a = dir.write("a.txt", "abc"), b = dir.write("sub/a.txt", "hello"), c = dir.write("c.txt", "xyz");
-    std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
-    Project project;
-
-    explicit Compiled(bool mapping) {
-        project.addFiles({a, b, c});
-        project.setDestination(dest);
-        if (mapping) project.setScript(script);
-        test::SilentLog log;
-        compile(project, log);
-    }
+struct Compiled : test::CompiledProject {
+    explicit Compiled(bool mapping) : CompiledProject(mapping, "sub/a.txt") {}
 };
-
-void rewrite(const std::string& path, const std::string& bytes) {
-    std::filesystem::remove(path);
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void removeFiles(Compiled& p) {
     for (const auto& path : {p.a, p.b, p.c}) std::filesystem::remove(path);

@@ -6,30 +6,20 @@
 #include "packing/compiler.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
+#include "compiled_project.h"
 #include "silent_log.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
+using ravelbox::test::rewrite;
 using ravelbox::test::slurp;
 using ravelbox::test::TempDir;
 
 namespace {
 
-// A compiled project of three files ("abc", "hello", "xyz") that each case
-// then changes in one way.
-struct Compiled {
-    TempDir dir;
-    std::string a = dir.write("a.txt", "abc"), b = dir.write("b.txt", "hello"), c = dir.write("c.txt", "xyz");
-    std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
-    Project project;
-
-    explicit Compiled(bool mapping) {
-        project.addFiles({a, b, c});
-        project.setDestination(dest);
-        if (mapping) project.setScript(script);
-        test::SilentLog log;
-        compile(project, log);
-    }
+// A compiled project of three files that each case then changes in one way.
+struct Compiled : test::CompiledProject {
+    explicit Compiled(bool mapping) : CompiledProject(mapping, "b.txt") {}
     // Lines of differenceLines, with the folder's path cut off to keep the table short.
     std::vector<std::string> differences() const {
         const VerifyRequest request = verifyRequest(project);
@@ -60,10 +50,6 @@ TEST_P(VerifyTest, ReportsEachDifferenceOnce) {
 }
 
 const auto unchanged = [](Compiled&) {};
-const auto rewrite = [](const std::string& path, const std::string& bytes) {
-    std::filesystem::remove(path);
-    std::ofstream(path, std::ios::binary) << bytes;
-};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyTest,
