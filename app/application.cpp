@@ -1,12 +1,15 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <sstream>
 #include <utility>
 
 #include "packing/extract.h"
+#include "packing/script_block.h"
+#include "packing/var_names.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "project/project_file.h"
@@ -63,6 +66,11 @@ std::string counted(std::size_t n, const char* one, const char* many) {
     return grouped(n) + " " + (n == 1 ? one : many);
 }
 
+// Whether two paths lie in the same folder, as the system compares names.
+bool sameFolder(const std::string& a, const std::string& b) {
+    const std::string folderA = folderPart(a), folderB = folderPart(b);
+    return folderA == folderB || sameFile(folderA, folderB);
+}
 
 }  // namespace
 
@@ -88,6 +96,23 @@ std::string lineBreakWarning(const std::string& path) {
 std::string windowTitle(const std::string& projectFileName) {
     if (projectFileName.empty()) return kProgramName;
     return std::string(kProgramName) + " - " + namePart(projectFileName);
+}
+
+std::string readableSize(std::uint64_t bytes) {
+    if (bytes < 1024) return counted(bytes, "byte", "bytes");
+    const char* const units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    // Three figures at most: "1.5 KiB", "12.3 MiB", "600 MiB".
+    char text[32];
+    std::snprintf(text, sizeof text, value < 100 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+    std::string shown = text;
+    if (const auto zero = shown.find(".0 "); zero != std::string::npos) shown.erase(zero, 2);
+    return shown;
 }
 
 // The progress window as the compile sees it: forwards every step to the
@@ -136,10 +161,55 @@ void Application::run(Command&& command) {
     checkIfChanged();
 }
 
+// ---------------------------------------------------------------- Undo and Redo
+
+template <class Change>
+void Application::edit(Change&& change) {
+    EditStep before{stateOf(project_), selected_};
+    try {
+        change();
+    } catch (...) {
+        // What changed before the failure is shown, so it can be undone too.
+        recordIfChanged(std::move(before));
+        throw;
+    }
+    recordIfChanged(std::move(before));
+}
+
+void Application::recordIfChanged(EditStep before) {
+    if (stateOf(project_) != before.state) history_.record(std::move(before));
+}
+
+void Application::startHistory() { history_.clear(); }
+
+void Application::undo() {
+    if (!canUndo()) return;
+    run([this] { restoreStep(history_.undo({stateOf(project_), selected_})); });
+}
+
+void Application::redo() {
+    if (!canRedo()) return;
+    run([this] { restoreStep(history_.redo({stateOf(project_), selected_})); });
+}
+
+void Application::restoreStep(EditStep step) {
+    view_.beginResetEntries();
+    Finally shown([&] {
+        view_.endResetEntries();
+        view_.fieldsChanged();
+        selected_.clear();
+        setSelected(std::move(step.selected));
+        view_.selectionChanged(selected_);
+    });
+    project_.setModified(!history_.atSaved());
+    restore(project_, step.state);
+}
+
 void Application::showTitle() {
     std::string now = title();
-    if (now == shownTitle_) return;
+    if (now == shownTitle_ && unsaved() == shownUnsaved_) return;
     shownTitle_ = std::move(now);
+    shownUnsaved_ = unsaved();
     view_.titleChanged(shownTitle_);
 }
 
@@ -194,6 +264,7 @@ void Application::newProject() {
         view_.beginResetEntries();
         project_.reset();
         view_.endResetEntries();
+        startHistory();
         saveAsksForPath_ = loadedUpToNul_ = false;
         selected_.clear();
         view_.selectionChanged(selected_);
@@ -227,6 +298,8 @@ void Application::load(const std::string& path) {
             if (!warnings.lines.empty()) dialogs_.warning(warnings.lines);
         });
         saveAsksForPath_ = loadedUpToNul_ = false;
+        // What was there before cannot come back once another project is in.
+        startHistory();
         const LoadFindings findings = loadProject(project_, path, warnings);
         saveAsksForPath_ = findings.corrupted;
         loadedUpToNul_ = findings.heldNul;
@@ -244,12 +317,14 @@ void Application::offerRelocation() {
     if (!relocation) return;
     if (withoutLineBreaks({relocation->to}).empty()) return;
     if (dialogs_.confirm(kRelocationQuestion) != Answer::Yes) return;
-    view_.beginResetEntries();
-    Finally shown([this] {
-        view_.endResetEntries();
-        view_.fieldsChanged();
+    edit([&] {
+        view_.beginResetEntries();
+        Finally shown([this] {
+            view_.endResetEntries();
+            view_.fieldsChanged();
+        });
+        relocate(project_, *relocation);
     });
-    relocate(project_, *relocation);
 }
 
 void Application::openRecent(std::size_t index) {
@@ -292,6 +367,7 @@ bool Application::saveTo(bool askForPath) {
     }
     if (loadedUpToNul_ && sameFile(path, project_.projectFileName())) dialogs_.warning({kNulNotKeptWarning});
     saveProject(project_, path);
+    history_.markSaved();
     saveAsksForPath_ = loadedUpToNul_ = false;
     showTitle();
     rememberRecent(path);
@@ -357,14 +433,24 @@ void Application::setWindowPlace(const WindowPlace& p) {
 // ---------------------------------------------------------------- Project
 
 void Application::addFiles() {
-    run([this] { add(choose(kAddFilesDialog)); });
+    run([this] { add(choose(kAddFilesDialog), project_.entries().size()); });
 }
 
-void Application::addDroppedFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> files;
-    for (const std::string& path : paths)
-        if (const auto status = fileStatus(path); !status || !status->directory) files.push_back(path);
-    if (!files.empty()) run([&] { add(files); });
+void Application::addDroppedFiles(const std::vector<std::string>& paths, std::size_t before) {
+    if (compileState_ != CompileState::Idle || paths.empty()) return;
+    run([&] {
+        std::vector<std::string> files;
+        for (const std::string& path : withoutLineBreaks(paths)) {
+            if (const auto status = fileStatus(path); !status || !status->directory) {
+                files.push_back(path);
+            } else if (auto found = filesOfFolder(path)) {
+                files.insert(files.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
+            } else {
+                return;  // the question about hidden files was cancelled: nothing is dropped
+            }
+        }
+        add(files, before);
+    });
 }
 
 std::vector<std::string> Application::withoutLineBreaks(std::vector<std::string> paths) {
@@ -382,27 +468,28 @@ void Application::addFolder() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kAddFolderDialog));
         if (chosen.empty()) return;
-        const std::vector<FoundFile> found = filesUnder(chosen.front());
-        const auto hidden = static_cast<std::size_t>(
-            std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
-        bool withHidden = false;
-        if (hidden > 0) {
-            const Answer answer = dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") +
-                                                   ". Add them as well?");
-            if (answer == Answer::Cancel) return;
-            withHidden = answer == Answer::Yes;
-        }
-        std::vector<std::string> paths;
-        paths.reserve(found.size());
-        for (const auto& file : found)
-            if (withHidden || !file.hidden) paths.push_back(file.path);
-        leaveOutOwnFiles(paths);
-        if (paths.empty()) {
-            dialogs_.warning({"The folder \"" + chosen.front() + "\" holds no files to add."});
-            return;
-        }
-        add(paths);
+        if (const auto paths = filesOfFolder(chosen.front())) add(*paths, project_.entries().size());
     });
+}
+
+std::optional<std::vector<std::string>> Application::filesOfFolder(const std::string& folder) {
+    const std::vector<FoundFile> found = filesUnder(folder);
+    const auto hidden =
+        static_cast<std::size_t>(std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
+    bool withHidden = false;
+    if (hidden > 0) {
+        const Answer answer =
+            dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") + ". Add them as well?");
+        if (answer == Answer::Cancel) return std::nullopt;
+        withHidden = answer == Answer::Yes;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (const auto& file : found)
+        if (withHidden || !file.hidden) paths.push_back(file.path);
+    leaveOutOwnFiles(paths);
+    if (paths.empty()) dialogs_.warning({"The folder \"" + folder + "\" holds no files to add."});
+    return paths;
 }
 
 // The resource, the script and the project file are what a compile writes or
@@ -426,16 +513,25 @@ void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
     dialogs_.warning({"Add Folder left out the project's own files: " + names + "."});
 }
 
-void Application::add(const std::vector<std::string>& chosen) {
+void Application::add(const std::vector<std::string>& chosen, std::size_t before) {
     const std::vector<std::string> paths = withoutLineBreaks(chosen);
     if (paths.empty()) return;
-    view_.beginInsertEntries(project_.entries().size(), paths.size());
-    Finally shown([this] {
-        view_.endInsertEntries();
-        // The refresh may move the offsets of every row.
-        view_.entriesChanged(0, project_.entries().size() - 1);
+    edit([&] {
+        const std::size_t end = project_.entries().size();
+        {
+            view_.beginInsertEntries(end, paths.size());
+            Finally shown([this] {
+                view_.endInsertEntries();
+                // The refresh may move the offsets of every row.
+                view_.entriesChanged(0, project_.entries().size() - 1);
+            });
+            project_.addFiles(paths);
+        }
+        if (before >= end) return;
+        std::vector<std::size_t> added(paths.size());
+        for (std::size_t i = 0; i < added.size(); ++i) added[i] = end + i;
+        showMovedRows(project_.moveTo(added, before));
     });
-    project_.addFiles(paths);
 }
 
 bool Application::canRun(Command id) const {
@@ -454,6 +550,14 @@ bool Application::canMoveDown() const {
 }
 
 bool Application::canOpenContainingFolder() const { return !selected_.empty(); }
+
+bool Application::canCopy() const { return !selected_.empty(); }
+
+bool Application::canShowScriptBlock() const { return !project_.destination().empty(); }
+
+bool Application::canUndo() const { return compileState_ == CompileState::Idle && history_.canUndo(); }
+
+bool Application::canRedo() const { return compileState_ == CompileState::Idle && history_.canRedo(); }
 
 bool Application::canExtractFiles() const {
     return compileState_ == CompileState::Idle && !project_.destination().empty() && !project_.entries().empty();
@@ -494,6 +598,7 @@ void Application::removeFile() {
         } else {
             view_.beginResetEntries();
         }
+        edit([&] {
         Finally shown([this, rows] {
             if (rows.size() == 1) {
                 view_.endRemoveEntry();
@@ -509,30 +614,37 @@ void Application::removeFile() {
             view_.selectionChanged(selected_);
         });
         project_.removeFiles(rows);
+        });
     });
 }
 
 void Application::moveUp() {
     if (!canMoveUp()) return;
     run([this] {
-        std::vector<std::size_t> rows = selected_;
-        project_.moveUp(rows);
-        showMovedRows(std::move(rows));
+        edit([this] {
+            std::vector<std::size_t> rows = selected_;
+            project_.moveUp(rows);
+            showMovedRows(std::move(rows));
+        });
     });
 }
 
 void Application::moveDown() {
     if (!canMoveDown()) return;
     run([this] {
-        std::vector<std::size_t> rows = selected_;
-        project_.moveDown(rows);
-        showMovedRows(std::move(rows));
+        edit([this] {
+            std::vector<std::size_t> rows = selected_;
+            project_.moveDown(rows);
+            showMovedRows(std::move(rows));
+        });
     });
 }
 
 void Application::moveSelectedBefore(std::size_t before) {
     if (!canRemove()) return;
-    run([this, before] { showMovedRows(project_.moveTo(selected_, std::min(before, project_.entries().size()))); });
+    run([this, before] {
+        edit([&] { showMovedRows(project_.moveTo(selected_, std::min(before, project_.entries().size()))); });
+    });
 }
 
 void Application::showMovedRows(std::vector<std::size_t> rows) {
@@ -548,6 +660,38 @@ void Application::select(std::vector<std::size_t> rows) {
     view_.commandsChanged();
 }
 
+std::string Application::selectedLines(const std::string FileEntry::*part) const {
+    std::string text;
+    for (const std::size_t row : selected_) text += (text.empty() ? "" : "\n") + project_.entries()[row].*part;
+    return text;
+}
+
+void Application::copyPath() {
+    if (canCopy()) view_.copyText(selectedLines(&FileEntry::path));
+}
+
+void Application::copyVariable() {
+    if (canCopy()) view_.copyText(selectedLines(&FileEntry::variable));
+}
+
+std::string Application::scriptBlock() const {
+    // The offsets as the list shows them: what a compile would measure now.
+    MappingLines lines(project_.entries().size());
+    std::uint64_t offset = 0;
+    for (const FileEntry& entry : project_.entries()) {
+        if (!entry.offsetText.empty()) offset = std::stoull(entry.offsetText);
+        lines.add(entry.path, offset);
+    }
+    std::string text = updateScriptText({}, namePart(project_.destination()), lines.lines(), {});
+    // A new script's block is followed by an empty line, which is not the block's.
+    if (text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
+    return text;
+}
+
+void Application::showScriptBlock() {
+    if (canShowScriptBlock()) view_.showScriptBlock(scriptBlock());
+}
+
 void Application::openContainingFolder() {
     if (!canOpenContainingFolder()) return;
     const std::string folder = folderPart(project_.entries()[selected_.front()].path);
@@ -561,7 +705,7 @@ void Application::browseDestination() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kDestinationDialog));
         if (chosen.empty()) return;
-        project_.setDestination(chosen.front());
+        edit([&] { project_.setDestination(chosen.front()); });
         view_.fieldsChanged();
     });
 }
@@ -570,14 +714,14 @@ void Application::browseScript() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kScriptDialog));
         if (chosen.empty()) return;
-        project_.setScript(chosen.front());  // turns mapping on
+        edit([&] { project_.setScript(chosen.front()); });  // turns mapping on
         view_.fieldsChanged();
     });
 }
 
 void Application::setMapping(bool on) {
     run([this, on] {
-        project_.setMapping(on);
+        edit([&] { project_.setMapping(on); });
         view_.fieldsChanged();
     });
 }
@@ -627,6 +771,16 @@ bool Application::continueCheck() {
     try {
         if (!check_->advance(kCheckSlice)) return true;
         report_ = check_->report();
+        // A file whose size changed moves every later offset: the list shows
+        // what a compile would write now.
+        const auto& entries = project_.entries();
+        for (std::size_t i = 0; i < report_->entries.size() && i < entries.size(); ++i) {
+            const EntryCheck& entry = report_->entries[i];
+            if (entry.state != EntryState::Missing && entries[i].sizeText != std::to_string(entry.size)) {
+                project_.refreshOffsets();
+                break;
+            }
+        }
     } catch (const std::exception& e) {
         checkFailure_ = e.what();
     }
@@ -651,7 +805,7 @@ std::string Application::statusCheck() const {
     if (check_) return "Checking the resource...";
     if (!report_) return {};
     const VerifyReport& r = *report_;
-    if (r.upToDate()) return "resource up to date";
+    if (r.upToDate()) return "resource up to date" + (resourceAway().empty() ? "" : "; " + resourceAway());
     if (r.interrupted) return kInterruptedCompile;
     if (r.resource == ResourceState::Missing) return "the resource is missing";
     std::size_t missing = 0, changed = 0, notPacked = 0;
@@ -667,9 +821,17 @@ std::string Application::statusCheck() const {
     if (r.resource == ResourceState::Longer) parts.push_back("the resource is longer than the files");
     if (r.script == ScriptState::Differs) parts.push_back("the script's block differs");
     if (r.script == ScriptState::NoBlock) parts.push_back("the script has no block");
+    if (const std::string away = resourceAway(); !away.empty()) parts.push_back(away);
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
     return text;
+}
+
+std::string Application::resourceAway() const {
+    if (!project_.mapping() || project_.script().empty() || project_.destination().empty() ||
+        sameFolder(project_.destination(), project_.script()))
+        return {};
+    return "the script looks for " + namePart(project_.destination()) + " in its own folder";
 }
 
 std::string Application::rowDifference(std::size_t row) const {

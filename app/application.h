@@ -6,6 +6,7 @@
 // what MainView is told; it keeps no state of its own.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/commands.h"
 #include "app/dialogs.h"
+#include "app/edit_history.h"
 #include "app/main_view.h"
 #include "app/settings.h"
 #include "packing/compiler.h"
@@ -64,6 +66,9 @@ std::string errorBoxText(const std::string& message);
 // "Ravelbox", or "Ravelbox - " and the name part of the project's file.
 std::string windowTitle(const std::string& projectFileName);
 
+// A size as people read it: "512 bytes", "1.5 KiB", "600 MiB".
+std::string readableSize(std::uint64_t bytes);
+
 class Application {
 public:
     // progress is the face's compile progress window.
@@ -74,6 +79,8 @@ public:
     // What the main window shows.
     const Project& project() const { return project_; }
     std::string title() const { return windowTitle(project_.projectFileName()); }
+    // Whether the project has changes that are not saved: the title shows a mark.
+    bool unsaved() const { return project_.modified(); }
     // The selected rows, ascending.
     const std::vector<std::size_t>& selectedRows() const { return selected_; }
     CompileState compileState() const { return compileState_; }
@@ -88,6 +95,10 @@ public:
     bool canMoveDown() const;
     bool canOpenContainingFolder() const;
     bool canExtractFiles() const;
+    bool canShowScriptBlock() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    bool canCopy() const;
     // The projects last opened or saved, newest first.
     const std::vector<std::string>& recentProjects() const { return recent_; }
 
@@ -101,6 +112,12 @@ public:
     // What the last check found about a row ("Changed since the resource was
     // written"...), for its mark and tooltip; empty when nothing.
     std::string rowDifference(std::size_t row) const;
+    // When the script's block names a resource beside the script but the
+    // destination lies elsewhere: "the script looks for data.dsr in its own
+    // folder", which the check's status ends with; empty otherwise.
+    std::string resourceAway() const;
+    // The block the next compile writes into the script, lines ended by CR LF.
+    std::string scriptBlock() const;
 
     // The commands, as the controls named beside them run them. Each shows
     // its own failures in the error box.
@@ -120,6 +137,12 @@ public:
     // a folder the user picks, the progress window showing each one; asks
     // before writing over files the folder holds already.
     void extractFiles();
+    void showScriptBlock();    // miScript_Block
+    void undo();               // miUndo (Ctrl+Z)
+    void redo();               // miRedo (Ctrl+Y, Ctrl+Shift+Z)
+    // miCopy_Path, miCopy_Variable: the selected rows' paths or variables, a line each.
+    void copyPath();
+    void copyVariable();
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
     void cancelCompile();      // bbCancel, Escape in the progress window (a compile or an extract)
     void openHomePage();       // tbVantrel_Home, miVantrel_Home
@@ -133,9 +156,9 @@ public:
     // The user dragged the selected rows in front of the row before (the row
     // count: to the end).
     void moveSelectedBefore(std::size_t before);
-    // Paths dropped onto the window, added as Add File adds them; folders
-    // among them are left out.
-    void addDroppedFiles(const std::vector<std::string>& paths);
+    // Paths dropped onto the list in front of the row before (the row count
+    // or more: at the end): files as Add File adds them, folders as Add Folder does.
+    void addDroppedFiles(const std::vector<std::string>& paths, std::size_t before = SIZE_MAX);
     // The project named on the command line, opened once the main window is
     // first shown. Nothing happens for an empty path.
     void openStartProject(const std::string& path);
@@ -175,7 +198,20 @@ private:
     // False when the save dialog was cancelled.
     bool saveTo(bool askForPath);
     void load(const std::string& path);
-    void add(const std::vector<std::string>& paths);
+    // Adds the files, then moves them in front of the row before.
+    void add(const std::vector<std::string>& paths, std::size_t before);
+    // The files Add Folder takes from folder, after asking about hidden ones;
+    // nothing when the question was cancelled.
+    std::optional<std::vector<std::string>> filesOfFolder(const std::string& folder);
+    // Runs a change of the project so that Undo can take it back.
+    template <class Change>
+    void edit(Change&& change);
+    void recordIfChanged(EditStep before);
+    void restoreStep(EditStep step);
+    // After a load or New: nothing to undo.
+    void startHistory();
+    // The selected rows' entries, a line each, with what of each.
+    std::string selectedLines(const std::string FileEntry::*part) const;
     // The paths that a project file can hold; a warning names the others.
     std::vector<std::string> withoutLineBreaks(std::vector<std::string> paths);
     void offerRelocation();
@@ -203,6 +239,8 @@ private:
     CompileState compileState_ = CompileState::Idle;
     bool cancelRequested_ = false;
     std::string shownTitle_;
+    bool shownUnsaved_ = false;
+    EditHistory history_;
     std::vector<std::string> recent_;
     // The last load found a file that is not a project: Save asks where to
     // save rather than write over it.

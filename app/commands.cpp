@@ -34,6 +34,13 @@ constexpr CommandRow kCommands[] = {
      Menu::Project, 3, "", 0, &A::openContainingFolder, &A::canOpenContainingFolder},
     {Command::ExtractFiles, "miExtract_Files", "E&xtract Files...", "", "", "", Menu::Project, 3, "", 0, &A::extractFiles,
      &A::canExtractFiles},
+    {Command::ScriptBlock, "miScript_Block", "Script &Block...", "", "", "", Menu::Project, 3, "", 0, &A::showScriptBlock,
+     &A::canShowScriptBlock},
+    {Command::Undo, "miUndo", "&Undo", "", "", "Ctrl+Z", Menu::Edit, 1, "", 0, &A::undo, &A::canUndo},
+    {Command::Redo, "miRedo", "&Redo", "", "", "Ctrl+Y", Menu::Edit, 1, "", 0, &A::redo, &A::canRedo, "Ctrl+Shift+Z"},
+    {Command::CopyPath, "miCopy_Path", "Copy &Path", "", "", "", Menu::Edit, 2, "", 0, &A::copyPath, &A::canCopy},
+    {Command::CopyVariable, "miCopy_Variable", "Copy &Variable", "", "", "", Menu::Edit, 2, "", 0, &A::copyVariable,
+     &A::canCopy},
     {Command::HomePage, "miVantrel_Home", "Vantrel &Home", "Vantrel Home", "home", "", Menu::Help, 1, "tbVantrel_Home",
      51, &A::openHomePage, nullptr},
     {Command::About, "miAbout", "&About...", "About", "about", "", Menu::Help, 1, "tbAbout", 52, &A::about, nullptr},
@@ -75,6 +82,15 @@ std::vector<const CommandRow*> toolBarLayout() {
         if (row.toolBarPlace) rows.push_back(&row);
     std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->toolBarPlace < b->toolBarPlace; });
     return separated(rows, [](const CommandRow& row) { return row.toolBarPlace / 10; });
+}
+
+std::vector<const CommandRow*> rowMenuLayout() {
+    const Command rows[] = {Command::RemoveFile,           Command::MoveUp,   Command::MoveDown,
+                            Command::OpenContainingFolder, Command::CopyPath, Command::CopyVariable};
+    std::vector<const CommandRow*> layout;
+    for (const Command id : rows) layout.push_back(&commandRow(id));
+    // Changing the list, then looking at the file.
+    return separated(layout, [](const CommandRow& row) { return row.id <= Command::MoveDown ? 1 : 2; });
 }
 
 std::string recentProjectName(std::size_t index) { return "miRecent" + std::to_string(index + 1); }

@@ -31,11 +31,16 @@ enum class Command {
     MoveDown,
     OpenContainingFolder,
     ExtractFiles,
+    ScriptBlock,
+    Undo,
+    Redo,
+    CopyPath,
+    CopyVariable,
     HomePage,
     About,
 };
 
-enum class Menu { File, Project, Help };
+enum class Menu { File, Edit, Project, Help };
 
 struct MenuTitle {
     Menu menu;
@@ -45,7 +50,10 @@ struct MenuTitle {
 
 // The menu bar, left to right.
 inline constexpr MenuTitle kMenus[] = {
-    {Menu::File, "miFile", "&File"}, {Menu::Project, "miProject", "&Project"}, {Menu::Help, "miHelp", "&Help"}};
+    {Menu::File, "miFile", "&File"},
+    {Menu::Edit, "miEdit", "&Edit"},
+    {Menu::Project, "miProject", "&Project"},
+    {Menu::Help, "miHelp", "&Help"}};
 
 struct CommandRow {
     Command id;
@@ -60,6 +68,7 @@ struct CommandRow {
     int toolBarPlace;        // left to right; the tens are the groups between separators
     void (Application::*run)();
     bool (Application::*canRun)() const;  // null: the command can always act
+    const char* secondShortcut = "";      // another key for the same command, not shown in the menu
 };
 
 // Every row, in the order of the Command values.
@@ -70,6 +79,9 @@ const CommandRow& commandRow(Command id);
 // entry for each separator.
 std::vector<const CommandRow*> menuLayout(Menu menu);
 std::vector<const CommandRow*> toolBarLayout();
+// The menu a right click on the file list opens, top to bottom, with a null
+// entry for each separator.
+std::vector<const CommandRow*> rowMenuLayout();
 
 // File > Recent Projects, a submenu right after the row of kRecentProjectsAfter.
 inline constexpr Command kRecentProjectsAfter = Command::Open;

@@ -48,11 +48,18 @@ public:
     virtual void checkPending() = 0;
     // Destination, mapping or script changed.
     virtual void fieldsChanged() = 0;
+    // The title or whether the project has unsaved changes
+    // (Application::unsaved()) changed.
     virtual void titleChanged(const std::string& title) = 0;
     virtual void compileStateChanged(CompileState state) = 0;
 
     // The About command: show the About window modally.
     virtual void showAbout() = 0;
+    // Script Block: show the block a compile would write, modally, with a way
+    // to copy it.
+    virtual void showScriptBlock(const std::string& text) = 0;
+    // Copy Path, Copy Variable: put text on the clipboard.
+    virtual void copyText(const std::string& text) = 0;
     // The Exit command: ask the window to close. Its close request then goes
     // to Application::closeRequested(), as every other close does.
     virtual void closeWindow() = 0;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "packing/var_names.h"
 #include "platform/files.h"
 
 namespace ravelbox {
@@ -125,7 +126,11 @@ void Project::assign(std::string destination, bool mapping, std::string script,
 std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
     std::vector<std::string> paths;
     paths.reserve(entries_.size());
-    for (const auto& entry : entries_) paths.push_back(entry.path);
+    UniqueNames names(entries_.size());
+    for (auto& entry : entries_) {
+        paths.push_back(entry.path);
+        entry.variable = "%%" + names.take(namePart(entry.path));
+    }
     MeasuredFiles measured = measureFiles(paths, opened != nullptr);
     // The rows before a file that cannot be measured are shown all the same.
     std::uint64_t offset = 0;

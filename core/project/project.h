@@ -18,6 +18,7 @@ struct FileEntry {
     std::string path;
     std::string offsetText;  // display only: empty until measured
     std::string sizeText;    // display only: empty until measured
+    std::string variable;    // display only: the name the next compile gives the file, "%%logo_bmp"
 };
 
 class Project {
@@ -59,7 +60,8 @@ public:
     // The file Save writes to without asking; empty for an untitled project.
     void setProjectFileName(std::string path) { projectFileName_ = std::move(path); }
 
-    // Recomputes every existing file's offset and size text. Missing files keep
+    // Names every file as the next compile would, then recomputes every
+    // existing file's offset and size text. Missing files keep
     // their texts and take no room. Throws "Cannot open file %s". Returns what
     // it found for each entry (nothing for a missing file), so that a compile
     // can check the files without asking the system again. opened, when given,

@@ -24,11 +24,15 @@ std::string layoutText(const std::vector<const CommandRow*>& layout, bool button
 
 TEST(CommandTable, MenusAndToolbarStandInTheirOrderWithTheirSeparators) {
     EXPECT_EQ(layoutText(menuLayout(Menu::File), false), "&New... &Open... &Save Save &As... | &Compile... | E&xit ");
+    EXPECT_EQ(layoutText(menuLayout(Menu::Edit), false), "&Undo &Redo | Copy &Path Copy &Variable ");
     EXPECT_EQ(layoutText(menuLayout(Menu::Project), false),
-              "&Add File Add F&older... &Remove File | Move &Up Move &Down | Open &Containing Folder E&xtract Files... ");
+              "&Add File Add F&older... &Remove File | Move &Up Move &Down | Open &Containing Folder E&xtract Files... "
+              "Script &Block... ");
     EXPECT_EQ(layoutText(menuLayout(Menu::Help), false), "Vantrel &Home &About... ");
     EXPECT_EQ(layoutText(toolBarLayout(), true),
               "tbNew tbOpen tbSave | tbAddFile tbRemoveFile | tbUp tbDown | tbCompile | tbVantrel_Home tbAbout ");
+    EXPECT_EQ(layoutText(rowMenuLayout(), false),
+              "&Remove File Move &Up Move &Down | Open &Containing Folder Copy &Path Copy &Variable ");
 }
 
 // A letter twice in one menu, or a shortcut twice, would leave one entry unreachable.
@@ -43,9 +47,8 @@ TEST(CommandTable, NamesShortcutsAndMenuLettersAreEachUsedOnce) {
             EXPECT_NE(*row.toolTip, '\0') << row.buttonName << " shows no tooltip";
             EXPECT_NE(*row.icon, '\0') << row.buttonName << " has no picture";
         }
-        if (*row.shortcut) {
-            EXPECT_TRUE(shortcuts.insert(row.shortcut).second) << row.shortcut;
-        }
+        for (const char* shortcut : {row.shortcut, row.secondShortcut})
+            if (*shortcut) EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;
         const std::string text = row.text;
         const auto amp = text.find('&');
         ASSERT_NE(amp, std::string::npos) << text;
@@ -99,15 +102,43 @@ TEST_F(FaceRules, EscapeInTheProgressWindowCancelsARunElseCloses) {
     EXPECT_EQ(app.compileState(), CompileState::Idle);
 }
 
-TEST_F(FaceRules, DroppedFoldersAreLeftOut) {
-    const std::string file = dir.write("sub/f.bin", "12");
-    app.addDroppedFiles({dir.path("sub"), file});
-    ASSERT_EQ(app.project().entries().size(), 1u);
-    EXPECT_EQ(app.project().entries()[0].path, file);
-    app.addDroppedFiles({dir.path("sub")});
-    EXPECT_EQ(app.project().entries().size(), 1u);
-    EXPECT_TRUE(face.dialogs.shown.empty());
+std::vector<std::string> paths(const Project& project) {
+    std::vector<std::string> out;
+    for (const FileEntry& entry : project.entries()) out.push_back(entry.path);
+    return out;
 }
+
+// A drop lands where the mark showed: in front of the row under the pointer.
+TEST_F(FaceRules, DroppedFilesAndFoldersGoWhereTheyAreDropped) {
+    const std::string a = dir.write("a", "1"), b = dir.write("b", "22");
+    app.addDroppedFiles({a, b});
+    const std::string x = dir.write("sub/x", "333"), y = dir.write("sub/deep/y", "4444"), z = dir.write("z", "5");
+    app.addDroppedFiles({dir.path("sub"), z}, 1);
+    EXPECT_EQ(paths(app.project()), (Lines{a, y, x, z, b}));
+    EXPECT_EQ(app.project().entries()[4].offsetText, "9");
+    EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_TRUE(face.dialogs.shown.empty());
+    // Past the end is at the end; one Undo takes the whole drop back.
+    app.addDroppedFiles({dir.write("w", "6")}, 99);
+    EXPECT_EQ(paths(app.project()).back(), dir.path("w"));
+    app.undo();
+    app.undo();
+    EXPECT_EQ(paths(app.project()), (Lines{a, b}));
+}
+
+#ifndef _WIN32  // hidden means a name starting with "." here, an attribute on Windows
+TEST_F(FaceRules, ADroppedFolderAsksAboutHiddenFilesAsAddFolderDoes) {
+    const std::string kept = dir.write("sub/f.bin", "12");
+    dir.write("sub/.hidden", "3");
+    face.dialogs.confirmAnswers = {Answer::No};
+    app.addDroppedFiles({dir.path("sub")});
+    EXPECT_EQ(paths(app.project()), (Lines{kept}));
+    face.dialogs.confirmAnswers = {Answer::Cancel};
+    app.addDroppedFiles({dir.path("sub"), dir.write("other", "4")});
+    EXPECT_EQ(paths(app.project()), (Lines{kept})) << "a cancelled question drops nothing";
+    EXPECT_EQ(face.dialogs.shown, (Lines{"Confirm", "Confirm"}));
+}
+#endif
 
 TEST_F(FaceRules, TheWindowsPlaceIsKeptInTheSettings) {
     EXPECT_FALSE(app.windowPlace());

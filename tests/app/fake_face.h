@@ -84,6 +84,9 @@ struct FakeView : app::MainView {
     app::CompileState state = app::CompileState::Idle;
     int aboutShown = 0;
     int closeAsked = 0;
+    bool unsaved = false;  // as the title shows it
+    Lines scriptBlocks;     // shown by Script Block
+    Lines copied;           // put on the clipboard
 
     void beginResetEntries() override { open("reset", rows()); }
     void endResetEntries() override { close("reset", 0); }
@@ -106,10 +109,15 @@ struct FakeView : app::MainView {
     void statusChanged() override {}
     void checkPending() override { checkAsked = true; }
     void fieldsChanged() override {}
-    void titleChanged(const std::string& text) override { title = text; }
+    void titleChanged(const std::string& text) override {
+        title = text;
+        unsaved = app->unsaved();
+    }
     void compileStateChanged(app::CompileState s) override { state = s; }
     void showAbout() override { ++aboutShown; }
     void closeWindow() override { ++closeAsked; }
+    void showScriptBlock(const std::string& text) override { scriptBlocks.push_back(text); }
+    void copyText(const std::string& text) override { copied.push_back(text); }
 
 private:
     std::size_t rows() const { return app->project().entries().size(); }

@@ -1,0 +1,44 @@
+#include "app/edit_history.h"
+
+#include <utility>
+
+namespace ravelbox::app {
+
+ProjectState stateOf(const Project& project) {
+    ProjectState state{project.destination(), project.mapping(), project.script(), {}};
+    state.paths.reserve(project.entries().size());
+    for (const FileEntry& entry : project.entries()) state.paths.push_back(entry.path);
+    return state;
+}
+
+void restore(Project& project, const ProjectState& state) {
+    project.assign(state.destination, state.mapping, state.script, state.paths);
+    project.refreshOffsets();
+}
+
+void EditHistory::record(EditStep before) {
+    undo_.push_back({std::move(before), current_});
+    if (undo_.size() > kLimit) undo_.erase(undo_.begin());
+    redo_.clear();
+    current_ = next_++;
+}
+
+EditStep EditHistory::step(std::vector<Entry>& from, std::vector<Entry>& to, EditStep now) {
+    Entry target = std::move(from.back());
+    from.pop_back();
+    to.push_back({std::move(now), current_});
+    current_ = target.state;
+    return std::move(target.step);
+}
+
+EditStep EditHistory::undo(EditStep now) { return step(undo_, redo_, std::move(now)); }
+
+EditStep EditHistory::redo(EditStep now) { return step(redo_, undo_, std::move(now)); }
+
+void EditHistory::clear() {
+    undo_.clear();
+    redo_.clear();
+    current_ = saved_ = next_++;
+}
+
+}  // namespace ravelbox::app
