@@ -13,12 +13,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ravelbox::ui {
 
-// A window of its own, not a child of the main window: disabling the main
-// window during a run must leave this one usable.
-CompileWindow::CompileWindow() : QDialog(nullptr) {
+// Not a child widget of the main window: disabling the main window during a
+// run would disable this one with it. It is the main window's transient
+// window instead, so that it stays above it and is not lost behind it.
+CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     setObjectName(QStringLiteral("fCompiler"));
     setWindowTitle(QStringLiteral("Compiler"));
     useSmallWindowFrame(this);
@@ -64,7 +66,11 @@ CompileWindow::CompileWindow() : QDialog(nullptr) {
 void CompileWindow::showRunStarted() {
     okButton_->setEnabled(false);
     cancelButton_->setEnabled(true);
+    winId();
+    windowHandle()->setTransientParent(owner_->windowHandle());
     show();
+    raise();
+    activateWindow();
 }
 
 void CompileWindow::showRunFinished() {
@@ -81,7 +87,11 @@ void CompileWindow::showText(const std::string& text) {
     QTextCursor end(logView_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
-    logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
+    // The newest line wholly in view, at any scale: the view's own cursor at
+    // the end, scrolled to, rather than the scroll bar's maximum, which is
+    // counted before the new lines are laid out.
+    logView_->moveCursor(QTextCursor::End);
+    logView_->ensureCursorVisible();
 }
 
 void CompileWindow::showProgress(int steps) { progressBar_->setValue(steps); }

@@ -22,7 +22,8 @@ namespace ravelbox::ui {
 class CompileWindow : public QDialog, public app::PacedLog {
     Q_OBJECT
 public:
-    CompileWindow();
+    // owner: the main window, which this one stays above.
+    explicit CompileWindow(QWidget* owner);
 
     void attach(app::Application& application) { app_ = &application; }
 
@@ -42,6 +43,7 @@ private:
     // OK or a close request: hides the window once the run has finished.
     void closeIfFinished();
 
+    QWidget* owner_;
     app::Application* app_ = nullptr;
     QPlainTextEdit* logView_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

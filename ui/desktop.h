@@ -13,6 +13,7 @@ class Desktop {
 public:
     Desktop(app::Dialogs& dialogs, app::Settings& settings, const QString& startProject)
         : mainWindow_(startProject),
+          compileWindow_(&mainWindow_),
           aboutWindow_(&mainWindow_),
           application_(dialogs, settings, mainWindow_, compileWindow_) {
         mainWindow_.attach(application_, aboutWindow_);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QUrl>
@@ -16,10 +17,25 @@ namespace ravelbox::ui {
 namespace {
 
 // A box belongs to the window the user is working in: the About window, the
-// progress window during a compile, or the main window.
+// progress window while it shows (it may not be the active one when a run
+// fails at once), or the main window.
 QWidget* activeWindow() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("fCompiler") && window->isVisible()) return window;
     return QApplication::activeWindow();
+}
+
+// Shows a box; once it closes, the window it belongs to has the focus again,
+// even where the window manager handed it to another one.
+int execOver(QDialog& box) {
+    const QPointer<QWidget> owner = box.parentWidget();
+    const int answer = box.exec();
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+    return answer;
 }
 
 // Beyond this many lines a warning shows the first ones and keeps the whole
@@ -86,7 +102,7 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) all << fromBytes(line);
         box.setDetailedText(all.join(QLatin1Char('\n')));
     }
-    box.exec();
+    execOver(box);
 }
 
 app::Answer DesktopDialogs::confirm(const std::string& question) {
@@ -97,7 +113,7 @@ app::Answer DesktopDialogs::confirm(const std::string& question) {
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (execOver(box)) {
     case QMessageBox::Yes: return app::Answer::Yes;
     case QMessageBox::No: return app::Answer::No;
     default: return app::Answer::Cancel;
@@ -109,7 +125,7 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
                     activeWindow());
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setInformativeText(fromBytes(detail));
-    box.exec();
+    execOver(box);
 }
 
 bool DesktopDialogs::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }

@@ -9,7 +9,6 @@
 namespace ravelbox::ui {
 
 namespace {
-enum Column { Filename, Offset, Size, ColumnCount };
 
 // What a drag of rows carries: nothing but the fact, as the selection tells which.
 const QString kRowsType = QStringLiteral("application/x-ravelbox-rows");
@@ -28,8 +27,11 @@ int FilesModel::columnCount(const QModelIndex& parent) const { return parent.isV
 QVariant FilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= app_.project().entries().size()) return {};
     const FileEntry& entry = app_.project().entries()[static_cast<std::size_t>(index.row())];
-    if (role == Qt::TextAlignmentRole && index.column() != Filename)
+    if (role == Qt::TextAlignmentRole && (index.column() == Offset || index.column() == Size))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    // The size as people read it: "600 MiB".
+    if (role == Qt::ToolTipRole && index.column() == Size && !entry.sizeText.empty())
+        return fromBytes(app::readableSize(std::stoull(entry.sizeText)));
     // A file missing or changed since the resource was written is marked, and
     // its tooltip says what differs.
     const std::string difference = app_.rowDifference(static_cast<std::size_t>(index.row()));
@@ -42,6 +44,7 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
     case Filename: return fromBytes(entry.path);
     case Offset: return fromBytes(entry.offsetText);
     case Size: return fromBytes(entry.sizeText);
+    case Variable: return fromBytes(entry.variable);
     }
     return {};
 }
@@ -50,9 +53,10 @@ QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal) return {};
     // The headings sit as their numbers do.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(section == Filename ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(section == Offset || section == Size ? Qt::AlignRight | Qt::AlignVCenter
+                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size"};
+    static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size", "Variable"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
@@ -77,12 +81,12 @@ bool FilesModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int
 }
 
 bool FilesModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) {
+    // Onto a row (between rows is row >= 0): in front of it.
+    const int before = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
     if (data->hasFormat(kRowsType)) {
-        // Onto a row (between rows is row >= 0): in front of it.
-        const int before = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();
         emit rowsDropped(before);
     } else if (data->hasUrls()) {
-        emit filesDropped(data);
+        emit filesDropped(data, before);
     }
     return false;
 }

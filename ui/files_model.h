@@ -1,5 +1,5 @@
 #pragma once
-// The project's entries as rows of lvFiles: Filename, Offset, Size. The
+// The project's entries as rows of lvFiles: Filename, Offset, Size, Variable. The
 // project holds the data; this only shows it, and is told of each change
 // before and after it happens, as Qt's views expect.
 
@@ -14,6 +14,8 @@ namespace ravelbox::ui {
 class FilesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum Column { Filename, Offset, Size, Variable, ColumnCount };
+
     explicit FilesModel(const app::Application& application, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -44,8 +46,8 @@ public:
 signals:
     // Rows dragged in front of row before (the row count: to the end).
     void rowsDropped(int before);
-    // Files from elsewhere dropped onto the list.
-    void filesDropped(const QMimeData* data);
+    // Files from elsewhere dropped onto the list in front of row before.
+    void filesDropped(const QMimeData* data, int before);
 
 private:
     const app::Application& app_;

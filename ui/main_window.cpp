@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,6 +29,7 @@
 #include "about_window.h"
 #include "files_model.h"
 #include "packing/compiler.h"
+#include "script_block_window.h"
 #include "text.h"
 #include "version.h"
 
@@ -44,6 +46,7 @@ QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").
 // The Filename column takes what the window gives, never less than this.
 constexpr int kFilenameWidth = 280;
 constexpr int kNumberWidth = 70;
+constexpr int kVariableWidth = 120;
 
 }  // namespace
 
@@ -87,6 +90,7 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     connect(model_, &FilesModel::rowsDropped, this,
             [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
     connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);
+    fileList_->header()->resizeSection(FilesModel::Variable, kVariableWidth);
     restorePlaceOrCentre();
     titleChanged(application.title());
     fieldsChanged();
@@ -106,7 +110,7 @@ void MainWindow::restorePlaceOrCentre() {
             return;
         }
     }
-    resize(560, 440);
+    resize(720, 440);
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
@@ -118,7 +122,10 @@ void MainWindow::createActions() {
         action->setObjectName(QLatin1String(row.objectName));
         if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));
         if (*row.icon) action->setIcon(picture(row.icon));
-        if (*row.shortcut) action->setShortcut(QKeySequence(QLatin1String(row.shortcut), QKeySequence::PortableText));
+        QList<QKeySequence> keys;
+        for (const char* key : {row.shortcut, row.secondShortcut})
+            if (*key) keys << QKeySequence(QLatin1String(key), QKeySequence::PortableText);
+        action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, [this, id = row.id] { app_->trigger(id); });
         actions_.push_back(action);
     }
@@ -207,8 +214,10 @@ QWidget* MainWindow::createFilesGroup() {
     header->setDefaultSectionSize(numberWidth);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // The list is never so narrow that Filename would get less than its width.
-    fileList_->setMinimumWidth(kFilenameWidth + 2 * numberWidth + 2 * fileList_->frameWidth() +
+    fileList_->setMinimumWidth(kFilenameWidth + 2 * numberWidth + kVariableWidth + 2 * fileList_->frameWidth() +
                                fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileList_, &QWidget::customContextMenuRequested, this, &MainWindow::showRowMenu);
     // The selection stays visible when the list loses focus.
     QPalette keep = fileList_->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -319,6 +328,10 @@ void MainWindow::createStatusBar() {
     statusCheck_ = new QLabel(this);
     statusCheck_->setObjectName(QStringLiteral("lStatus_Check"));
     statusBar()->setObjectName(QStringLiteral("sbStatus"));
+    // The count and the limit are shown whole; the check's text gives way
+    // first, and both tell their whole text in a tooltip.
+    statusFiles_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    statusCheck_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(statusFiles_);
     statusBar()->addWidget(statusCheck_, 1);
     checkTimer_ = new QTimer(this);
@@ -329,8 +342,10 @@ void MainWindow::createStatusBar() {
 }
 
 void MainWindow::statusChanged() {
-    statusFiles_->setText(fromBytes(app_->statusFiles()));
-    statusCheck_->setText(fromBytes(app_->statusCheck()));
+    for (auto [label, text] : {std::pair{statusFiles_, app_->statusFiles()}, std::pair{statusCheck_, app_->statusCheck()}}) {
+        label->setText(fromBytes(text));
+        label->setToolTip(label->text());
+    }
 }
 
 void MainWindow::checkPending() { checkTimer_->start(); }
@@ -341,11 +356,34 @@ void MainWindow::fieldsChanged() {
     mappingBox_->setChecked(app_->project().mapping());
 }
 
-void MainWindow::titleChanged(const std::string& title) { setWindowTitle(fromBytes(title)); }
+void MainWindow::titleChanged(const std::string& title) {
+    setWindowTitle(fromBytes(title) + QStringLiteral("[*]"));
+    setWindowModified(app_->unsaved());
+}
 
 void MainWindow::compileStateChanged(app::CompileState state) { setEnabled(state == app::CompileState::Idle); }
 
 void MainWindow::showAbout() { about_->exec(); }
+
+void MainWindow::showScriptBlock(const std::string& text) {
+    ScriptBlockWindow window(fromBytes(text), this);
+    window.exec();
+}
+
+void MainWindow::copyText(const std::string& text) { QGuiApplication::clipboard()->setText(fromBytes(text)); }
+
+void MainWindow::showRowMenu(const QPoint& where) {
+    if (!fileList_->indexAt(where).isValid()) return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmFiles"));
+    for (const app::CommandRow* row : app::rowMenuLayout()) {
+        if (row)
+            menu.addAction(action(row->id));
+        else
+            menu.addSeparator();
+    }
+    menu.exec(fileList_->viewport()->mapToGlobal(where));
+}
 
 void MainWindow::closeWindow() { close(); }
 
@@ -375,14 +413,18 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
-    addDroppedFiles(event->mimeData());
+    // Beside the list: at its end.
+    addDroppedFiles(event->mimeData(), model_->rowCount());
 }
 
-void MainWindow::addDroppedFiles(const QMimeData* data) {
+void MainWindow::addDroppedFiles(const QMimeData* data, int before) {
     std::vector<std::string> paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile()) paths.push_back(toBytes(QFileInfo(url.toLocalFile()).absoluteFilePath()));
-    app_->addDroppedFiles(paths);
+    // After the drop has ended: a question about hidden files must not run inside it.
+    QMetaObject::invokeMethod(
+        this, [this, paths, before] { app_->addDroppedFiles(paths, static_cast<std::size_t>(before)); },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -59,6 +59,8 @@ private:
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
     void showAbout() override;
+    void showScriptBlock(const std::string& text) override;
+    void copyText(const std::string& text) override;
     void closeWindow() override;
 
     QAction* action(app::Command id) const { return actions_[static_cast<std::size_t>(id)]; }
@@ -70,7 +72,8 @@ private:
     QWidget* createDestinationGroup();
     void restorePlaceOrCentre();
     void createStatusBar();
-    void addDroppedFiles(const QMimeData* data);
+    void addDroppedFiles(const QMimeData* data, int before);
+    void showRowMenu(const QPoint& where);
 
     QString startProject_;
     bool shown_ = false;

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include <fstream>
 #include <memory>
@@ -64,6 +66,8 @@ private:
     template <class T>
     T* widget(const char* name) { return widget<T>(main(), name); }
     QTreeView* list() { return widget<QTreeView>("lvFiles"); }
+    // The title as the window system shows it, the unsaved mark put in.
+    QString shownTitle() { return main().windowHandle()->title(); }
     void click(const char* name) { QTest::mouseClick(widget<QToolButton>(name), Qt::LeftButton); }
     std::string file(const std::string& name, const std::string& bytes) { return dir->write(name, bytes); }
     QStringList shownRows() {
@@ -103,7 +107,7 @@ private slots:
     void toolbarMenusAndControlsCarryTheirNames() {
         start();
         QCOMPARE(main().objectName(), QStringLiteral("fResource"));
-        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox"));
         QStringList buttons;
         for (QAction* a : widget<QToolBar>("tbaResource")->actions())
             buttons << (a->isSeparator() ? QStringLiteral("|")
@@ -123,11 +127,13 @@ private slots:
         QCOMPARE(menus, (QStringList{"&File", "miNew &New... Ctrl+N [pic]", "miOpen &Open... Ctrl+O [pic]",
                                      "miRecent_Projects &Recent Projects", "miSave &Save Ctrl+S [pic]",
                                      "miSave_As Save &As... Ctrl+Shift+S", "-", "miCompile &Compile... F9 [pic]", "-",
-                                     "miExit E&xit Ctrl+Q", "&Project", "miAdd_File &Add File Ins [pic]",
+                                     "miExit E&xit Ctrl+Q", "&Edit", "miUndo &Undo Ctrl+Z", "miRedo &Redo Ctrl+Y", "-",
+                                     "miCopy_Path Copy &Path", "miCopy_Variable Copy &Variable", "&Project",
+                                     "miAdd_File &Add File Ins [pic]",
                                      "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
                                      "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
                                      "miOpen_Containing_Folder Open &Containing Folder [pic]",
-                                     "miExtract_Files E&xtract Files...", "&Help",
+                                     "miExtract_Files E&xtract Files...", "miScript_Block Script &Block...", "&Help",
                                      "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
@@ -228,10 +234,10 @@ private slots:
         dialogs->fileAnswers.push_back({project});
         click("tbOpen");
         QCOMPARE(shownRows(), (QStringList{"a.bin|0|3"}));
-        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc"));
         click("tbNew");
         QCOMPARE(shownRows(), QStringList());
-        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox"));
     }
 
     void deleteSelectsTheRowThatTookThePlace() {
@@ -252,18 +258,33 @@ private slots:
         QCOMPARE(selectedRow(), 0);
     }
 
-    void droppedFilesAreAdded() {
+    // Files and folders from elsewhere land where the drop mark showed: in
+    // front of the row whose upper half the pointer is over.
+    void droppedFilesAndFoldersGoWhereTheyAreDropped() {
         start();
-        const QString a = QString::fromStdString(file("drop.bin", "1234"));
+        app().addDroppedFiles({file("a.bin", "a"), file("b.bin", "bb")});
+        const auto url = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(QString::fromStdString(dir->root().string()))});
-        const QPoint at = list()->viewport()->rect().center();
+        file("sub/x.bin", "xxx");
+        data.setUrls({url(file("drop.bin", "1234")), url(dir->path("sub"))});
+        const QPoint at = list()->visualRect(list()->model()->index(1, 0)).topLeft() + QPoint(4, 2);
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&main(), &enter);
-        QVERIFY(enter.isAccepted());
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list()->viewport(), &move);
+        QVERIFY(move.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&main(), &drop);
-        QCOMPARE(shownRows(), (QStringList{"drop.bin|0|4"}));  // the folder is left out
+        QApplication::sendEvent(list()->viewport(), &drop);
+        QTRY_COMPARE(shownRows(), (QStringList{"a.bin|0|1", "drop.bin|1|4", "x.bin|5|3", "b.bin|8|2"}));
+        // Beside the list: at the end.
+        QMimeData more;
+        more.setUrls({url(file("end.bin", "e"))});
+        QDragEnterEvent enterBeside(QPoint(5, 5), Qt::CopyAction, &more, Qt::LeftButton, {});
+        QApplication::sendEvent(&main(), &enterBeside);
+        QDropEvent beside(QPoint(5, 5), Qt::CopyAction, &more, Qt::LeftButton, {});
+        QApplication::sendEvent(&main(), &beside);
+        QTRY_COMPARE(shownRows().size(), 5);
+        QCOMPARE(shownRows().last(), QStringLiteral("end.bin|10|1"));
     }
 
     void browseButtonsFieldsAndTheMappingBox() {
@@ -297,7 +318,7 @@ private slots:
         dialogs->fileAnswers.push_back({dir->path("first.rsc")});
         QTest::keyClick(&main(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(dialogs->shown, (test::Lines{"sdSave"}));
-        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - first.rsc"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - first.rsc"));
     }
 
     void compileShowsTheLogAndOkHandsBackTheMainWindow() {
@@ -340,7 +361,7 @@ private slots:
         const std::string a = file("a.bin", "12");
         const std::string project = file("p.rsc", "\r\n1\r\n\r\n" + dir->path("gone") + "\r\n" + a + "\r\n");
         start(QString::fromStdString(project));
-        QTRY_COMPARE(main().windowTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        QTRY_COMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc"));
         QCOMPARE(shownRows(), (QStringList{"gone||", "a.bin|0|2"}));
         QCOMPARE(dialogs->shown, (test::Lines{"Warning"}));
         QVERIFY(widget<QCheckBox>("chMap")->isChecked());
@@ -470,7 +491,7 @@ private slots:
             if (a->isVisible()) entries << a->text() + " " + a->shortcut().toString();
         QCOMPARE(entries, (QStringList{"&1 two.rsc Ctrl+1", "&2 one.rsc Ctrl+2"}));
         QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(main().windowTitle(), QStringLiteral("Ravelbox - one.rsc"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - one.rsc"));
         QCOMPARE(recent->actions().first()->text(), QStringLiteral("&1 one.rsc"));
         QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")), QString::fromStdString(dir->path("one.rsc")));
     }
@@ -484,6 +505,7 @@ private slots:
         auto* files = widget<QLabel>("lStatus_Files");
         auto* check = widget<QLabel>("lStatus_Check");
         QCOMPARE(files->text(), QStringLiteral("2 files, 5 bytes"));
+        QCOMPARE(files->toolTip(), files->text());
         QTest::keyClick(&main(), Qt::Key_F9);
         QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
         while (app().continueCheck()) {}  // the slices the idle window would run
@@ -499,6 +521,99 @@ private slots:
         QVERIFY(list()->model()->index(0, 0).data(Qt::ToolTipRole).toString().endsWith(
             QStringLiteral("Changed since the resource was written")));
         QVERIFY(list()->model()->index(1, 0).data(Qt::DecorationRole).isNull());
+    }
+
+    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) walk the changes; the title's mark
+    // says whether what is shown is what was saved.
+    void undoRedoAndTheUnsavedMark() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        dialogs->fileAnswers.push_back({dir->path("p.rsc")});
+        QTest::keyClick(&main(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        app().addDroppedFiles({file("b.bin", "bb")});
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc*"));
+        auto* undo = main().findChild<QAction*>(QStringLiteral("miUndo"));
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(&main(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|1"}));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc"));
+        QTest::keyClick(&main(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shownRows(), (QStringList{"a.bin|0|1", "b.bin|1|2"}));
+        QTest::keyClick(&main(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&main(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(shownRows().size(), 2);
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - p.rsc*"));
+    }
+
+    // The names a script reads its files by, in view and on the clipboard.
+    void variablesScriptBlockAndTheRowMenu() {
+        start();
+        app().addDroppedFiles({file("logo.bmp", "xy"), file("sub/logo.bmp", std::string(629145600 / 1048576, 'z'))});
+        QCOMPARE(list()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Variable"));
+        QCOMPARE(list()->model()->index(1, 3).data().toString(), QStringLiteral("%%logo_bmp1"));
+        QCOMPARE(list()->model()->index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("2 bytes"));
+        selectRow(1);
+        QStringList entries;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+            menu->close();
+        });
+        emit list()->customContextMenuRequested(list()->visualRect(list()->model()->index(1, 0)).center());
+        QCOMPARE(entries, (QStringList{"miRemove_File", "miMove_Up", "miMove_Down", "|", "miOpen_Containing_Folder",
+                                       "miCopy_Path", "miCopy_Variable"}));
+        main().findChild<QAction*>(QStringLiteral("miCopy_Variable"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("%%logo_bmp1"));
+
+        dialogs->fileAnswers.push_back({dir->path("data.dsr")});
+        click("sbResource");
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window) return;
+            shown = window->objectName() + ": " + widget<QPlainTextEdit>(*window, "mScript_Block")->toPlainText();
+            QTest::mouseClick(widget<QPushButton>(*window, "bbCopy"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(*window, "bbClose"), Qt::LeftButton);
+        });
+        main().findChild<QAction*>(QStringLiteral("miScript_Block"))->trigger();
+        QVERIFY(shown.startsWith(QStringLiteral("fScript_Block:   %%rscfile = @path(%0)data.dsr\n")));
+        QVERIFY(shown.contains(QStringLiteral("\n  %%logo_bmp1 = %%rscfile|2\n")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown.mid(shown.indexOf(QLatin1Char(' ')) + 1));
+    }
+
+    // A failed compile's error box belongs to the progress window, which has
+    // the focus again once the box is answered: Enter then reaches its OK.
+    void afterAFailedCompileTheProgressWindowKeepsTheFocus() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        dialogs->fileAnswers.push_back({dir->path("missing-folder/r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QCOMPARE(dialogs->errors.size(), std::size_t{1});
+        QVERIFY(compiler().isVisible());
+        QCOMPARE(compiler().windowHandle()->transientParent(), main().windowHandle());
+        QTRY_COMPARE(QApplication::activeWindow(), &compiler());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!compiler().isVisible());
+        QVERIFY(main().isEnabled());
+    }
+
+    // At any scale the newest line of the log is wholly in view.
+    void theNewestLogLineIsInView() {
+        start();
+        std::vector<std::string> files;
+        for (int i = 0; i < 40; ++i) files.push_back(file("f" + std::to_string(i), "x"));
+        app().addDroppedFiles(files);
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        auto* log = widget<QPlainTextEdit>(compiler(), "lCompiler");
+        QTextCursor end(log->document());
+        end.movePosition(QTextCursor::End);
+        QVERIFY(log->viewport()->rect().contains(log->cursorRect(end)));
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
     }
 
     void insertAddsAFile() {
