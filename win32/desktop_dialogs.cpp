@@ -62,9 +62,13 @@ INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
+// The window the user works in. While a compile's progress window is up the
+// main window is disabled: a box it owned would hand the focus back to it,
+// not to the progress window, once answered.
 HWND DesktopDialogs::owner() const {
     HWND active = GetActiveWindow();
-    return active ? active : mainWindow_;
+    if (active && IsWindowEnabled(active)) return active;
+    return GetLastActivePopup(mainWindow_);
 }
 
 std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {

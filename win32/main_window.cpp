@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "resource.h"
 #include "platform/code_page.h"
+#include "script_block_window.h"
 
 namespace ravelbox::win32 {
 
@@ -39,7 +40,11 @@ struct Column {
     int width;
     int format;
 };
-constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT}, {L"Offset", 70, LVCFMT_RIGHT}, {L"Size", 70, LVCFMT_RIGHT}};
+constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT},
+                               {L"Offset", 70, LVCFMT_RIGHT},
+                               {L"Size", 70, LVCFMT_RIGHT},
+                               {L"Variable", 120, LVCFMT_LEFT}};
+enum ColumnIndex { kFilename, kOffset, kSize, kVariable };
 
 // Offset and Size are as wide as the largest number a resource has, in the
 // list's font at any scale (their headers can be dragged wider still).
@@ -141,11 +146,11 @@ void MainWindow::initialize() {
     nameControls(window_, L"fResource", kControls);
     // INFOTIP: a marked row's tooltip says what differs.
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = kColumns[i].format;
-        column.cx = i == 0 ? scaled(window_, kColumns[i].width) : numberColumnWidth(list_, window_);
+        column.cx = i == kOffset || i == kSize ? numberColumnWidth(list_, window_) : scaled(window_, kColumns[i].width);
         column.pszText = const_cast<wchar_t*>(kColumns[i].heading);
         ListView_InsertColumn(list_, i, &column);
     }
@@ -214,14 +219,17 @@ void MainWindow::createMenu() {
 void MainWindow::createAccelerators() {
     std::vector<ACCEL> keys;
     for (const app::CommandRow& row : app::commandRows())
-        if (*row.shortcut) keys.push_back(accelerator(row.shortcut, commandId(row.id)));
+        for (const char* shortcut : {row.shortcut, row.secondShortcut})
+            if (*shortcut) keys.push_back(accelerator(shortcut, commandId(row.id)));
     for (std::size_t i = 0; i < app::kRecentProjects; ++i)
         keys.push_back(accelerator(app::recentProjectShortcut(i), recentProjectId(i)));
     accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 void MainWindow::createStatusBar() {
-    statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+    // TOOLTIPS: a part too narrow for its text shows the whole of it on hover.
+    statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS,
+                                 0, 0, 0, 0,
                                  window_, reinterpret_cast<HMENU>(ID_sbStatus), GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -306,7 +314,8 @@ void MainWindow::layout() {
     // The Filename column takes the width the list gives it, 280 pixels at least.
     RECT listClient;
     GetClientRect(list_, &listClient);
-    const int numbers = ListView_GetColumnWidth(list_, 1) + ListView_GetColumnWidth(list_, 2);
+    const int numbers = ListView_GetColumnWidth(list_, kOffset) + ListView_GetColumnWidth(list_, kSize) +
+                        ListView_GetColumnWidth(list_, kVariable);
     ListView_SetColumnWidth(list_, 0, std::max<int>(scaled(window_, kColumns[0].width), listClient.right - numbers));
     InvalidateRect(window_, nullptr, TRUE);
 }
@@ -334,17 +343,44 @@ void MainWindow::showEntry(NMLVDISPINFOW& info) {
         info.item.iImage = info.item.iSubItem == 0 && !application_->rowDifference(row).empty() ? 0 : I_IMAGENONE;
     if (!(info.item.mask & LVIF_TEXT)) return;
     const FileEntry& entry = entries[row];
-    shownText_ = toWide(info.item.iSubItem == 0 ? entry.path : info.item.iSubItem == 1 ? entry.offsetText : entry.sizeText);
+    const std::string* const cells[] = {&entry.path, &entry.offsetText, &entry.sizeText, &entry.variable};
+    shownText_ = toWide(*cells[std::clamp(info.item.iSubItem, 0, static_cast<int>(std::size(cells)) - 1)]);
     lstrcpynW(info.item.pszText, shownText_.c_str(), info.item.cchTextMax);
 }
 
-void MainWindow::showDifference(NMLVGETINFOTIPW& tip) {
+// A row's tip: its size as people read it ("600 MiB") and what the last check
+// found about it.
+void MainWindow::showRowTip(NMLVGETINFOTIPW& tip) {
     const auto row = static_cast<std::size_t>(tip.iItem);
-    if (row >= application_->project().entries().size()) return;
-    const std::string difference = application_->rowDifference(row);
-    if (difference.empty()) return;
-    // The tip comes with the cell's text when it is cut short; the difference replaces it.
-    lstrcpynW(tip.pszText, toWide(difference).c_str(), tip.cchTextMax);
+    const auto& entries = application_->project().entries();
+    if (row >= entries.size()) return;
+    std::string text = entries[row].path;
+    if (!entries[row].sizeText.empty()) text += "\n" + app::readableSize(std::stoull(entries[row].sizeText));
+    if (const std::string difference = application_->rowDifference(row); !difference.empty()) text += "\n" + difference;
+    // The tip comes with the cell's text when it is cut short; this replaces it.
+    lstrcpynW(tip.pszText, withCrLf(toWide(text)).c_str(), tip.cchTextMax);
+}
+
+void MainWindow::showRowMenu(POINT where) {
+    if (ListView_GetSelectedCount(list_) == 0) return;
+    if (where.x == -1 && where.y == -1) {  // the menu key or Shift+F10
+        RECT row{};
+        ListView_GetItemRect(list_, std::max(0, ListView_GetNextItem(list_, -1, LVNI_FOCUSED)), &row, LVIR_LABEL);
+        where = {row.left, row.bottom};
+        ClientToScreen(list_, &where);
+    }
+    HMENU menu = CreatePopupMenu();
+    for (const app::CommandRow* row : app::rowMenuLayout()) {
+        if (!row) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        AppendMenuW(menu, MF_STRING | (application_->canRun(row->id) ? MF_ENABLED : MF_GRAYED),
+                    static_cast<UINT_PTR>(commandId(row->id)), menuText(row->text, row->shortcut).c_str());
+    }
+    // The chosen entry comes as WM_COMMAND, as the menu bar's do.
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
+    DestroyMenu(menu);
 }
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
@@ -406,8 +442,11 @@ void MainWindow::statusChanged() {
     ReleaseDC(statusBar_, dc);
     int parts[] = {extent.cx + scaled(window_, 16), -1};
     SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const std::wstring check = toWide(application_->statusCheck());
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(files.c_str()));
-    SendMessageW(statusBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(toWide(application_->statusCheck()).c_str()));
+    SendMessageW(statusBar_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(check.c_str()));
+    SendMessageW(statusBar_, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(files.c_str()));
+    SendMessageW(statusBar_, SB_SETTIPTEXTW, 1, reinterpret_cast<LPARAM>(check.c_str()));
     // The rows' marks.
     InvalidateRect(list_, nullptr, FALSE);
 }
@@ -424,11 +463,18 @@ void MainWindow::fieldsChanged() {
     CheckDlgButton(window_, ID_chMap, project.mapping() ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void MainWindow::titleChanged(const std::string& title) { SetWindowTextW(window_, toWide(title).c_str()); }
+// An unsaved project is marked as Windows programs mark it, without changing the title itself.
+void MainWindow::titleChanged(const std::string& title) {
+    SetWindowTextW(window_, (toWide(title) + (application_->unsaved() ? L"*" : L"")).c_str());
+}
 
 void MainWindow::compileStateChanged(app::CompileState state) { EnableWindow(window_, state == app::CompileState::Idle); }
 
 void MainWindow::showAbout() { about_->showModal(window_); }
+
+void MainWindow::showScriptBlock(const std::string& text) { ScriptBlockWindow().showModal(window_, text); }
+
+void MainWindow::copyText(const std::string& text) { copyToClipboard(window_, toWide(text)); }
 
 void MainWindow::closeWindow() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
@@ -461,8 +507,7 @@ void MainWindow::beginDrag() {
 
 // The row the dragged rows would go before, under the mouse (in the main
 // window's client coordinates); the insertion mark shows it.
-int MainWindow::dropBefore(LPARAM mousePosition) {
-    POINT point{GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
+int MainWindow::rowBefore(POINT point) const {
     MapWindowPoints(window_, list_, &point, 1);
     const int count = ListView_GetItemCount(list_);
     RECT first{};
@@ -471,7 +516,13 @@ int MainWindow::dropBefore(LPARAM mousePosition) {
     // report view: the rows are all of one height, so the place is counted.
     // The upper half of a row is before it, the lower half after it.
     const int height = std::max<int>(1, first.bottom - first.top);
-    const int before = std::clamp(static_cast<int>((point.y - first.top + height / 2) / height), 0, count);
+    return std::clamp(static_cast<int>((point.y - first.top + height / 2) / height), 0, count);
+}
+
+int MainWindow::dropBefore(LPARAM mousePosition) {
+    const int before = rowBefore({GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)});
+    const int count = ListView_GetItemCount(list_);
+    if (count == 0) return 0;
     LVINSERTMARK mark{};
     mark.cbSize = sizeof mark;
     mark.iItem = before < count ? before : count - 1;
@@ -557,7 +608,7 @@ INT_PTR MainWindow::notify(const NMHDR& header) {
         showEntry(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
         return TRUE;
     case LVN_GETINFOTIPW:
-        showDifference(reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header)));
+        showRowTip(reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header)));
         return TRUE;
     case LVN_ITEMCHANGED: {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
@@ -582,6 +633,13 @@ INT_PTR MainWindow::notify(const NMHDR& header) {
 }
 
 void MainWindow::dropFiles(HDROP drop) {
+    // Onto the list: where the pointer is; elsewhere in the window: at the end.
+    POINT at{};
+    DragQueryPoint(drop, &at);
+    RECT list;
+    GetWindowRect(list_, &list);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list), 2);
+    const std::size_t before = PtInRect(&list, at) ? static_cast<std::size_t>(rowBefore(at)) : SIZE_MAX;
     std::vector<std::string> paths;
     try {
         const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -596,7 +654,7 @@ void MainWindow::dropFiles(HDROP drop) {
         return;
     }
     DragFinish(drop);
-    application_->addDroppedFiles(paths);
+    application_->addDroppedFiles(paths, before);
 }
 
 // A name the code page cannot hold names no file the program could open; the
@@ -654,6 +712,10 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != window_) endDrag(0, false);
+        return TRUE;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) != list_ || !application_) return FALSE;
+        showRowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return TRUE;
     case WM_DROPFILES:
         dropFiles(reinterpret_cast<HDROP>(wParam));

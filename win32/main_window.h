@@ -61,6 +61,8 @@ public:
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
     void showAbout() override;
+    void showScriptBlock(const std::string& text) override;
+    void copyText(const std::string& text) override;
     void closeWindow() override;
 
     // For dialogProcedure.
@@ -82,13 +84,18 @@ private:
     INT_PTR notify(const NMHDR& header);
     void showRowCount();
     void showEntry(NMLVDISPINFOW& info);
-    void showDifference(NMLVGETINFOTIPW& tip);
+    void showRowTip(NMLVGETINFOTIPW& tip);
+    // The menu of the rows, at a point of the screen (-1, -1: at the focused row).
+    void showRowMenu(POINT where);
     void listSelectionChanged();
     void createStatusBar();
     // Dragging rows within the list: the insertion mark follows the mouse,
     // and the release moves the selected rows there.
     void beginDrag();
     int dropBefore(LPARAM mousePosition);
+    // The row in front of which something dropped at point (in the main
+    // window's client coordinates) goes: the upper half of a row is before it.
+    int rowBefore(POINT point) const;
     void endDrag(LPARAM mousePosition, bool drop);
     void dropFiles(HDROP drop);
     void openStartProject();

@@ -14,6 +14,7 @@
 #define IDD_fCompiler 201
 #define IDD_fAbout 202
 #define IDD_WARNINGS 203
+#define IDD_fScript_Block 204
 
 // Controls of the main window.
 #define ID_tbaResource 1100
@@ -57,3 +58,7 @@
 // The box with many warnings.
 #define ID_iWarning 1401
 #define ID_meWarnings 1402
+
+// The Script Block window; bbClose is the system's IDCANCEL.
+#define ID_mScript_Block 1501
+#define ID_bbCopy 1502

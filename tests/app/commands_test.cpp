@@ -108,13 +108,21 @@ std::vector<std::string> paths(const Project& project) {
     return out;
 }
 
+// The name parts: a folder's files are named with the system's own separator.
+std::string names(const Project& project) {
+    std::string out;
+    for (const FileEntry& entry : project.entries()) out += namePart(entry.path);
+    return out;
+}
+
 // A drop lands where the mark showed: in front of the row under the pointer.
 TEST_F(FaceRules, DroppedFilesAndFoldersGoWhereTheyAreDropped) {
     const std::string a = dir.write("a", "1"), b = dir.write("b", "22");
     app.addDroppedFiles({a, b});
-    const std::string x = dir.write("sub/x", "333"), y = dir.write("sub/deep/y", "4444"), z = dir.write("z", "5");
-    app.addDroppedFiles({dir.path("sub"), z}, 1);
-    EXPECT_EQ(paths(app.project()), (Lines{a, y, x, z, b}));
+    dir.write("sub/x", "333");
+    dir.write("sub/deep/y", "4444");
+    app.addDroppedFiles({dir.path("sub"), dir.write("z", "5")}, 1);
+    EXPECT_EQ(names(app.project()), "ayxzb");
     EXPECT_EQ(app.project().entries()[4].offsetText, "9");
     EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_TRUE(face.dialogs.shown.empty());

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -102,14 +103,17 @@ TEST_F(FaceTest, TabGoesThroughTheControlsAsInTheQtFace) {
 
 TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
     HMENU bar = GetMenu(main());
-    EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Project", L"&Help"}));
+    EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Edit", L"&Project", L"&Help"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 0)),
               (Texts{L"&New...\tCtrl+N", L"&Open...\tCtrl+O", L"&Recent Projects", L"&Save\tCtrl+S",
                      L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
+              (Texts{L"&Undo\tCtrl+Z", L"&Redo\tCtrl+Y", L"-", L"Copy &Path", L"Copy &Variable"}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)),
               (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
-                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files..."}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)), (Texts{L"Vantrel &Home", L"&About..."}));
+                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...",
+                     L"Script &Block..."}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 3)), (Texts{L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
     CopyAcceleratorTableW(fResource.accelerators(), keys.data(), static_cast<int>(keys.size()));
@@ -123,7 +127,10 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                                                     {FVIRTKEY | FCONTROL, 'Q', id(app::Command::Exit)},
                                                     {FVIRTKEY, VK_INSERT, id(app::Command::AddFile)},
                                                     {FVIRTKEY | FCONTROL, VK_UP, id(app::Command::MoveUp)},
-                                                    {FVIRTKEY | FCONTROL, VK_DOWN, id(app::Command::MoveDown)}};
+                                                    {FVIRTKEY | FCONTROL, VK_DOWN, id(app::Command::MoveDown)},
+                                                    {FVIRTKEY | FCONTROL, 'Z', id(app::Command::Undo)},
+                                                    {FVIRTKEY | FCONTROL, 'Y', id(app::Command::Redo)},
+                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', id(app::Command::Redo)}};
     for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
     EXPECT_EQ(shortcuts, expected);
 }
@@ -170,7 +177,7 @@ TEST_F(FaceTest, EveryCommandRowIsShownAsItsRowSays) {
     }
 }
 
-TEST_F(FaceTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
+TEST_F(FaceTest, TheListIsAReportOfFourColumnsWithSeveralSelectedRows) {
     HWND list = control(L"lvFiles");
     const auto style = GetWindowLongPtrW(list, GWL_STYLE);
     EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
@@ -178,7 +185,7 @@ TEST_F(FaceTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
     EXPECT_TRUE(style & LVS_SHOWSELALWAYS);
     EXPECT_TRUE(style & LVS_NOSORTHEADER);
     Texts headings;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         wchar_t text[32] = L"";
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_FMT;
@@ -186,11 +193,12 @@ TEST_F(FaceTest, TheListIsAReportOfThreeColumnsWithSeveralSelectedRows) {
         column.cchTextMax = 32;
         ASSERT_TRUE(ListView_GetColumn(list, i, &column));
         headings.push_back(text);
-        EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, i == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT) << i;
+        const bool number = i == 1 || i == 2;
+        EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, number ? LVCFMT_RIGHT : LVCFMT_LEFT) << i;
         // The largest offset or size fits whole.
-        if (i > 0) EXPECT_GT(ListView_GetColumnWidth(list, i), ListView_GetStringWidth(list, L"2147483647")) << i;
+        if (number) EXPECT_GT(ListView_GetColumnWidth(list, i), ListView_GetStringWidth(list, L"2147483647")) << i;
     }
-    EXPECT_EQ(headings, (Texts{L"Filename", L"Offset", L"Size"}));
+    EXPECT_EQ(headings, (Texts{L"Filename", L"Offset", L"Size", L"Variable"}));
 }
 
 TEST_F(FaceTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
@@ -294,6 +302,72 @@ INSTANTIATE_TEST_SUITE_P(Places, DraggedRows,
                          ::testing::Values(Drop{0, 1, "abcd"}, Drop{1, 3, "bacd"}, Drop{3, 1, "bcad"},
                                            Drop{3, 8, "bcda"}, Drop{2, 3, "bcad"}));
 
+// Files dropped from Explorer, as WM_DROPFILES brings them: onto a row's
+// upper half they go in front of it; a folder brings its files.
+TEST_F(FaceTest, DroppedFilesGoWhereTheyAreDropped) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a"), dir.write("b.bin", "b")});
+    dir.write("sub/x.bin", "x");
+    const std::wstring dropped = toWide(dir.write("c.bin", "c")) + L'\0' + toWide(dir.path("sub")) + L'\0';
+    HWND list = control(L"lvFiles");
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(list, 1, &row, LVIR_BOUNDS));
+    POINT at{row.left + 5, row.top + 2};
+    MapWindowPoints(list, main(), &at, 1);
+    const SIZE_T bytes = sizeof(DROPFILES) + (dropped.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->pt = at;
+    files->fWide = TRUE;
+    std::copy(dropped.begin(), dropped.end(), reinterpret_cast<wchar_t*>(files + 1));
+    GlobalUnlock(memory);
+    SendMessageW(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);  // DragFinish frees it
+    std::string order;
+    for (int i = 0; i < ListView_GetItemCount(list); ++i) order += namePart(toAnsi(itemText(list, i, 0))).front();
+    EXPECT_EQ(order, "acxb");
+}
+
+// The names a script reads its files by, the unsaved mark, Undo and the rows' menu.
+TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("logo.bmp", "a"), dir.write("sub/logo.bmp", "b")});
+    HWND list = control(L"lvFiles");
+    EXPECT_EQ(itemText(list, 1, 3), L"%%logo_bmp1");
+    wchar_t title[128] = L"";
+    GetWindowTextW(main(), title, 128);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox*");
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(id(app::Command::Undo), 1), 0);
+    EXPECT_EQ(ListView_GetItemCount(list), 0);
+    GetWindowTextW(main(), title, 128);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox");
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(id(app::Command::Redo), 1), 0);
+    EXPECT_EQ(ListView_GetItemCount(list), 2);
+
+    ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+    SendMessageW(main(), WM_COMMAND, MAKEWPARAM(id(app::Command::CopyVariable), 0), 0);
+    ASSERT_TRUE(OpenClipboard(main()));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* copied = static_cast<const wchar_t*>(GlobalLock(data));
+    EXPECT_EQ(std::wstring(copied ? copied : L""), L"%%logo_bmp1");
+    GlobalUnlock(data);
+    CloseClipboard();
+
+    // The menu lists the row commands; Escape closes it.
+    static Texts shownMenu;
+    shownMenu.clear();
+    SetTimer(main(), 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND menu = FindWindowW(L"#32768", nullptr)) {
+            shownMenu = menuTexts(reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)));
+            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+    });
+    SendMessageW(main(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+    KillTimer(main(), 1);
+    EXPECT_EQ(shownMenu, (Texts{L"&Remove File", L"Move &Up\tCtrl+Up", L"Move &Down\tCtrl+Down", L"-",
+                                L"Open &Containing Folder", L"Copy &Path", L"Copy &Variable"}));
+}
+
 TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
@@ -334,7 +408,7 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     tip.cchTextMax = 256;
     tip.iItem = 1;
     SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_EQ(std::wstring(tipText), toWide(app.rowDifference(1)));
+    EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n5 bytes\r\n" + toWide(app.rowDifference(1)));
     EXPECT_FALSE(app.rowDifference(1).empty());
 }
 
