@@ -2,9 +2,13 @@
 # Starts the desktop program in a real X server (Xvfb) with a sample project
 # on its command line, checks the title, compiles with F9, presses OK, changes
 # a file behind the program's back and sees the status bar change when the
-# window is active again, and quits through File, Exit; then starts it again
-# and reopens the project from File > Recent Projects with Ctrl+1. With
-# --screenshots DIR it also saves pictures of the main window, of the progress
+# window is active again, adds a 600 MiB file through Insert and its dialog
+# (the title gains the unsaved mark) and takes it back with Ctrl+Z, and quits
+# through File, Exit; then starts it again with a project whose resource
+# cannot be created, answers the error box with Enter and closes the progress
+# window with Enter, and reopens the first project from File > Recent
+# Projects with Ctrl+2. With --screenshots DIR it also saves pictures of the
+# main window (with the large file and the Variable column), of the progress
 # window after the compile and of the status bar with a marked row.
 # Usage: desktop-session.sh PATH/TO/ravelbox [--screenshots DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
@@ -12,7 +16,7 @@ set -euo pipefail
 
 program="$(realpath "$1")"
 shots=""
-[ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")"
+[ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")" && mkdir -p "$shots"
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -20,7 +24,14 @@ done
 source "$(dirname "$0")/xvfb-session.sh"
 # The program's settings (recent projects, window place) go here, not to the user's.
 export XDG_CONFIG_HOME="$work/config"
-command -v twm >/dev/null && { twm >/dev/null 2>&1 & }
+# A window manager gives the focus as a desktop does.
+if command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    wm=$!
+elif command -v twm >/dev/null; then
+    twm >/dev/null 2>&1 &
+    wm=$!
+fi
 
 # A small game: two pictures and a sound, and a script with a line of its own.
 mkdir -p "$work/game/pics" "$work/game/sounds"
@@ -39,7 +50,6 @@ main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\
 [ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - game.rsc'"; exit 1; }
 echo "window titled: $(xdotool getwindowname "$main")"
 sleep 1
-[ -n "$shots" ] && mkdir -p "$shots" && window_picture "$main" "$shots/main-window.png"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
@@ -78,6 +88,32 @@ echo "status bar: changed after the compile and again after a file changed"
 sleep 1
 [ -n "$shots" ] && window_picture "$main" "$shots/status-bar.png"
 
+# A file of 629,145,600 bytes (sparse) added through Insert and the Add Files
+# dialog: its nine digits and its variable are in view; the title is marked
+# unsaved until Ctrl+Z takes the file back.
+truncate -s 629145600 "$work/game/intro.avi"
+xdotool key --window "$main" Insert
+adding="$(timeout 20 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1)"
+[ -n "$adding" ] || { echo "FAIL: Insert showed no Add Files dialog"; exit 1; }
+sleep 0.5
+xdotool type --delay 20 "$work/game/intro.avi"
+# The first Return may only take the name the completer offers.
+for _ in 1 2 3; do
+    xdotool search --onlyvisible --name '^Add Files$' >/dev/null || break
+    xdotool key Return
+    sleep 0.5
+done
+marked="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc\*$' | head -1)"
+[ -n "$marked" ] || { echo "FAIL: no unsaved mark after adding a file"; exit 1; }
+echo "added a 600 MiB file: the title shows the unsaved mark"
+sleep 1
+[ -n "$shots" ] && window_picture "$main" "$shots/main-window.png"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" ctrl+z
+unmarked="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
+[ -n "$unmarked" ] || { echo "FAIL: Ctrl+Z did not take the file back to the saved project"; exit 1; }
+echo "Ctrl+Z: back to the saved project, the mark gone"
+
 # File, Exit.
 xdotool key --window "$main" alt+f
 sleep 0.5
@@ -92,18 +128,36 @@ quits() {
 quits "File, Exit"
 echo "quit through File, Exit"
 
-# Started again without a project: File > Recent Projects has it first, Ctrl+1.
+# Started again with a project whose resource folder does not exist: F9 fails,
+# Enter answers the error box, and the progress window has the focus again,
+# so that Enter reaches its OK and the main window takes commands again.
 grep -q "game.rsc" "$XDG_CONFIG_HOME/Ravelbox/Ravelbox.conf" || { echo "FAIL: no recent project kept"; exit 1; }
-"$program" &
+printf '%s\r\n' "$work/no-such-folder/data.dsr" 0 "" "$work/game/sounds/click.wav" >"$work/broken.rsc"
+"$program" "$work/broken.rsc" &
 app=$!
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox$' | head -1)"
-[ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox'"; exit 1; }
+main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - broken\.rsc$' | head -1)"
+[ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - broken.rsc'"; exit 1; }
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-xdotool key --window "$main" ctrl+1
+xdotool key --window "$main" F9
+box="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox$' | head -1)"
+[ -n "$box" ] || { echo "FAIL: the failed compile showed no error box"; exit 1; }
+sleep 0.5
+xdotool key Return
+sleep 0.5
+compiler="$(xdotool search --onlyvisible --name '^Compiler$' | head -1)"
+[ -n "$compiler" ] || { echo "FAIL: the progress window went with the error box"; exit 1; }
+[ "$(xdotool getactivewindow)" = "$compiler" ] || { echo "FAIL: the progress window lost the focus after the error box"; exit 1; }
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Compiler$' >/dev/null || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Compiler$' >/dev/null && { echo "FAIL: Enter did not close the progress window"; exit 1; }
+echo "failed compile: Enter on the error box, Enter on OK, the main window back"
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" ctrl+2
 main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
-[ -n "$main" ] || { echo "FAIL: Ctrl+1 did not open the recent project"; exit 1; }
-echo "reopened through File, Recent Projects (Ctrl+1)"
+[ -n "$main" ] || { echo "FAIL: Ctrl+2 did not open the recent project"; exit 1; }
+echo "reopened through File, Recent Projects (Ctrl+2, below the project opened last)"
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key ctrl+q

@@ -1,12 +1,14 @@
 # Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh):
 # a scratch folder $work and a private X server (Xvfb) as $DISPLAY, both gone
-# when the script ends, as is the program whose process id is in $app; and
+# when the script ends, as are the program whose process id is in $app and a
+# window manager in $wm; and
 # pictures and fingerprints of windows.
 
 work="$(mktemp -d)"
 display=":$((90 + RANDOM % 100))"
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
