@@ -6,6 +6,7 @@
 // what MainView is told; it keeps no state of its own.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/settings.h"
 #include "packing/compiler.h"
 #include "packing/verify.h"
+#include "platform/folders.h"
 #include "project/project.h"
 
 namespace ravelbox::app {
@@ -66,8 +68,10 @@ std::string windowTitle(const std::string& projectFileName);
 
 class Application {
 public:
-    // progress is the face's compile progress window.
-    Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress);
+    // progress is the face's compile progress window; programFolder tells
+    // where the running program is, to find the guide installed with it.
+    Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress,
+                std::function<std::string()> programFolder = ravelbox::programFolder);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -122,6 +126,7 @@ public:
     void extractFiles();
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
     void cancelCompile();      // bbCancel, Escape in the progress window (a compile or an extract)
+    void openGuide();          // miContents (F1): the guide in the browser
     void openHomePage();       // tbVantrel_Home, miVantrel_Home
     void about();              // tbAbout, miAbout
     void browseDestination();  // sbResource
@@ -198,6 +203,7 @@ private:
     Settings& settings_;
     MainView& view_;
     CompileLog& progress_;
+    std::function<std::string()> programFolder_;
     Project project_;
     std::vector<std::size_t> selected_;
     CompileState compileState_ = CompileState::Idle;

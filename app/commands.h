@@ -31,6 +31,7 @@ enum class Command {
     MoveDown,
     OpenContainingFolder,
     ExtractFiles,
+    HelpContents,
     HomePage,
     About,
 };

@@ -26,7 +26,7 @@ TEST(CommandTable, MenusAndToolbarStandInTheirOrderWithTheirSeparators) {
     EXPECT_EQ(layoutText(menuLayout(Menu::File), false), "&New... &Open... &Save Save &As... | &Compile... | E&xit ");
     EXPECT_EQ(layoutText(menuLayout(Menu::Project), false),
               "&Add File Add F&older... &Remove File | Move &Up Move &Down | Open &Containing Folder E&xtract Files... ");
-    EXPECT_EQ(layoutText(menuLayout(Menu::Help), false), "Vantrel &Home &About... ");
+    EXPECT_EQ(layoutText(menuLayout(Menu::Help), false), "&Contents | Vantrel &Home &About... ");
     EXPECT_EQ(layoutText(toolBarLayout(), true),
               "tbNew tbOpen tbSave | tbAddFile tbRemoveFile | tbUp tbDown | tbCompile | tbVantrel_Home tbAbout ");
 }
