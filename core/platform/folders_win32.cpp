@@ -86,12 +86,16 @@ std::string programFolder() {
 
 std::string fileUrl(const std::string& path) {
     // The shell's own spelling, which the shell reads back into the same path.
-    std::wstring url(INTERNET_MAX_URL_LENGTH, L'\0');
+    const std::wstring wide = toWide(path);
+    // Each character escaped ("%20") and the scheme in front; too short, the
+    // call says how long.
+    std::wstring url(3 * wide.size() + 16, L'\0');
     DWORD length = static_cast<DWORD>(url.size());
-    HRESULT result = ::UrlCreateFromPathW(toWide(path).c_str(), url.data(), &length, 0);
+    HRESULT result = ::UrlCreateFromPathW(wide.c_str(), url.data(), &length, 0);
     if (result == E_POINTER) {
-        url.resize(length);
-        result = ::UrlCreateFromPathW(toWide(path).c_str(), url.data(), &length, 0);
+        url.resize(length + 1);
+        length = static_cast<DWORD>(url.size());
+        result = ::UrlCreateFromPathW(wide.c_str(), url.data(), &length, 0);
     }
     if (FAILED(result)) {
         ::SetLastError(static_cast<DWORD>(HRESULT_CODE(result)));
