@@ -34,7 +34,7 @@ constexpr CommandRow kCommands[] = {
      Menu::Project, 3, "", 0, &A::openContainingFolder, &A::canOpenContainingFolder},
     {Command::ExtractFiles, "miExtract_Files", "E&xtract Files...", "", "", "", Menu::Project, 3, "", 0, &A::extractFiles,
      &A::canExtractFiles},
-    {Command::HelpContents, "miContents", "&Contents", "", "", "F1", Menu::Help, 1, "", 0, &A::openGuide, nullptr},
+    {Command::HelpContents, "miContents", "&Contents", "", "contents", "F1", Menu::Help, 1, "", 0, &A::openGuide, nullptr},
     {Command::HomePage, "miVantrel_Home", "Vantrel &Home", "Vantrel Home", "home", "", Menu::Help, 2, "tbVantrel_Home",
      51, &A::openHomePage, nullptr},
     {Command::About, "miAbout", "&About...", "About", "about", "", Menu::Help, 2, "tbAbout", 52, &A::about, nullptr},

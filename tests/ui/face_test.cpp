@@ -128,7 +128,7 @@ private slots:
                                      "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
                                      "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
                                      "miOpen_Containing_Folder Open &Containing Folder [pic]",
-                                     "miExtract_Files E&xtract Files...", "&Help", "miContents &Contents F1", "-",
+                                     "miExtract_Files E&xtract Files...", "&Help", "miContents &Contents F1 [pic]", "-",
                                      "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
