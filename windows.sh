@@ -3,7 +3,8 @@
 # is missing (mingw-w64, Wine), cross-builds build-windows/ravelbox.exe and
 # ravelbox-cli.exe statically, checks that they need no DLL beyond the
 # system's, runs the tests and a desktop session of ravelbox.exe, and packs
-# both programs with the README and the licence into
+# both programs with the user's guide (guide.html, which F1 opens), the
+# user's README.txt and the licence into
 # build-windows/ravelbox-<version>-windows-x64.zip (to carry anywhere) and
 # build-windows/ravelbox-<version>-windows-x64.msi (the installer), which is
 # tested under Wine as well.
@@ -94,12 +95,25 @@ run_tests() {
 # The version is the one project() in CMakeLists.txt gives.
 VERSION="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 
+# What the zip and the installer hold, all from the build: README.txt and
+# LICENSE.txt come with CR LF line ends, the guide from the same text as README.txt.
+PACKED_FILES=(ravelbox.exe ravelbox-cli.exe guide.html README.txt LICENSE.txt)
+
 package() {
-    local name="ravelbox-$VERSION-windows-x64"
+    local name="ravelbox-$VERSION-windows-x64" file
     rm -rf "${BUILD:?}/$name" "$BUILD/$name.zip"
     mkdir "$BUILD/$name"
-    cp "$BUILD/ravelbox.exe" "$BUILD/ravelbox-cli.exe" README.md LICENSE "$BUILD/$name/"
+    for file in "${PACKED_FILES[@]}"; do cp "$BUILD/$file" "$BUILD/$name/"; done
     (cd "$BUILD" && cmake -E tar cf "$name.zip" --format=zip "$name")
+    rm -r "${BUILD:?}/$name"
+    # Unpacked as a user would: every file there, the texts with CR LF on every line.
+    (cd "$BUILD" && cmake -E tar xf "$name.zip")
+    for file in "${PACKED_FILES[@]}"; do
+        [ -s "$BUILD/$name/$file" ] || { echo "$name.zip holds no $file" >&2; exit 1; }
+    done
+    for file in README.txt LICENSE.txt; do
+        ! grep -qv $'\r$' "$BUILD/$name/$file" || { echo "$name.zip: $file has a line without CR LF" >&2; exit 1; }
+    done
     rm -r "${BUILD:?}/$name"
     echo "Packed $BUILD/$name.zip"
 }
@@ -111,7 +125,7 @@ package() {
 # at once, type 51, not deferred).
 make_msi() {
     local version="$1" msi="$2" tables
-    wixl -a x64 -D Version="$version" -D Build="$BUILD" -D Source=. -D Icon="$BUILD/win32/icons/ravelbox.ico" \
+    wixl -a x64 -D Version="$version" -D Build="$BUILD" -D Icon="$BUILD/win32/icons/ravelbox.ico" \
         -D AboutUrl="$(sed -n 's/^RAVELBOX_ABOUT_URL:STRING=//p' "$BUILD/CMakeCache.txt")" \
         -o "$msi" resources/windows/ravelbox.wxs
     tables="$(mktemp -d)"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/guide.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
@@ -138,8 +139,10 @@ private:
     Application& app_;
 };
 
-Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress)
-    : dialogs_(dialogs), settings_(settings), view_(view), progress_(progress), shownTitle_(title()) {
+Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress,
+                         std::function<std::string()> programFolder)
+    : dialogs_(dialogs), settings_(settings), view_(view), progress_(progress),
+      programFolder_(std::move(programFolder)), shownTitle_(title()) {
     for (std::size_t i = 0; i < kRecentProjects; ++i)
         if (std::string path = settings_.value(recentKey(i)); !path.empty()) recent_.push_back(std::move(path));
 }
@@ -727,6 +730,10 @@ void Application::setMapping(bool on) {
 }
 
 // ---------------------------------------------------------------- Help
+
+void Application::openGuide() {
+    run([this] { openWebPage(fileUrl(findGuide(programFolder_()))); });
+}
 
 void Application::openHomePage() { openWebPage(kHomePageUrl); }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/settings.h"
 #include "packing/compiler.h"
 #include "packing/verify.h"
+#include "platform/folders.h"
 #include "project/project.h"
 
 namespace ravelbox::app {
@@ -71,8 +73,10 @@ std::string readableSize(std::uint64_t bytes);
 
 class Application {
 public:
-    // progress is the face's compile progress window.
-    Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress);
+    // progress is the face's compile progress window; programFolder tells
+    // where the running program is, to find the guide installed with it.
+    Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress,
+                std::function<std::string()> programFolder = ravelbox::programFolder);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
@@ -145,6 +149,7 @@ public:
     void copyVariable();
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
     void cancelCompile();      // bbCancel, Escape in the progress window (a compile or an extract)
+    void openGuide();          // miContents (F1): the guide in the browser
     void openHomePage();       // tbVantrel_Home, miVantrel_Home
     void about();              // tbAbout, miAbout
     void browseDestination();  // sbResource
@@ -234,6 +239,7 @@ private:
     Settings& settings_;
     MainView& view_;
     CompileLog& progress_;
+    std::function<std::string()> programFolder_;
     Project project_;
     std::vector<std::size_t> selected_;
     CompileState compileState_ = CompileState::Idle;

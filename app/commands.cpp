@@ -41,9 +41,10 @@ constexpr CommandRow kCommands[] = {
     {Command::CopyPath, "miCopy_Path", "Copy &Path", "", "", "", Menu::Edit, 2, "", 0, &A::copyPath, &A::canCopy},
     {Command::CopyVariable, "miCopy_Variable", "Copy &Variable", "", "", "", Menu::Edit, 2, "", 0, &A::copyVariable,
      &A::canCopy},
-    {Command::HomePage, "miVantrel_Home", "Vantrel &Home", "Vantrel Home", "home", "", Menu::Help, 1, "tbVantrel_Home",
+    {Command::HelpContents, "miContents", "&Contents", "", "contents", "F1", Menu::Help, 1, "", 0, &A::openGuide, nullptr},
+    {Command::HomePage, "miVantrel_Home", "Vantrel &Home", "Vantrel Home", "home", "", Menu::Help, 2, "tbVantrel_Home",
      51, &A::openHomePage, nullptr},
-    {Command::About, "miAbout", "&About...", "About", "about", "", Menu::Help, 1, "tbAbout", 52, &A::about, nullptr},
+    {Command::About, "miAbout", "&About...", "About", "about", "", Menu::Help, 2, "tbAbout", 52, &A::about, nullptr},
 };
 
 constexpr bool rowsInOrder() {

@@ -36,6 +36,7 @@ enum class Command {
     Redo,
     CopyPath,
     CopyVariable,
+    HelpContents,
     HomePage,
     About,
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Tests the Windows installer under Wine in a fresh prefix of its own:
 # usage: wine-msi-test.sh RAVELBOX.msi OLDER.msi VERSION. The older package is
-# installed first and replaced by the upgrade; then the installed programs,
-# the Start menu shortcut, the .rsc association and the Apps entry are
-# checked, and uninstalling must leave nothing of them but the user's
-# settings. The same once per-machine (ALLUSERS=1).
+# installed first and replaced by the upgrade; then the installed programs
+# with the guide and texts beside them, the Start menu shortcut, the .rsc
+# association and the Apps entry are checked, and uninstalling must leave
+# nothing of them but the user's settings. The same once per-machine
+# (ALLUSERS=1).
 set -euo pipefail
 msi="$(realpath "$1")" older="$(realpath "$2")" version="$3"
 
@@ -55,8 +56,12 @@ check_installed() {
     fi
     installed="$(unix_path "$folder")"
     local file
-    for file in ravelbox.exe ravelbox-cli.exe README.md LICENSE.txt; do
+    for file in ravelbox.exe ravelbox-cli.exe guide.html README.txt LICENSE.txt; do
         [ -f "$installed/$file" ] || fail "$scope: $folder\\$file is missing"
+    done
+    # The texts a user opens in Notepad: CR LF on every line.
+    for file in README.txt LICENSE.txt; do
+        ! grep -qv $'\r$' "$installed/$file" || fail "$scope: $folder\\$file has a line without CR LF"
     done
     [ "$(win "$folder\\ravelbox-cli.exe" --version)" = "ravelbox-cli $version" ] ||
         fail "$scope: the installed ravelbox-cli.exe does not answer --version"

@@ -1,6 +1,7 @@
 #pragma once
 // Folder listings, for adding a whole folder of files: one POSIX and one
 // Windows file list a folder, the walk and the order are the same everywhere.
+// Also where the running program is, to find what is installed with it.
 
 #include <string>
 #include <string_view>
@@ -41,5 +42,14 @@ bool nameTaken(const std::string& path);
 // Makes folder, unless it is a folder already; the folder above it must exist.
 // Throws FileError "Cannot create folder %s" with the system's reason.
 void makeFolder(const std::string& folder);
+
+// The folder holding the running program's file, its last delimiter included
+// ("/usr/bin/", "C:\Ravelbox\"). Throws FileError "Cannot find the
+// program's folder" with the system's reason.
+std::string programFolder();
+
+// The file: URL of a full path, for the desktop to open. Characters a URL
+// cannot hold as they are (a space, "%", "#") are escaped.
+std::string fileUrl(const std::string& path);
 
 }  // namespace ravelbox

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "file_errors.h"
 #include "files.h"
@@ -70,6 +71,41 @@ void makeFolder(const std::string& folder) {
     struct stat st;
     if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     throw FileError("Cannot create folder " + folder, std::strerror(error));
+}
+
+std::string programFolder() {
+    // The kernel names the program's file, whatever the working folder or
+    // the name it was started by.
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) throw FileError("Cannot find the program's folder", std::strerror(errno));
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return folderPart(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string fileUrl(const std::string& path) {
+    // Every byte but the unreserved ones and "/" is escaped: a path's bytes
+    // need not be UTF-8, and the URL keeps them exactly.
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                           std::string_view("-._~/").find(c) != std::string_view::npos;
+        if (plain) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
 }
 
 }  // namespace ravelbox

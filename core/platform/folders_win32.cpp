@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shlwapi.h>
+
 #include "code_page.h"
 #include "file_errors.h"
 #include "files.h"
@@ -61,6 +63,46 @@ void makeFolder(const std::string& folder) {
         return;
     ::SetLastError(error);
     throw FileError("Cannot create folder " + folder, file_errors::lastError());
+}
+
+std::string programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) throw FileError("Cannot find the program's folder", file_errors::lastError());
+        // A name cut to fit fills the buffer.
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.find_last_of(L'\\') + 1);
+    if (auto folder = toAnsiExactly(path)) return std::move(*folder);
+    throw FileError("Cannot find the program's folder",
+                    "Its name has characters that the system's code page (" + std::to_string(::GetACP()) +
+                        ") cannot hold");
+}
+
+std::string fileUrl(const std::string& path) {
+    // The shell's own spelling, which the shell reads back into the same path.
+    const std::wstring wide = toWide(path);
+    // Each character escaped ("%20") and the scheme in front; too short, the
+    // call says how long.
+    std::wstring url(3 * wide.size() + 16, L'\0');
+    DWORD length = static_cast<DWORD>(url.size());
+    HRESULT result = ::UrlCreateFromPathW(wide.c_str(), url.data(), &length, 0);
+    if (result == E_POINTER) {
+        url.resize(length + 1);
+        length = static_cast<DWORD>(url.size());
+        result = ::UrlCreateFromPathW(wide.c_str(), url.data(), &length, 0);
+    }
+    if (FAILED(result)) {
+        ::SetLastError(static_cast<DWORD>(HRESULT_CODE(result)));
+        throw FileError("Cannot open file " + path, file_errors::lastError());
+    }
+    url.resize(length);
+    return toAnsi(url);
 }
 
 }  // namespace ravelbox

@@ -9,6 +9,7 @@
 
 #include "fake_face.h"
 #include "packing/extract.h"
+#include "platform/folders.h"
 #include "project/project_file.h"
 #include "temp_dir.h"
 
@@ -410,6 +411,47 @@ TEST_F(ApplicationTest, WebPagesAboutAndExit) {
     EXPECT_EQ(face.view.aboutShown, 1);
     app.exit();
     EXPECT_EQ(face.view.closeAsked, 1);
+}
+
+// Help > Contents (F1) opens the guide installed with the program: beside it
+// (Windows, the zip, a build folder) or in share/ravelbox beside its bin
+// folder (Linux), the first of them when both hold one.
+TEST_F(ApplicationTest, ContentsOpensTheGuideBesideTheProgramOrInItsShareFolder) {
+    const std::string s(1, test::kSeparator);
+    const std::string bin = path("usr") + s + "bin" + s;
+    const std::string beside = bin + "guide.html";
+    const std::string shared = bin + ".." + s + "share" + s + "ravelbox" + s + "guide.html";
+    dir.write("usr/bin/ravelbox", "");
+    face.programFolder = bin;
+    struct Case {
+        std::vector<std::string> installed;
+        std::string opened;
+    };
+    for (const Case& c : {Case{{"usr/share/ravelbox/guide.html"}, shared}, Case{{"usr/bin/guide.html"}, beside},
+                          Case{{"usr/share/ravelbox/guide.html", "usr/bin/guide.html"}, beside}}) {
+        for (const std::string& file : c.installed) dir.write(file, "<html></html>");
+        dialogs.urls.clear();
+        app.trigger(Command::HelpContents);
+        EXPECT_EQ(dialogs.urls, (Lines{fileUrl(c.opened)})) << c.opened;
+        EXPECT_TRUE(dialogs.errors.empty());
+        for (const std::string& file : {beside, shared}) std::filesystem::remove(file);
+    }
+}
+
+TEST_F(ApplicationTest, ContentsSaysWhereItLookedWhenTheGuideIsMissing) {
+    const std::string s(1, test::kSeparator);
+    face.programFolder = path("bin") + s;
+    app.trigger(Command::HelpContents);
+    EXPECT_TRUE(dialogs.urls.empty());
+    EXPECT_EQ(dialogs.errors, (Lines{"Cannot find the guide: neither " + path("bin") + s + "guide.html nor " +
+                                     path("bin") + s + ".." + s + "share" + s + "ravelbox" + s + "guide.html exists."}));
+
+    // Found, but nothing opens it.
+    dir.write("bin/guide.html", "<html></html>");
+    dialogs.urlsOpen = false;
+    app.trigger(Command::HelpContents);
+    EXPECT_EQ(dialogs.errors.back(),
+              "No program could open the web address " + fileUrl(path("bin") + s + "guide.html") + ".");
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {

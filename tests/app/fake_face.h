@@ -161,7 +161,9 @@ struct FakeFace {
     FakeSettings settings;
     FakeView view;
     FakeProgress progress;
-    app::Application app{dialogs, settings, view, progress};
+    // Where the program runs from, for finding its guide.
+    std::string programFolder;
+    app::Application app{dialogs, settings, view, progress, [this] { return programFolder; }};
     FakeFace() { view.app = &app; }
     // Runs a pending check of the resource to its end, as an idle window would.
     void finishCheck() {

@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
@@ -100,6 +101,13 @@ TEST(IsRelativePath, OnlyAPathTakenFromAWorkingFolderIs) {
         EXPECT_FALSE(isRelativePath(rooted)) << rooted;
     EXPECT_TRUE(isRelativePath("a\\b"));
 #endif
+}
+
+TEST(ProgramFolder, IsTheFullPathOfTheFolderHoldingTheRunningProgram) {
+    const std::string folder = programFolder();
+    EXPECT_FALSE(isRelativePath(folder)) << folder;
+    EXPECT_EQ(namePart(folder), "") << folder << " does not end with its delimiter";
+    EXPECT_TRUE(fileExists(folder + RAVELBOX_TEST_PROGRAM)) << folder;
 }
 
 TEST(FilesExist, AgreesWithFileExistsForEveryKindOfPath) {

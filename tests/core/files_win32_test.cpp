@@ -9,14 +9,19 @@
 
 #include <windows.h>
 
+#include <shlwapi.h>
+
+#include "double_byte_names.h"
 #include "packing/compiler.h"
 #include "platform/code_page.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "project/project_file.h"
 #include "silent_log.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
+using ravelbox::test::doubleByteNames;
 using ravelbox::test::IgnoreWarnings;
 using ravelbox::test::SilentLog;
 using ravelbox::test::slurp;
@@ -57,6 +62,14 @@ FileError replaceFailure(const std::string& path, std::string_view text) {
     }
     ADD_FAILURE() << path << " was replaced";
     return FileError("");
+}
+
+// The path the shell reads back from a file: URL.
+std::string pathOfUrl(const std::string& url) {
+    wchar_t path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (FAILED(::PathCreateFromUrlW(toWide(url).c_str(), path, &length, 0))) return "(not a file URL)";
+    return toAnsi({path, length});
 }
 
 // Names with letters outside ASCII that code page 1252 (Western Europe) holds.
@@ -120,6 +133,25 @@ TEST_F(AnsiPaths, AreOneFileWhateverTheirLetterCase) {
     EXPECT_TRUE(sameFile(lower, upper));
     dir.write(ansi(L"caf\u00e9.dsr"), "x");
     EXPECT_TRUE(sameFile(lower, upper));
+}
+
+// The URL F1 opens the guide by: the shell reads it back into the same path.
+TEST_F(AnsiPaths, MakeFileUrlsThatTheShellReadsBackIntoTheSamePath) {
+    for (const std::string& path : {std::string("C:\\Program Files\\Ravelbox\\guide.html"),
+                                    std::string("C:\\a\\100% #1.html"), dir.path(ansi(L"caf\u00e9\\guide.html"))}) {
+        const std::string url = fileUrl(path);
+        EXPECT_EQ(url.rfind("file:///C:/", 0), 0u) << url;
+        EXPECT_EQ(url.find_first_of(" \\"), std::string::npos) << url;
+        EXPECT_EQ(pathOfUrl(url), path) << url;
+    }
+}
+
+// A "\" byte that is the second half of a letter stays a letter of the URL.
+TEST(DoubleByteCodePage, FileUrlsReadBackIntoTheSamePath) {
+    const auto* names = doubleByteNames();
+    if (!names) GTEST_SKIP() << "runs under a double-byte code page";
+    const std::string path = "C:\\" + names->firstBytes + "\\" + names->secondBytes + ".html";
+    EXPECT_EQ(pathOfUrl(fileUrl(path)), path) << fileUrl(path);
 }
 
 TEST(PathToAdd, RefusesWhatTheCodePageCannotName) {

@@ -51,6 +51,17 @@ TEST(FilesUnder, AFolderThatCannotBeListedIsAnError) {
     }
 }
 
+// Bytes other than letters, digits, "-._~" and "/" are escaped, so that the
+// URL names the path's exact bytes, UTF-8 or not.
+TEST(FileUrl, EscapesEveryByteAUrlPathCannotHoldAsItIs) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/share/ravelbox/guide.html", "file:///usr/share/ravelbox/guide.html"},
+        {"/home/ann/My Games/100% #1?.html", "file:///home/ann/My%20Games/100%25%20%231%3F.html"},
+        {"/a-b_c~d/caf\xc3\xa9/x\xe9;&+=", "file:///a-b_c~d/caf%C3%A9/x%E9%3B%26%2B%3D"},
+    };
+    for (const auto& [path, url] : cases) EXPECT_EQ(fileUrl(path), url);
+}
+
 TEST(FilesUnder, ATrailingDelimiterGivesTheSamePaths) {
     TempDir dir;
     const std::string file = dir.write("sub/f", "x");

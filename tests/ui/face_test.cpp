@@ -29,6 +29,7 @@
 
 #include "desktop.h"
 #include "fake_face.h"
+#include "platform/folders.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
@@ -133,7 +134,7 @@ private slots:
                                      "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
                                      "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
                                      "miOpen_Containing_Folder Open &Containing Folder [pic]",
-                                     "miExtract_Files E&xtract Files...", "miScript_Block Script &Block...", "&Help",
+                                     "miExtract_Files E&xtract Files...", "miScript_Block Script &Block...", "&Help", "miContents &Contents F1 [pic]", "-",
                                      "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
@@ -175,6 +176,16 @@ private slots:
                 QCOMPARE(button->isEnabled(), app().canRun(row.id));
             }
         }
+    }
+
+    // The build puts the guide beside the programs, where F1 finds it as an
+    // installed program finds its own.
+    void f1OpensTheGuideBesideTheProgram() {
+        start();
+        QTest::keyClick(&main(), Qt::Key_F1);
+        const std::string guide = QCoreApplication::applicationDirPath().toStdString() + "/guide.html";
+        QCOMPARE(dialogs->urls, (test::Lines{fileUrl(guide)}));
+        QVERIFY(dialogs->errors.empty());
     }
 
     void anAmpersandInARecentProjectsNameShowsAsItself() {

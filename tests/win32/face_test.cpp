@@ -23,6 +23,7 @@
 #include "fake_face.h"
 #include "main_window.h"
 #include "platform/code_page.h"
+#include "platform/folders.h"
 #include "resource.h"
 #include "temp_dir.h"
 
@@ -113,7 +114,7 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
               (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
                      L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...",
                      L"Script &Block..."}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 3)), (Texts{L"Vantrel &Home", L"&About..."}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 3)), (Texts{L"&Contents\tF1", L"-", L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
     CopyAcceleratorTableW(fResource.accelerators(), keys.data(), static_cast<int>(keys.size()));
@@ -130,9 +131,19 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                                                     {FVIRTKEY | FCONTROL, VK_DOWN, id(app::Command::MoveDown)},
                                                     {FVIRTKEY | FCONTROL, 'Z', id(app::Command::Undo)},
                                                     {FVIRTKEY | FCONTROL, 'Y', id(app::Command::Redo)},
-                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', id(app::Command::Redo)}};
+                                                    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', id(app::Command::Redo)},
+                                                    {FVIRTKEY, VK_F1, id(app::Command::HelpContents)}};
     for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
     EXPECT_EQ(shortcuts, expected);
+}
+
+// The build puts the guide beside the programs, where F1 finds it as the
+// installed program finds its own.
+TEST_F(FaceTest, F1OpensTheGuideBesideTheProgram) {
+    MSG key{main(), WM_KEYDOWN, VK_F1, 0, 0, {}};
+    ASSERT_TRUE(TranslateAcceleratorW(main(), fResource.accelerators(), &key));
+    EXPECT_EQ(dialogs.urls, (test::Lines{fileUrl(programFolder() + "guide.html")}));
+    EXPECT_TRUE(dialogs.errors.empty());
 }
 
 bool menuEnabled(HWND window, int command) {
