@@ -183,8 +183,6 @@ void Application::recordIfChanged(EditStep before) {
     if (stateOf(project_) != before.state) history_.record(std::move(before));
 }
 
-void Application::startHistory() { history_.clear(); }
-
 void Application::undo() {
     if (!canUndo()) return;
     run([this] { restoreStep(history_.undo({stateOf(project_), selected_})); });
@@ -267,7 +265,7 @@ void Application::newProject() {
         view_.beginResetEntries();
         project_.reset();
         view_.endResetEntries();
-        startHistory();
+        history_.clear();
         saveAsksForPath_ = loadedUpToNul_ = false;
         selected_.clear();
         view_.selectionChanged(selected_);
@@ -302,7 +300,7 @@ void Application::load(const std::string& path) {
         });
         saveAsksForPath_ = loadedUpToNul_ = false;
         // What was there before cannot come back once another project is in.
-        startHistory();
+        history_.clear();
         const LoadFindings findings = loadProject(project_, path, warnings);
         saveAsksForPath_ = findings.corrupted;
         loadedUpToNul_ = findings.heldNul;

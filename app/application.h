@@ -213,8 +213,6 @@ private:
     void edit(Change&& change);
     void recordIfChanged(EditStep before);
     void restoreStep(EditStep step);
-    // After a load or New: nothing to undo.
-    void startHistory();
     // The selected rows' entries, a line each, with what of each.
     std::string selectedLines(const std::string FileEntry::*part) const;
     // The paths that a project file can hold; a warning names the others.
