@@ -24,6 +24,7 @@
 #ifdef _WIN32
 #include <vector>
 
+#include "console_win32.h"
 #include "platform/code_page.h"
 #endif
 
@@ -66,8 +67,8 @@ private:
     void writeOut(Due due) {
         const auto now = Clock::now();
         if (due == Due::AfterInterval && now - lastWrite_ < kInterval) return;
-        std::fwrite(pending_.data(), 1, pending_.size(), stdout);
-        std::fflush(stdout);
+        std::cout.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        std::cout.flush();
         pending_.clear();
         lastWrite_ = now;
     }
@@ -88,7 +89,7 @@ void report(const std::exception& failure) {
 // as in the system's own tools: exit 1 and say why, never a silent exit 0.
 int checkStdout(int status) {
     std::cout.flush();
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
     const int error = errno;
     std::cerr << "ravelbox-cli: write error" << (error ? std::string(": ") + std::strerror(error) : "") << '\n';
     return 1;
@@ -268,10 +269,11 @@ int run(int argc, char** argv) {
 // put a look-alike letter for one the ANSI code page lacks, and so could name
 // another file. An argument the code page cannot hold is refused instead.
 int wmain(int argc, wchar_t** wideArgv) {
-    // The C runtime leaves standard output unbuffered on a console or NUL and
-    // then writes it a byte at a time, one system call each; the compile log
-    // flushes its own pieces.
+    // The C runtime leaves standard output unbuffered on NUL and then writes
+    // it a byte at a time, one system call each; the compile log flushes its
+    // own pieces. A console gets the text through Consoles instead.
     std::setvbuf(stdout, nullptr, _IOFBF, 64u << 10);
+    const cli::Consoles consoles;
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) {
         auto arg = toAnsiExactly(wideArgv[i]);
