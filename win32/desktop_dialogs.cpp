@@ -196,7 +196,15 @@ bool DesktopDialogs::openUrl(const std::string& url) {
     return result > 32;
 }
 
-// A folder opens in Explorer as a web address opens in the browser.
-bool DesktopDialogs::openFolder(const std::string& folder) { return openUrl(folder); }
+// Explorer opens the file's folder with the file selected; where that cannot
+// be (the file is gone), the folder opens as a web address opens in the browser.
+bool DesktopDialogs::showInFolder(const std::string& file) {
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (SUCCEEDED(SHParseDisplayName(toWide(file).c_str(), nullptr, &item, 0, nullptr))) {
+        const std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> owned(item);
+        if (SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0))) return true;
+    }
+    return openUrl(folderPart(file));
+}
 
 }  // namespace ravelbox::win32
