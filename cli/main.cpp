@@ -67,8 +67,11 @@ private:
     void writeOut(Due due) {
         const auto now = Clock::now();
         if (due == Due::AfterInterval && now - lastWrite_ < kInterval) return;
-        std::cout.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-        std::cout.flush();
+        // Straight to the stream's buffer, so that every piece is tried and a
+        // failure's reason is the latest (the stream would stop at the first).
+        std::streambuf& out = *std::cout.rdbuf();
+        const auto size = static_cast<std::streamsize>(pending_.size());
+        if (out.sputn(pending_.data(), size) != size || out.pubsync() != 0) std::cout.setstate(std::ios::badbit);
         pending_.clear();
         lastWrite_ = now;
     }
@@ -89,7 +92,8 @@ void report(const std::exception& failure) {
 // as in the system's own tools: exit 1 and say why, never a silent exit 0.
 int checkStdout(int status) {
     std::cout.flush();
-    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    // A console's writer (Windows) fails the stream itself rather than stdout.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
     const int error = errno;
     std::cerr << "ravelbox-cli: write error" << (error ? std::string(": ") + std::strerror(error) : "") << '\n';
     return 1;
