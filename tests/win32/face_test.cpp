@@ -2,8 +2,9 @@
 // control under its name, the Tab order, the menus with their letters and
 // the shortcuts, the list's columns, the list and fields showing the
 // project, several rows selected, Delete, the commands greyed out, the
-// status bar, Recent Projects, the marks of changed rows, and the progress
-// window's close rules and Cancel. The command flows
+// status bar, Recent Projects, the marks of changed rows, the columns beside
+// the scroll bar, the focus after a load, a double-clicked row, dragged rows,
+// and the progress window's close rules and Escape. The command flows
 // themselves are the application layer's, tested in tests/app.
 
 #include <windows.h>
