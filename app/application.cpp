@@ -695,9 +695,9 @@ void Application::showScriptBlock() {
 
 void Application::openContainingFolder() {
     if (!canOpenContainingFolder()) return;
-    const std::string folder = folderPart(project_.entries()[selected_.front()].path);
-    if (!dialogs_.openFolder(folder))
-        dialogs_.error(errorBoxText("No program could show the folder " + folder), {});
+    const std::string& file = project_.entries()[selected_.front()].path;
+    if (!dialogs_.showInFolder(file))
+        dialogs_.error(errorBoxText("No program could show the folder " + folderPart(file)), {});
 }
 
 // ---------------------------------------------------------------- Destination

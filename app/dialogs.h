@@ -41,8 +41,9 @@ public:
     // Asks the desktop to open a web address with the user's default
     // handler. False when nothing could be asked to open it.
     virtual bool openUrl(const std::string& url) = 0;
-    // Shows a folder in the system's file manager. False when it could not.
-    virtual bool openFolder(const std::string& folder) = 0;
+    // Shows a file's folder in the system's file manager, with the file
+    // selected where the file manager can. False when it could not.
+    virtual bool showInFolder(const std::string& file) = 0;
 };
 
 }  // namespace ravelbox::app

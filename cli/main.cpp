@@ -24,6 +24,7 @@
 #ifdef _WIN32
 #include <vector>
 
+#include "console_win32.h"
 #include "platform/code_page.h"
 #endif
 
@@ -66,8 +67,11 @@ private:
     void writeOut(Due due) {
         const auto now = Clock::now();
         if (due == Due::AfterInterval && now - lastWrite_ < kInterval) return;
-        std::fwrite(pending_.data(), 1, pending_.size(), stdout);
-        std::fflush(stdout);
+        // Straight to the stream's buffer, so that every piece is tried and a
+        // failure's reason is the latest (the stream would stop at the first).
+        std::streambuf& out = *std::cout.rdbuf();
+        const auto size = static_cast<std::streamsize>(pending_.size());
+        if (out.sputn(pending_.data(), size) != size || out.pubsync() != 0) std::cout.setstate(std::ios::badbit);
         pending_.clear();
         lastWrite_ = now;
     }
@@ -88,7 +92,8 @@ void report(const std::exception& failure) {
 // as in the system's own tools: exit 1 and say why, never a silent exit 0.
 int checkStdout(int status) {
     std::cout.flush();
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    // A console's writer (Windows) fails the stream itself rather than stdout.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout) return status;
     const int error = errno;
     std::cerr << "ravelbox-cli: write error" << (error ? std::string(": ") + std::strerror(error) : "") << '\n';
     return 1;
@@ -268,10 +273,11 @@ int run(int argc, char** argv) {
 // put a look-alike letter for one the ANSI code page lacks, and so could name
 // another file. An argument the code page cannot hold is refused instead.
 int wmain(int argc, wchar_t** wideArgv) {
-    // The C runtime leaves standard output unbuffered on a console or NUL and
-    // then writes it a byte at a time, one system call each; the compile log
-    // flushes its own pieces.
+    // The C runtime leaves standard output unbuffered on NUL and then writes
+    // it a byte at a time, one system call each; the compile log flushes its
+    // own pieces. A console gets the text through Consoles instead.
     std::setvbuf(stdout, nullptr, _IOFBF, 64u << 10);
+    const cli::Consoles consoles;
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) {
         auto arg = toAnsiExactly(wideArgv[i]);

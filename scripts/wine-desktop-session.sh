@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Drives the Windows desktop program under Wine in a real X server (Xvfb), as
-# a person would with the keyboard: --version and an unknown option; then a
-# sample project on its command line, the title, F9 compiles (resource and
-# script checked), OK and the status bar tells the check, About and its OK, a
-# change then File > Exit asks "Confirm", Escape keeps the program, Ctrl+S
-# saves, File > Exit quits; then a missing project on the command line shows
-# the error box, and Ctrl+1 opens the project of the first run from File >
-# Recent Projects. Last, the face's
+# a person would with the keyboard and the mouse: --version and an unknown
+# option; then a sample project on its command line, the title, F9 compiles
+# (resource and script checked), OK and the status bar tells the check, About
+# and its OK, a row dragged with the mouse to the top, Project > Add Folder...
+# adds a folder's files, a change then File > Exit asks "Confirm", Escape keeps
+# the program, Ctrl+S saves (the new order and files checked), File > Exit
+# quits; then a missing project on the command line shows the error box, and
+# Ctrl+1 opens the project of the first run from File > Recent Projects; then
+# Escape cancels a long compile, leaving no resource. Last, the face's
 # in-process tests (win32_tests.exe beside the program, when built) run on the
-# same display. With --screenshots DIR it also saves pictures of the three
-# windows (needs ImageMagick's import).
+# same display, and the ones of the list's columns once more at 200 %. With
+# --screenshots DIR it also saves pictures of the three windows (needs
+# ImageMagick's import).
 # Usage: wine-desktop-session.sh PATH/TO/ravelbox.exe [--screenshots DIR]
 # Runs in the Wine prefix that WINEPREFIX names. Exits 77 (skipped) when Xvfb,
 # xdotool or Wine is missing.
@@ -60,6 +63,16 @@ shot() {
     sleep 1
     window_picture "$1" "$shots/$2"
 }
+# OK of the Compiler window ($compiler) has the focus once the run is over
+# (Enter before that does nothing): presses Enter until the window is gone.
+ok_when_over() {
+    for _ in $(seq 30); do
+        keys "$compiler" Return
+        xdotool search --onlyvisible --name '^Compiler$' >/dev/null 2>&1 || break
+        sleep 1
+    done
+    gone Compiler
+}
 # Waits up to 30 s for the program to end; fails unless it ends with status 0.
 ends() {
     for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -109,13 +122,7 @@ grep -q '  %%logo_bmp1 = %%rscfile|3290' "$game/game.dsc" || fail "F9 did not up
 echo "F9 compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
 shot "$compiler" progress-window.png
 
-# OK has the focus once the run is over (Enter before that does nothing).
-for _ in $(seq 30); do
-    keys "$compiler" Return
-    xdotool search --onlyvisible --name '^Compiler$' >/dev/null 2>&1 || break
-    sleep 1
-done
-gone Compiler
+ok_when_over
 echo "OK returned to the main window"
 status_bar_changes "$main" "$before_compile" || fail "the status bar did not change after the compile"
 echo "the status bar changed after the compile"
@@ -126,6 +133,23 @@ shot "$about" about-window.png
 keys "$about" Return
 gone 'About Ravelbox'
 echo "Help > About showed the About window, OK closed it"
+
+# The second row, click.wav, dragged above the first. The rows' places are
+# those of the list in this Wine's default font, in the window's client area.
+xdotool mousemove --window "$main" 100 112 mousedown 1 sleep 0.2 mousemove --window "$main" 100 104 sleep 0.2 \
+    mousemove --window "$main" 100 88 sleep 0.2 mousemove --window "$main" 100 70 sleep 0.2 mouseup 1
+echo "the second row was dragged to the top"
+
+# Project > Add Folder... (the system's folder dialog; Wine titles it "Select
+# Folder"): the folder's path typed, Enter adds its files.
+mkdir -p "$game/music"
+printf 'mid' >"$game/music/theme.mid"
+keys "$main" alt+p o
+folder_dialog="$(window 'Select Folder')"
+xdotool type --delay 20 "$(windows_path "$game/music")"
+keys "$folder_dialog" Return
+gone 'Select Folder'
+echo "Project > Add Folder... took a folder"
 
 # A change (Alt+M unticks the mapping box), then File > Exit asks first.
 keys "$main" alt+m
@@ -140,7 +164,9 @@ echo "Escape kept the program"
 keys "$main" ctrl+s
 for _ in $(seq 300); do [ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] && break; sleep 0.1; done
 [ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] || fail "Ctrl+S did not save the change"
-echo "Ctrl+S saved the project"
+[ "$(sed -n '4,7p' "$game/game.rsc" | tr -d '\r' | sed 's/.*\\//' | tr '\n' ' ')" = "click.wav Logo.BMP logo.bmp theme.mid " ] ||
+    fail "the saved rows are not in the dragged order with the added folder's file last: $(sed -n '4,$p' "$game/game.rsc" | tr -d '\r' | tr '\n' ' ')"
+echo "Ctrl+S saved the project, its rows in the dragged order and the added folder's file last"
 
 keys "$main" alt+f x
 ends "File > Exit"
@@ -163,9 +189,33 @@ echo "Ctrl+1 opened the first of File > Recent Projects: $(xdotool getwindowname
 shot "$main" main-window-status.png
 keys "$main" ctrl+q
 ends "Ctrl+Q"
+
+# Two files of 600 MiB (holes, which take no room): long enough to compile
+# that Escape, pressed as soon as the Compiler window shows, comes during the run.
+big="$work/big"
+mkdir -p "$big"
+truncate -s 600M "$big/one.bin" "$big/two.bin"
+printf '%s\r\n' "$(windows_path "$big/big.dsr")" 0 "" "$(windows_path "$big/one.bin")" "$(windows_path "$big/two.bin")" \
+    >"$big/big.rsc"
+wine "$program" "$(windows_path "$big/big.rsc")" >"$work/wine.log" 2>&1 &
+app=$!
+main="$(window 'Ravelbox - big\.rsc')"
+keys "$main" F9
+compiler="$(window Compiler)"
+keys "$compiler" Escape
+ok_when_over
+[ "$(ls -A "$big")" = "$(printf 'big.rsc\none.bin\ntwo.bin')" ] || fail "Escape did not cancel the compile: $(ls -A "$big" | tr '\n' ' ')"
+echo "Escape cancelled the compile: no resource, nothing left behind"
+keys "$main" ctrl+q
+ends "Ctrl+Q after the cancelled compile"
 echo "the session passed"
 
 face_tests="$(dirname "$program")/win32_tests.exe"
 if [ -f "$face_tests" ]; then
     wine "$face_tests" 2>"$work/wine.log" || fail "the face's tests failed"
+    # At 200 %: Wine takes the scale from the account's setting when a program starts.
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+    wine "$face_tests" --gtest_filter='FaceTest.*Column*:FaceTest.OffsetAndSize*' 2>"$work/wine.log" ||
+        fail "the face's column tests failed at 200 %"
+    wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 fi

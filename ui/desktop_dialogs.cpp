@@ -1,6 +1,9 @@
 #include "desktop_dialogs.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +13,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "platform/files.h"
 #include "text.h"
 
 namespace ravelbox::ui {
@@ -130,8 +134,19 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
 
 bool DesktopDialogs::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
-bool DesktopDialogs::openFolder(const std::string& folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fromBytes(folder)));
+// The file manager selects the file where it takes the freedesktop.org call
+// for it (running or started by the bus); elsewhere the folder opens.
+bool DesktopDialogs::showInFolder(const std::string& file) {
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (names && (names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
+                                                           QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(fromBytes(file)).toString()} << QString();
+        if (bus.call(call).type() == QDBusMessage::ReplyMessage) return true;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fromBytes(folderPart(file))));
 }
 
 std::string DesktopSettings::value(const std::string& key) const {

@@ -18,7 +18,7 @@ public:
     app::Answer confirm(const std::string& question) override;
     void error(const std::string& text, const std::string& detail) override;
     bool openUrl(const std::string& url) override;
-    bool openFolder(const std::string& folder) override;
+    bool showInFolder(const std::string& file) override;
 };
 
 // QSettings of the application (organisation and name set in main()).

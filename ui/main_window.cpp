@@ -87,6 +87,9 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
             rows.push_back(static_cast<std::size_t>(index.row()));
         app_->select(std::move(rows));
     });
+    // A double-clicked row shows its file in the file manager.
+    connect(fileList_, &QAbstractItemView::doubleClicked, this,
+            [this] { app_->trigger(app::Command::OpenContainingFolder); });
     connect(model_, &FilesModel::rowsDropped, this,
             [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
     connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);

@@ -17,6 +17,19 @@ constexpr COLORREF kAqua = RGB(0, 255, 255);
 constexpr ControlName kControls[] = {
     {ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}, {ID_bbCancel, L"bbCancel"}};
 
+// A multi-line edit control asks the dialog manager for every key, and turns
+// Escape into a close request, which a running compile refuses; the log leaves
+// Escape to the dialog, which makes it Cancel (IDCANCEL).
+LRESULT CALLBACK logProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    LRESULT result = DefSubclassProc(log, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && lParam) {
+        const auto& key = *reinterpret_cast<const MSG*>(lParam);
+        if (key.message == WM_KEYDOWN && key.wParam == VK_ESCAPE) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(log, logProcedure, 0);
+    return result;
+}
+
 }  // namespace
 
 CompileWindow::CompileWindow(HWND mainWindow) : mainWindow_(mainWindow) {
@@ -30,6 +43,7 @@ CompileWindow::~CompileWindow() {
 
 void CompileWindow::initialize() {
     log_ = GetDlgItem(window_, ID_lCompiler);
+    SetWindowSubclass(log_, logProcedure, 0, 0);
     showProgramIcon(window_, IDI_RAVELBOX);
     nameControls(window_, L"fCompiler", kControls);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's

@@ -1,13 +1,16 @@
 #include "desktop_dialogs.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <memory>
 #include <stdexcept>
 
 #include "resource.h"
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "version.h"
 
 namespace ravelbox::win32 {
@@ -21,7 +24,7 @@ template <class Interface>
 using ComPtr = std::unique_ptr<Interface, ComRelease>;
 
 struct CoTaskMemDeleter {
-    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+    void operator()(void* memory) const { CoTaskMemFree(memory); }
 };
 
 void check(HRESULT result) {
@@ -60,6 +63,70 @@ INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
+// The system's common item dialog set up as the main window's dialog asks;
+// nothing where the system refuses it or one of its settings.
+ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& folder) {
+    using Mode = app::FileDialog::Mode;
+    const bool save = setup.mode == Mode::Save;
+    IFileDialog* created = nullptr;
+    if (FAILED(CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                save ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(&created))))
+        return nullptr;
+    ComPtr<IFileDialog> dialog(created);
+
+    const std::vector<std::wstring> parts = filterParts(setup.filter);
+    std::vector<COMDLG_FILTERSPEC> types;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.push_back({parts[i].c_str(), parts[i + 1].c_str()});
+    // A folder has no file types; an empty list is refused (Wine says so).
+    if (!types.empty() && FAILED(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data()))) return nullptr;
+    if (!setup.defaultSuffix.empty() && FAILED(dialog->SetDefaultExtension(toWide(setup.defaultSuffix).c_str())))
+        return nullptr;
+    if (FAILED(dialog->SetTitle(toWide(setup.title).c_str()))) return nullptr;
+
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options))) return nullptr;
+    options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR;
+    switch (setup.mode) {
+    case Mode::OpenFiles: options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
+    case Mode::OpenFile: options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
+    case Mode::Save: options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT; break;
+    case Mode::Folder: options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST; break;
+    }
+    if (FAILED(dialog->SetOptions(options))) return nullptr;
+
+    IShellItem* start = nullptr;
+    if (!folder.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(toWide(folder).c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start)))) {
+        dialog->SetFolder(start);
+        start->Release();
+    }
+    return dialog;
+}
+
+// The older folder dialog opens where the common item dialog is refused; it
+// starts in folder once it is up.
+int CALLBACK startIn(HWND dialog, UINT message, LPARAM, LPARAM folder) {
+    if (message == BFFM_INITIALIZED && folder) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
+    return 0;
+}
+
+std::vector<std::string> browseForFolder(HWND owner, const app::FileDialog& setup, const std::string& folder) {
+    const std::wstring title = toWide(setup.title), start = toWide(folder);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = owner;
+    browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    browse.lpfn = startIn;
+    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    const std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> chosen(SHBrowseForFolderW(&browse));
+    if (!chosen) return {};
+    std::wstring path(32768, L'\0');
+    if (!SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+        throw std::runtime_error("The chosen folder has no path in the file system");
+    path.resize(std::wcslen(path.c_str()));
+    return {pathToAdd(path)};
+}
+
 }  // namespace
 
 // The window the user works in. While a compile's progress window is up the
@@ -72,44 +139,14 @@ HWND DesktopDialogs::owner() const {
 }
 
 std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {
-    using Mode = app::FileDialog::Mode;
-    const bool save = setup.mode == Mode::Save;
-    IFileDialog* created = nullptr;
-    check(CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                           save ? IID_IFileSaveDialog : IID_IFileOpenDialog, reinterpret_cast<void**>(&created)));
-    const ComPtr<IFileDialog> dialog(created);
-
-    const std::vector<std::wstring> parts = filterParts(setup.filter);
-    std::vector<COMDLG_FILTERSPEC> types;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.push_back({parts[i].c_str(), parts[i + 1].c_str()});
-    check(dialog->SetFileTypes(static_cast<UINT>(types.size()), types.data()));
-    if (!setup.defaultSuffix.empty()) check(dialog->SetDefaultExtension(toWide(setup.defaultSuffix).c_str()));
-    check(dialog->SetTitle(toWide(setup.title).c_str()));
-
-    FILEOPENDIALOGOPTIONS options = 0;
-    check(dialog->GetOptions(&options));
-    options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR;
-    switch (setup.mode) {
-    case Mode::OpenFiles: options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
-    case Mode::OpenFile: options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
-    case Mode::Save: options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT; break;
-    case Mode::Folder: options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST; break;
-    }
-    check(dialog->SetOptions(options));
-
-    IShellItem* start = nullptr;
-    if (!folder.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(toWide(folder).c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start)))) {
-        dialog->SetFolder(start);
-        start->Release();
-    }
-
-    const HRESULT shown = dialog->Show(owner());
+    const ComPtr<IFileDialog> dialog = itemDialog(setup, folder);
+    const HRESULT shown = dialog ? dialog->Show(owner()) : E_FAIL;
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {};
+    if (FAILED(shown) && setup.mode == app::FileDialog::Mode::Folder) return browseForFolder(owner(), setup, folder);
     check(shown);
 
     std::vector<std::string> chosen;
-    if (save) {
+    if (setup.mode == app::FileDialog::Mode::Save) {
         IShellItem* item = nullptr;
         check(dialog->GetResult(&item));
         const ComPtr<IShellItem> result(item);
@@ -163,7 +200,15 @@ bool DesktopDialogs::openUrl(const std::string& url) {
     return result > 32;
 }
 
-// A folder opens in Explorer as a web address opens in the browser.
-bool DesktopDialogs::openFolder(const std::string& folder) { return openUrl(folder); }
+// Explorer opens the file's folder with the file selected; where that cannot
+// be (the file is gone), the folder opens as a web address opens in the browser.
+bool DesktopDialogs::showInFolder(const std::string& file) {
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (SUCCEEDED(SHParseDisplayName(toWide(file).c_str(), nullptr, &item, 0, nullptr))) {
+        const std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> owned(item);
+        if (SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0))) return true;
+    }
+    return openUrl(folderPart(file));
+}
 
 }  // namespace ravelbox::win32

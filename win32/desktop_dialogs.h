@@ -16,7 +16,7 @@ public:
     app::Answer confirm(const std::string& question) override;
     void error(const std::string& text, const std::string& detail) override;
     bool openUrl(const std::string& url) override;
-    bool openFolder(const std::string& folder) override;
+    bool showInFolder(const std::string& file) override;
 
 private:
     // The box belongs to the window in front: the progress window during a

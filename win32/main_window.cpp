@@ -34,13 +34,13 @@ constexpr ControlName kControls[] = {
     {ID_eMap, L"eMap"},             {ID_sbMap, L"sbMap"},         {ID_sbStatus, L"sbStatus"},
 };
 
-// The list's columns: heading, width at 96 DPI, alignment.
+// The list's columns: heading, least width at 96 DPI, alignment.
 struct Column {
     const wchar_t* heading;
     int width;
     int format;
 };
-constexpr Column kColumns[] = {{L"Filename", 280, LVCFMT_LEFT},
+constexpr Column kColumns[] = {{L"Filename", 120, LVCFMT_LEFT},
                                {L"Offset", 70, LVCFMT_RIGHT},
                                {L"Size", 70, LVCFMT_RIGHT},
                                {L"Variable", 120, LVCFMT_LEFT}};
@@ -154,10 +154,12 @@ void MainWindow::initialize() {
         column.pszText = const_cast<wchar_t*>(kColumns[i].heading);
         ListView_InsertColumn(list_, i, &column);
     }
+    SetWindowSubclass(list_, listProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     loadPictures();
     DragAcceptFiles(window_, TRUE);
     fitToScreen();
     layout();
+    fitColumns();
 }
 
 void MainWindow::createToolBar() {
@@ -320,6 +322,36 @@ void MainWindow::layout() {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
+// Offset and Size keep their widths (scaled with the DPI, and never narrower
+// than the largest number); Filename takes what the list shows beside them,
+// so that neither number slides behind the vertical scroll bar.
+void MainWindow::fitColumns() {
+    const UINT dpi = GetDpiForWindow(window_);
+    for (int i : {kOffset, kSize}) {
+        const int shown = ListView_GetColumnWidth(list_, i);
+        const int width = std::max(columnsDpi_ ? MulDiv(shown, static_cast<int>(dpi), static_cast<int>(columnsDpi_)) : shown,
+                                   numberColumnWidth(list_, window_));
+        if (width != shown) ListView_SetColumnWidth(list_, i, width);
+    }
+    columnsDpi_ = dpi;
+    RECT client;
+    GetClientRect(list_, &client);
+    const int others = ListView_GetColumnWidth(list_, kOffset) + ListView_GetColumnWidth(list_, kSize) +
+                       ListView_GetColumnWidth(list_, kVariable);
+    const int filename = std::max<int>(scaled(window_, kColumns[kFilename].width), client.right - others);
+    if (filename != ListView_GetColumnWidth(list_, kFilename)) ListView_SetColumnWidth(list_, kFilename, filename);
+}
+
+// The list's client area changes with its size and whenever its vertical
+// scroll bar comes or goes: the columns fit it again.
+LRESULT CALLBACK MainWindow::listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR window) {
+    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    if (message == WM_SIZE) reinterpret_cast<MainWindow*>(window)->fitColumns();
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, listProcedure, 0);
+    return result;
+}
+
 // ---------------------------------------------------------------- the project shown
 
 void MainWindow::showRowCount() {
@@ -327,7 +359,13 @@ void MainWindow::showRowCount() {
     InvalidateRect(list_, nullptr, FALSE);
 }
 
-void MainWindow::endResetEntries() { showRowCount(); }
+// A new list of rows (a project loaded, or a new one) takes the keyboard, and
+// shows where it is.
+void MainWindow::endResetEntries() {
+    showRowCount();
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list_), TRUE);
+    SendMessageW(list_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
 void MainWindow::endInsertEntries() { showRowCount(); }
 void MainWindow::endRemoveEntry() { showRowCount(); }
 
@@ -385,14 +423,16 @@ void MainWindow::showRowMenu(POINT where) {
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     showingSelection_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
     for (const std::size_t row : rows)
         ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
-    if (!rows.empty()) {
-        const int first = static_cast<int>(rows.front());
-        ListView_SetItemState(list_, first, LVIS_FOCUSED, LVIS_FOCUSED);
-        ListView_SetSelectionMark(list_, first);
-        ListView_EnsureVisible(list_, first, FALSE);
+    // The keyboard's place is the first selected row, or the first row when
+    // none is selected, so that the list always shows where it is.
+    const int focused = rows.empty() ? 0 : static_cast<int>(rows.front());
+    if (focused < ListView_GetItemCount(list_)) {
+        ListView_SetItemState(list_, focused, LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list_, focused);
+        ListView_EnsureVisible(list_, focused, FALSE);
     }
     showingSelection_ = false;
 }
@@ -624,6 +664,10 @@ INT_PTR MainWindow::notify(const NMHDR& header) {
     case LVN_BEGINDRAG:
         beginDrag();
         return TRUE;
+    case NM_DBLCLK:  // a double-clicked row shows its file in Explorer
+        if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0)
+            application_->trigger(app::Command::OpenContainingFolder);
+        return TRUE;
     case LVN_KEYDOWN:
         if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE) application_->removeFile();
         return TRUE;
@@ -674,6 +718,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_DPICHANGED:
         loadPictures();
+        fitColumns();
         if (application_) statusChanged();  // the first part's width follows its text at the new size
         return FALSE;  // the dialog manager scales the fonts and the window
     case WM_COMMAND:

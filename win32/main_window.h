@@ -76,6 +76,9 @@ private:
     void createToolBar();
     void loadPictures();
     void layout();
+    void fitColumns();
+    static LRESULT CALLBACK listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR window);
     void fitToScreen();
     bool restorePlacement();
     void savePlacement();
@@ -119,6 +122,7 @@ private:
     bool showingSelection_ = false;
     bool checkPending_ = false;
     bool dragging_ = false;
+    UINT columnsDpi_ = 0;  // the DPI the columns' widths are for
 };
 
 }  // namespace ravelbox::win32

@@ -23,6 +23,33 @@ namespace {
 
 // ---------------------------------------------------------------- reasons
 
+// Words of ours for the common failures, where the system has no text for the
+// code (Wine has none for some, "Windows error 6009" tells a user nothing).
+const char* ownWords(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: return "The file does not exist";
+    case ERROR_PATH_NOT_FOUND: return "The folder does not exist";
+    case ERROR_ACCESS_DENIED: return "Access is denied";
+    case ERROR_INVALID_DRIVE: return "The drive does not exist";
+    case ERROR_WRITE_PROTECT: return "The disk is write-protected";
+    case ERROR_NOT_READY: return "The drive is not ready";
+    case ERROR_SHARING_VIOLATION: return "The file is in use by another program";
+    case ERROR_LOCK_VIOLATION: return "Another program has locked a part of the file";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return "The disk is full";
+    case ERROR_BAD_NETPATH: return "The network path was not found";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "The file exists already";
+    case ERROR_INVALID_NAME: return "The name is not valid";
+    case ERROR_DIR_NOT_EMPTY: return "The folder is not empty";
+    case ERROR_FILENAME_EXCED_RANGE: return "The name is too long";
+    case ERROR_DIRECTORY: return "The name is not a folder";
+    case ERROR_DELETE_PENDING: return "The file is being deleted";
+    case ERROR_FILE_READ_ONLY: return "The file is read-only";
+    default: return nullptr;
+    }
+}
+
 // The system's text for an error code, as the user reads it.
 std::string systemMessage(DWORD code) {
     wchar_t* text = nullptr;
@@ -33,11 +60,11 @@ std::string systemMessage(DWORD code) {
     ::LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
-    if (message.empty()) return "Windows error " + std::to_string(code);
-    return toAnsi(message);
+    if (!message.empty()) return toAnsi(message);
+    const std::string number = "Windows error " + std::to_string(code);
+    const char* words = ownWords(code);
+    return words ? std::string(words) + " (" + number + ")" : number;
 }
-
-
 
 // The errors that mean "nothing there" rather than "cannot get at it".
 bool isMissing(DWORD error) {

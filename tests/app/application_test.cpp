@@ -535,16 +535,15 @@ INSTANTIATE_TEST_SUITE_P(
                                {4, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RowsTest, OpenContainingFolderShowsTheFirstSelectedRowsFolder) {
+TEST_F(RowsTest, OpenContainingFolderShowsTheFirstSelectedRowsFileInItsFolder) {
     app.openContainingFolder();  // nothing selected
-    EXPECT_TRUE(dialogs.foldersShown.empty());
+    EXPECT_TRUE(dialogs.filesShown.empty());
     app.select({2, 4});
     app.openContainingFolder();
-    const std::string folder = folderPart(path("f2"));
-    EXPECT_EQ(dialogs.foldersShown, (Lines{folder}));
+    EXPECT_EQ(dialogs.filesShown, (Lines{path("f2")}));
     dialogs.urlsOpen = false;
     app.openContainingFolder();
-    EXPECT_EQ(dialogs.errors, (Lines{"No program could show the folder " + folder + "."}));
+    EXPECT_EQ(dialogs.errors, (Lines{"No program could show the folder " + folderPart(path("f2")) + "."}));
 }
 
 // ---------------------------------------------------------------- Add Folder

@@ -25,7 +25,7 @@ struct FakeDialogs : app::Dialogs {
     Lines errors;
     Lines details;  // the system's reason shown with each error
     Lines urls;
-    Lines foldersShown;  // by openFolder
+    Lines filesShown;  // by showInFolder
     std::vector<app::FileDialog> fileDialogs;
     Lines folders;  // where each file dialog opened
 
@@ -58,8 +58,8 @@ struct FakeDialogs : app::Dialogs {
         urls.push_back(url);
         return urlsOpen;
     }
-    bool openFolder(const std::string& folder) override {
-        foldersShown.push_back(folder);
+    bool showInFolder(const std::string& file) override {
+        filesShown.push_back(file);
         return urlsOpen;
     }
 };

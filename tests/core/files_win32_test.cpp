@@ -14,6 +14,7 @@
 #include "double_byte_names.h"
 #include "packing/compiler.h"
 #include "platform/code_page.h"
+#include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "project/project_file.h"
@@ -311,6 +312,26 @@ TEST(Replacing, SaysWhyFromTheSystem) {
     const FileError e = replaceFailure(dir.path("no-such-folder\\p.rsc"), "x");
     EXPECT_FALSE(e.reason().empty());
     EXPECT_EQ(e.reason(), systemText(ERROR_PATH_NOT_FOUND));
+}
+
+// A failure's reason is the system's text; where it has none (Wine lacks some),
+// words of ours with the number, never the number alone.
+TEST(Reasons, AreTheSystemsTextOrOurWordsWithTheNumber) {
+    const std::pair<DWORD, const char*> table[] = {
+        {ERROR_FILE_READ_ONLY, "The file is read-only"},        {ERROR_ACCESS_DENIED, "Access is denied"},
+        {ERROR_SHARING_VIOLATION, "The file is in use by another program"}, {ERROR_DISK_FULL, "The disk is full"},
+        {ERROR_HANDLE_DISK_FULL, "The disk is full"},           {ERROR_PATH_NOT_FOUND, "The folder does not exist"},
+        {ERROR_FILENAME_EXCED_RANGE, "The name is too long"},   {ERROR_WRITE_PROTECT, "The disk is write-protected"},
+        {ERROR_LOCK_VIOLATION, "Another program has locked a part of the file"},
+        // A code no one has words for: the number is all there is.
+        {0x20001234, nullptr}};
+    for (const auto& [code, words] : table) {
+        ::SetLastError(code);
+        const std::string reason = file_errors::lastError();
+        const std::string number = "Windows error " + std::to_string(code);
+        const std::string system = systemText(code);
+        EXPECT_EQ(reason, !system.empty() ? system : words ? std::string(words) + " (" + number + ")" : number) << code;
+    }
 }
 
 TEST(Replacing, ReplacesTheTargetOfASymbolicLink) {

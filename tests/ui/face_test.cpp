@@ -269,6 +269,21 @@ private slots:
         QCOMPARE(selectedRow(), 0);
     }
 
+    // QTest's double-click sends no first click, as a mouse does; the row is
+    // clicked, then double-clicked.
+    void aDoubleClickedRowShowsItsFileInItsFolder() {
+        start();
+        const std::vector<std::string> files{file("f1", "x"), file("f2", "x")};
+        app().addDroppedFiles(files);
+        const QPoint row = list()->visualRect(list()->model()->index(1, 0)).center();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(dialogs->filesShown, (std::vector<std::string>{files[1]}));
+        const QPoint below = list()->visualRect(list()->model()->index(1, 0)).bottomLeft() + QPoint(5, 40);
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, below);  // under the rows: nothing
+        QCOMPARE(dialogs->filesShown.size(), std::size_t{1});
+    }
+
     // Files and folders from elsewhere land where the drop mark showed: in
     // front of the row whose upper half the pointer is over.
     void droppedFilesAndFoldersGoWhereTheyAreDropped() {

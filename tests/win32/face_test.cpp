@@ -2,8 +2,9 @@
 // control under its name, the Tab order, the menus with their letters and
 // the shortcuts, the list's columns, the list and fields showing the
 // project, several rows selected, Delete, the commands greyed out, the
-// status bar, Recent Projects, the marks of changed rows, and the progress
-// window's close rules and Cancel. The command flows
+// status bar, Recent Projects, the marks of changed rows, the columns beside
+// the scroll bar, the focus after a load, a double-clicked row, dragged rows,
+// and the progress window's close rules and Escape. The command flows
 // themselves are the application layer's, tested in tests/app.
 
 #include <windows.h>
@@ -379,6 +380,73 @@ TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
                                 L"Open &Containing Folder", L"Copy &Path", L"Copy &Variable"}));
 }
 
+// The list at the main window's least size and a wider one, with few rows
+// and with enough for a vertical scroll bar: Offset and Size stay whole
+// (never narrower than the largest number) and inside what the list shows,
+// and Filename takes the rest. Run at 100 % and again at 200 % by the session.
+TEST_F(FaceTest, OffsetAndSizeStayWholeBesideTheScrollBar) {
+    test::TempDir dir;
+    const std::string file = dir.write("a.bin", "abc");
+    HWND list = control(L"lvFiles");
+    MINMAXINFO least{};
+    SendMessageW(main(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    const int largest = ListView_GetStringWidth(list, L"2147483647");
+    for (const int extra : {0, 300}) {
+        SetWindowPos(main(), nullptr, 0, 0, least.ptMinTrackSize.x + extra, least.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+        for (const std::size_t rows : {1, 60, 1}) {
+            const std::size_t shown = app.project().entries().size();
+            if (rows > shown) app.addDroppedFiles(std::vector<std::string>(rows - shown, file));
+            for (std::size_t i = rows; i < shown; ++i) {
+                app.select({0});
+                app.removeFile();
+            }
+            ASSERT_EQ(ListView_GetItemCount(list), static_cast<int>(rows));
+            const bool scrollBar = GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL;
+            EXPECT_EQ(scrollBar, rows > 1) << rows << " rows";
+            RECT client;
+            GetClientRect(list, &client);
+            const int offset = ListView_GetColumnWidth(list, 1), size = ListView_GetColumnWidth(list, 2);
+            EXPECT_GT(offset, largest);
+            EXPECT_GT(size, largest);
+            EXPECT_EQ(ListView_GetColumnWidth(list, 0) + offset + size + ListView_GetColumnWidth(list, 3), client.right)
+                << rows << " rows, " << extra << " pixels wider than the least";
+        }
+    }
+}
+
+TEST_F(FaceTest, ALoadedProjectsListHasTheKeyboardWithARowToShowIt) {
+    test::TempDir dir;
+    const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
+    const std::string project = dir.write("game.rsc", dir.path("data.dsr") + "\r\n0\r\n\r\n" + a + "\r\n" + b + "\r\n");
+    ShowWindow(main(), SW_SHOW);
+    SetFocus(control(L"eResource"));
+    app.openStartProject(project);
+    HWND list = control(L"lvFiles");
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_EQ(ListView_GetSelectedCount(list), 0u);
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), 0);
+    EXPECT_FALSE(SendMessageW(list, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+}
+
+// Double-clicking a row, as the mouse does it in the list, shows that row's
+// file in Explorer; under the rows it does nothing.
+TEST_F(FaceTest, ADoubleClickedRowShowsItsFileInItsFolder) {
+    test::TempDir dir;
+    const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(list, 1, &row, LVIR_LABEL));
+    const auto click = [&](int x, int y) {
+        for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+            SendMessageW(list, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    };
+    click(row.left + 5, (row.top + row.bottom) / 2);
+    EXPECT_EQ(dialogs.filesShown, (std::vector<std::string>{paths[1]}));
+    click(row.left + 5, row.bottom + 5 * (row.bottom - row.top));
+    EXPECT_EQ(dialogs.filesShown.size(), 1u);
+}
+
 TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
@@ -428,13 +496,16 @@ TEST_F(FaceTest, EscapeDuringARunCancelsIt) {
     const std::string a = dir.write("a.bin", "abc");
     const std::string dest = dir.write("out/r.dsr", "old");
     app.openStartProject(dir.write("p.rsc", dest + "\r\n0\r\n\r\n" + a + "\r\n"));
-    // Waiting in the queue, Escape reaches the progress window as soon as the run lets the windows work.
-    PostMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // The key waits in the queue for the log, which has the keyboard during a
+    // run, and goes through the dialog keys as soon as the run lets the windows work.
+    HWND log = findNamed(fCompiler.handle(), L"lCompiler");
+    PostMessageW(log, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(log, WM_KEYUP, VK_ESCAPE, 0xC0000001);
     app.compile();
     for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
-    std::vector<wchar_t> log(4096);
-    GetWindowTextW(findNamed(fCompiler.handle(), L"lCompiler"), log.data(), static_cast<int>(log.size()));
-    const std::wstring text(log.data());
+    std::vector<wchar_t> shown(4096);
+    GetWindowTextW(log, shown.data(), static_cast<int>(shown.size()));
+    const std::wstring text(shown.data());
     const std::wstring end = L"Compilation cancelled.";
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
     EXPECT_TRUE(IsWindowVisible(fCompiler.handle()));
