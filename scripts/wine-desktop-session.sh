@@ -215,7 +215,7 @@ if [ -f "$face_tests" ]; then
     wine "$face_tests" 2>"$work/wine.log" || fail "the face's tests failed"
     # At 200 %: Wine takes the scale from the account's setting when a program starts.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
-    wine "$face_tests" --gtest_filter='FaceTest.*Column*:FaceTest.OffsetAndSize*' 2>"$work/wine.log" ||
-        fail "the face's column tests failed at 200 %"
+    wine "$face_tests" --gtest_filter='FaceTest.*Column*:FaceTest.OffsetAndSize*:FaceTest.ALongLog*' 2>"$work/wine.log" ||
+        fail "the face's column and log tests failed at 200 %"
     wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 fi

@@ -65,7 +65,21 @@ void CompileWindow::layout() {
     const int barHeight = dialogUnits(window_, 0, 0, 0, 5).bottom;
     const int barTop = okTop - m.top - barHeight;
     place(window_, ID_pbCompiler, m.left, barTop, client.right - 2 * m.left, barHeight);
-    place(window_, ID_lCompiler, m.left, m.left, client.right - 2 * m.left, barTop - m.top - m.left);
+    // The log shows whole lines only, so that the newest one, scrolled to,
+    // is never cut at the bottom at any scale.
+    const int lines = std::max<int>(1, (barTop - m.top - m.left) / logLineHeight());
+    place(window_, ID_lCompiler, m.left, m.left, client.right - 2 * m.left, lines * logLineHeight());
+}
+
+int CompileWindow::logLineHeight() const {
+    HDC dc = GetDC(log_);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(log_, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(log_, dc);
+    return std::max<int>(1, metrics.tmHeight);
 }
 
 // ---------------------------------------------------------------- the log

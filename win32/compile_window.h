@@ -45,6 +45,8 @@ protected:
 private:
     void initialize();
     void layout();
+    // The height of a line of the log, in its font at the window's DPI.
+    int logLineHeight() const;
     void closeRequested();  // OK, the title bar or Alt+F4
     void hide();
     // Puts the held text into the control: every change makes the edit control

@@ -536,6 +536,16 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     std::vector<wchar_t> text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
     GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
     EXPECT_EQ(std::wstring(text.data()), toWide(all));
+    // The newest line is wholly in view, at any scale.
+    const auto top = [&](int line) {
+        const auto at = SendMessageW(control, EM_POSFROMCHAR, SendMessageW(control, EM_LINEINDEX, line, 0), 0);
+        return static_cast<int>(static_cast<short>(HIWORD(at)));
+    };
+    const int last = static_cast<int>(SendMessageW(control, EM_GETLINECOUNT, 0, 0)) - 1;
+    RECT shown;
+    GetClientRect(control, &shown);
+    EXPECT_GE(top(last), 0);
+    EXPECT_LE(top(last) + (top(last) - top(last - 1)), shown.bottom);
     // A new run starts from an empty log.
     log.begin();
     log.set("Ravelbox\r\n");
