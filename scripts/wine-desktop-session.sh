@@ -4,11 +4,14 @@
 # option; then a sample project on its command line, the title, F9 compiles
 # (resource and script checked), OK and the status bar tells the check, About
 # and its OK, a row dragged with the mouse to the top, Project > Add Folder...
-# adds a folder's files, a change then File > Exit asks "Confirm", Escape keeps
-# the program, Ctrl+S saves (the new order and files checked), File > Exit
-# quits; then a missing project on the command line shows the error box, and
-# Ctrl+1 opens the project of the first run from File > Recent Projects; then
-# Escape cancels a long compile, leaving no resource. Last, the face's
+# adds a folder's files, a change marks the title unsaved, Ctrl+Z takes it back
+# and Ctrl+Y makes it again (each checked by saving), then File > Exit asks
+# "Confirm", Escape keeps the program, Ctrl+S saves (the new order and files
+# checked), File > Exit quits; then a missing project on the command line shows
+# the error box, and Ctrl+1 opens the project of the first run from File >
+# Recent Projects; then Escape cancels a long compile, leaving no resource;
+# then a compile that cannot create its resource: Enter on the error box, and
+# Enter again reaches the Compiler window's OK. Last, the face's
 # in-process tests (win32_tests.exe beside the program, when built) run on the
 # same display, and the ones of the list's columns once more at 200 %. With
 # --screenshots DIR it also saves pictures of the three windows (needs
@@ -151,8 +154,22 @@ keys "$folder_dialog" Return
 gone 'Select Folder'
 echo "Project > Add Folder... took a folder"
 
-# A change (Alt+M unticks the mapping box), then File > Exit asks first.
+# A change (Alt+M unticks the mapping box) marks the title; Ctrl+Z takes it
+# back and Ctrl+Y makes it again, as what Ctrl+S saves tells.
 keys "$main" alt+m
+window 'Ravelbox - game\.rsc\*' >/dev/null
+saved_mapping() {
+    for _ in $(seq 300); do [ "$(sed -n 2p "$game/game.rsc")" = "$1"$'\r' ] && return 0; sleep 0.1; done
+    fail "$2"
+}
+keys "$main" ctrl+z ctrl+s
+saved_mapping 1 "Ctrl+Z did not take the unticked mapping box back"
+window 'Ravelbox - game\.rsc' >/dev/null
+keys "$main" ctrl+y
+window 'Ravelbox - game\.rsc\*' >/dev/null
+echo "a change marked the title; Ctrl+Z took it back and Ctrl+Y made it again"
+
+# File > Exit asks first.
 keys "$main" alt+f x
 confirm="$(window Confirm)"
 echo "File > Exit after a change asked: $(xdotool getwindowname "$confirm")"
@@ -162,8 +179,7 @@ kill -0 "$app" 2>/dev/null || fail "Escape in the Confirm box ended the program"
 echo "Escape kept the program"
 
 keys "$main" ctrl+s
-for _ in $(seq 300); do [ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] && break; sleep 0.1; done
-[ "$(sed -n 2p "$game/game.rsc")" = $'\r' ] || fail "Ctrl+S did not save the change"
+saved_mapping "" "Ctrl+S did not save the change"
 [ "$(sed -n '4,7p' "$game/game.rsc" | tr -d '\r' | sed 's/.*\\//' | tr '\n' ' ')" = "click.wav Logo.BMP logo.bmp theme.mid " ] ||
     fail "the saved rows are not in the dragged order with the added folder's file last: $(sed -n '4,$p' "$game/game.rsc" | tr -d '\r' | tr '\n' ' ')"
 echo "Ctrl+S saved the project, its rows in the dragged order and the added folder's file last"
@@ -208,6 +224,25 @@ ok_when_over
 echo "Escape cancelled the compile: no resource, nothing left behind"
 keys "$main" ctrl+q
 ends "Ctrl+Q after the cancelled compile"
+# A project whose resource folder does not exist: F9 fails; Enter answers the
+# error box, after which the Compiler window has the focus again, so that
+# Enter reaches its OK and the main window takes commands again.
+printf '%s\r\n' "$(windows_path "$work/no-such-folder/data.dsr")" 0 "" "$(windows_path "$game/sounds/click.wav")" \
+    >"$work/broken.rsc"
+wine "$program" "$(windows_path "$work/broken.rsc")" >"$work/wine.log" 2>&1 &
+app=$!
+main="$(window 'Ravelbox - broken\.rsc')"
+keys "$main" F9
+box="$(window Ravelbox)"
+keys "$box" Return
+gone Ravelbox
+compiler="$(window Compiler)"
+[ "$(xdotool getactivewindow)" = "$compiler" ] || fail "the Compiler window did not get the focus back after the error box"
+xdotool key Return
+gone Compiler
+keys "$main" ctrl+q
+ends "Ctrl+Q after the failed compile"
+echo "failed compile: Enter on the error box, Enter on OK, the main window back"
 echo "the session passed"
 
 face_tests="$(dirname "$program")/win32_tests.exe"
