@@ -280,7 +280,14 @@ QWidget* MainWindow::createDestinationGroup() {
 // ---------------------------------------------------------------- what the application shows
 
 void MainWindow::beginResetEntries() { model_->beginReset(); }
-void MainWindow::endResetEntries() { model_->endReset(); }
+// A new list (a load, New, Undo) takes the keyboard, its first row marked as
+// the current one even with nothing selected, so that the arrows work at once.
+void MainWindow::endResetEntries() {
+    model_->endReset();
+    if (model_->rowCount() > 0)
+        fileList_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+    fileList_->setFocus();
+}
 void MainWindow::beginInsertEntries(std::size_t first, std::size_t count) { model_->beginInsert(first, count); }
 void MainWindow::endInsertEntries() { model_->endInsert(); }
 void MainWindow::beginRemoveEntry(std::size_t row) { model_->beginRemove(row); }

@@ -391,6 +391,10 @@ private slots:
         QCOMPARE(shownRows(), (QStringList{"gone||", "a.bin|0|2"}));
         QCOMPARE(dialogs->shown, (test::Lines{"Warning"}));
         QVERIFY(widget<QCheckBox>("chMap")->isChecked());
+        // The list has the keyboard, its first row current though none is selected.
+        QCOMPARE(QApplication::focusWidget(), list());
+        QCOMPARE(list()->currentIndex().row(), 0);
+        QCOMPARE(selectedRow(), -1);
     }
 
     void aboutLinksAreReachedWithTabAndOpenedWithEnter() {
