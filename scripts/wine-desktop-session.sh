@@ -237,7 +237,7 @@ box="$(window Ravelbox)"
 keys "$box" Return
 gone Ravelbox
 compiler="$(window Compiler)"
-[ "$(xdotool getactivewindow)" = "$compiler" ] || fail "the Compiler window did not get the focus back after the error box"
+[ "$(xdotool getwindowfocus)" = "$compiler" ] || fail "the Compiler window did not get the focus back after the error box"
 xdotool key Return
 gone Compiler
 keys "$main" ctrl+q

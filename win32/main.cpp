@@ -69,8 +69,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LocalFree(argv);
     if (const auto answered = answerOption(startProject)) return *answered;
 
-    // The file dialogs are COM objects, used from this one window thread.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // The file dialogs are COM objects, used from this one window thread;
+    // OLE takes files dragged over the file list.
+    OleInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
 
@@ -83,6 +84,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MessageBoxW(nullptr, ravelbox::toWide(e.what()).c_str(), ravelbox::toWide(ravelbox::kProgramName).c_str(),
                     MB_OK | MB_ICONERROR);
     }
-    CoUninitialize();
+    OleUninitialize();
     return status;
 }

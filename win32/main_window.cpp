@@ -156,6 +156,16 @@ void MainWindow::initialize() {
     }
     SetWindowSubclass(list_, listProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     loadPictures();
+    // Files dragged over the list show where they will land; dropped
+    // elsewhere on the window, they go at the end. Without OLE (a test's
+    // thread) the list takes drops as the window does.
+    dropTarget_ = std::make_unique<FileDropTarget>(FileDropTarget::Handlers{
+        [this](POINT screen) { filesOverList(screen); }, [this] { showInsertMark(-1); },
+        [this](const std::vector<std::wstring>& names, POINT screen) {
+            ScreenToClient(window_, &screen);
+            addDropped(names, static_cast<std::size_t>(rowBefore(screen)));
+        }});
+    RegisterDragDrop(list_, dropTarget_.get());
     DragAcceptFiles(window_, TRUE);
     fitToScreen();
     layout();
@@ -561,22 +571,41 @@ int MainWindow::rowBefore(POINT point) const {
 
 int MainWindow::dropBefore(LPARAM mousePosition) {
     const int before = rowBefore({GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)});
-    const int count = ListView_GetItemCount(list_);
-    if (count == 0) return 0;
-    LVINSERTMARK mark{};
-    mark.cbSize = sizeof mark;
-    mark.iItem = before < count ? before : count - 1;
-    mark.dwFlags = before < count ? 0 : LVIM_AFTER;
-    ListView_SetInsertMark(list_, &mark);
+    showInsertMark(before);
     return before;
+}
+
+void MainWindow::showInsertMark(int before) {
+    if (before == insertMark_) return;
+    insertMark_ = before;
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+// A line two pixels high across the list, on the top edge of the row the
+// mark is in front of, or on the bottom edge of the last row.
+void MainWindow::drawInsertMark(HDC dc) const {
+    const int count = ListView_GetItemCount(list_);
+    if (insertMark_ < 0 || count == 0) return;
+    RECT row{};
+    if (!ListView_GetItemRect(list_, std::min(insertMark_, count - 1), &row, LVIR_BOUNDS)) return;
+    const int y = insertMark_ < count ? row.top : row.bottom;
+    RECT client;
+    GetClientRect(list_, &client);
+    const int thick = scaled(window_, 2);
+    RECT line{client.left, y - thick / 2, client.right, y - thick / 2 + thick};
+    FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+}
+
+void MainWindow::filesOverList(POINT screen) {
+    ScreenToClient(window_, &screen);
+    showInsertMark(rowBefore(screen));
 }
 
 void MainWindow::endDrag(LPARAM mousePosition, bool drop) {
     if (!dragging_) return;
     dragging_ = false;
     const int before = drop ? dropBefore(mousePosition) : -1;
-    LVINSERTMARK none{sizeof none, 0, -1, 0};
-    ListView_SetInsertMark(list_, &none);
+    showInsertMark(-1);
     if (GetCapture() == window_) ReleaseCapture();
     if (before >= 0) application_->moveSelectedBefore(static_cast<std::size_t>(before));
 }
@@ -634,7 +663,7 @@ void MainWindow::command(int id) {
     }
 }
 
-INT_PTR MainWindow::notify(const NMHDR& header) {
+INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {
     if (header.code == TTN_GETDISPINFOW) {
         auto& tip = reinterpret_cast<NMTTDISPINFOW&>(const_cast<NMHDR&>(header));
         const auto index = static_cast<std::size_t>(header.idFrom) - kFirstCommand;
@@ -664,6 +693,12 @@ INT_PTR MainWindow::notify(const NMHDR& header) {
     case LVN_BEGINDRAG:
         beginDrag();
         return TRUE;
+    case NM_CUSTOMDRAW: {
+        const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
+        if (draw.dwDrawStage == CDDS_PREPAINT) result = CDRF_NOTIFYPOSTPAINT;
+        if (draw.dwDrawStage == CDDS_POSTPAINT) drawInsertMark(draw.hdc);
+        return TRUE;
+    }
     case NM_DBLCLK:  // a double-clicked row shows its file in Explorer
         if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0)
             application_->trigger(app::Command::OpenContainingFolder);
@@ -684,20 +719,19 @@ void MainWindow::dropFiles(HDROP drop) {
     GetWindowRect(list_, &list);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&list), 2);
     const std::size_t before = PtInRect(&list, at) ? static_cast<std::size_t>(rowBefore(at)) : SIZE_MAX;
+    const std::vector<std::wstring> names = droppedNames(drop);
+    DragFinish(drop);
+    addDropped(names, before);
+}
+
+void MainWindow::addDropped(const std::vector<std::wstring>& names, std::size_t before) {
     std::vector<std::string> paths;
     try {
-        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-            std::wstring path(DragQueryFileW(drop, i, nullptr, 0), L'\0');
-            DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
-            paths.push_back(pathToAdd(path));
-        }
+        for (const std::wstring& name : names) paths.push_back(pathToAdd(name));
     } catch (const FileError& e) {
-        DragFinish(drop);
         dialogs_->error(app::errorBoxText(e.what()), e.reason());
         return;
     }
-    DragFinish(drop);
     application_->addDroppedFiles(paths, before);
 }
 
@@ -726,8 +760,9 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_NOTIFY: {
         if (!application_) return FALSE;
-        const INT_PTR handled = notify(*reinterpret_cast<const NMHDR*>(lParam));
-        SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
+        LRESULT result = 0;
+        const INT_PTR handled = notify(*reinterpret_cast<const NMHDR*>(lParam), result);
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, result);
         return handled;
     }
     case WM_MEASUREITEM: {
@@ -775,6 +810,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     case WM_DESTROY:
+        RevokeDragDrop(list_);
         window_ = nullptr;
         PostQuitMessage(0);
         return TRUE;

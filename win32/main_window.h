@@ -7,11 +7,13 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/main_view.h"
+#include "drop_target.h"
 #include "window_parts.h"
 
 namespace ravelbox::app {
@@ -32,6 +34,8 @@ public:
 
     HWND handle() const { return window_; }
     HACCEL accelerators() const { return accelerators_; }
+    // What OLE hands files dragged over the list to.
+    IDropTarget& dropTarget() const { return *dropTarget_; }
     // The WM_COMMAND identifier of a command's menu entry, toolbar button and
     // shortcut, and of File > Recent Projects' entry for the project at index.
     static int commandId(app::Command id);
@@ -84,7 +88,8 @@ private:
     void savePlacement();
     void drawMenuPicture(const DRAWITEMSTRUCT& item);
     void command(int id);
-    INT_PTR notify(const NMHDR& header);
+    // result: what the notification answers (DWLP_MSGRESULT).
+    INT_PTR notify(const NMHDR& header, LRESULT& result);
     void showRowCount();
     void showEntry(NMLVDISPINFOW& info);
     void showRowTip(NMLVGETINFOTIPW& tip);
@@ -96,11 +101,20 @@ private:
     // and the release moves the selected rows there.
     void beginDrag();
     int dropBefore(LPARAM mousePosition);
+    // The insertion mark in front of row before (the row count: after the last); none for -1.
+    void showInsertMark(int before);
+    // Drawn over the painted list: the list's own insertion mark is not
+    // there everywhere (Wine has none).
+    void drawInsertMark(HDC dc) const;
     // The row in front of which something dropped at point (in the main
     // window's client coordinates) goes: the upper half of a row is before it.
     int rowBefore(POINT point) const;
     void endDrag(LPARAM mousePosition, bool drop);
     void dropFiles(HDROP drop);
+    // Files dragged from elsewhere over the list (in screen coordinates).
+    void filesOverList(POINT screen);
+    // Dropped names added in front of row before (SIZE_MAX: at the end).
+    void addDropped(const std::vector<std::wstring>& names, std::size_t before);
     void openStartProject();
 
     HWND window_ = nullptr;
@@ -122,6 +136,8 @@ private:
     bool showingSelection_ = false;
     bool checkPending_ = false;
     bool dragging_ = false;
+    int insertMark_ = -1;  // the row the mark is in front of; -1: none
+    std::unique_ptr<FileDropTarget> dropTarget_;
     UINT columnsDpi_ = 0;  // the DPI the columns' widths are for
 };
 

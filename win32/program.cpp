@@ -1,8 +1,25 @@
 #include "program.h"
 
+#include <cstring>
 #include <cwctype>
 
+#include "app/commands.h"
+
 namespace ravelbox::win32 {
+
+namespace {
+
+// A letter the menu bar's titles underline ("&File": f).
+bool isMenuLetter(wchar_t key) {
+    const auto lower = [](auto c) { return std::towlower(static_cast<wint_t>(c)); };
+    for (const app::MenuTitle& title : app::kMenus) {
+        const char* amp = std::strchr(title.text, '&');
+        if (amp && lower(static_cast<unsigned char>(amp[1])) == lower(key)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 Program::Program(std::wstring startProject)
     : compileWindow_(mainWindow_.handle()),
@@ -36,10 +53,10 @@ bool Program::routeKeys(MSG& message) {
     HWND main = mainWindow_.handle();
     if (main && (message.hwnd == main || IsChild(main, message.hwnd))) {
         if (TranslateAcceleratorW(main, mainWindow_.accelerators(), &message)) return true;
-        // Alt+F, Alt+P and Alt+H open the menus. The dialog keys would give
+        // Alt and a menu's letter open the menu. The dialog keys would give
         // Alt+F to the "&Files" group box, which shows its letter but must
         // not take the File menu's key.
-        if (message.message == WM_SYSCHAR && std::wcschr(L"fph", std::towlower(static_cast<wint_t>(message.wParam)))) {
+        if (message.message == WM_SYSCHAR && isMenuLetter(static_cast<wchar_t>(message.wParam))) {
             DispatchMessageW(&message);
             return true;
         }

@@ -340,6 +340,90 @@ TEST_F(FaceTest, DroppedFilesGoWhereTheyAreDropped) {
     EXPECT_EQ(order, "acxb");
 }
 
+// What Explorer hands over in a drag: the files as an HDROP, nothing else.
+class DraggedFiles : public IDataObject {
+public:
+    explicit DraggedFiles(const std::wstring& names) : names_(names) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        *object = id == IID_IUnknown || id == IID_IDataObject ? this : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+        const SIZE_T bytes = sizeof(DROPFILES) + (names_.size() + 1) * sizeof(wchar_t);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = GlobalAlloc(GHND, bytes);
+        medium->pUnkForRelease = nullptr;
+        auto* files = static_cast<DROPFILES*>(GlobalLock(medium->hGlobal));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        std::copy(names_.begin(), names_.end(), reinterpret_cast<wchar_t*>(files + 1));
+        GlobalUnlock(medium->hGlobal);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+    std::wstring names_;  // each ended by a NUL
+};
+
+// Files dragged from Explorer over the list: the insertion mark follows the
+// mouse, and the drop puts them where it showed.
+TEST_F(FaceTest, FilesDraggedOverTheListShowWhereTheyWillLand) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a"), dir.write("b.bin", "b"), dir.write("c.bin", "c")});
+    DraggedFiles data(toWide(dir.write("d.bin", "d")) + L'\0');
+    ShowWindow(main(), SW_SHOW);
+    HWND list = control(L"lvFiles");
+    const auto over = [&](int row, int quarter) {
+        RECT r{};
+        ListView_GetItemRect(list, row, &r, LVIR_BOUNDS);
+        POINT at{r.left + 5, r.top + (r.bottom - r.top) * quarter / 4};
+        ClientToScreen(list, &at);
+        return POINTL{at.x, at.y};
+    };
+    // Whether the mark's colour is drawn on the row's top edge (the last
+    // row's bottom edge for row count), as the list is on screen.
+    const auto markAt = [&](int row) {
+        UpdateWindow(list);
+        RECT r{};
+        ListView_GetItemRect(list, std::min(row, 2), &r, LVIR_BOUNDS);
+        HDC dc = GetDC(list);
+        const COLORREF seen = GetPixel(dc, r.left + 40, row < 3 ? r.top : r.bottom - 1);
+        ReleaseDC(list, dc);
+        return seen == GetSysColor(COLOR_HIGHLIGHT);
+    };
+    IDropTarget& target = fResource.dropTarget();
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target.DragEnter(&data, MK_LBUTTON, over(0, 3), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_TRUE(markAt(1)) << "the lower half of the first row: in front of the second";
+    EXPECT_FALSE(markAt(2));
+    target.DragOver(MK_LBUTTON, over(2, 3), &effect);
+    EXPECT_TRUE(markAt(3)) << "the lower half of the last row: after it";
+    EXPECT_FALSE(markAt(1));
+    target.DragLeave();
+    EXPECT_FALSE(markAt(3));
+    target.DragEnter(&data, MK_LBUTTON, over(1, 1), &effect);
+    EXPECT_TRUE(markAt(1));
+    target.Drop(&data, MK_LBUTTON, over(1, 1), &effect);
+    EXPECT_FALSE(markAt(1)) << "gone with the drop";
+    std::string order;
+    for (int i = 0; i < ListView_GetItemCount(list); ++i) order += namePart(toAnsi(itemText(list, i, 0))).front();
+    EXPECT_EQ(order, "adbc");
+}
+
 // The names a script reads its files by, the unsaved mark, Undo and the rows' menu.
 TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
     test::TempDir dir;
