@@ -236,8 +236,8 @@ keys "$main" F9
 box="$(window Ravelbox)"
 keys "$box" Return
 gone Ravelbox
-compiler="$(window Compiler)"
-[ "$(xdotool getwindowfocus)" = "$compiler" ] || fail "the Compiler window did not get the focus back after the error box"
+window Compiler >/dev/null
+# Enter, sent to whatever has the keyboard, closes it only if its OK has it.
 xdotool key Return
 gone Compiler
 keys "$main" ctrl+q
