@@ -76,6 +76,16 @@ ok_when_over() {
     done
     gone Compiler
 }
+# Writes the project file $1 from the lines after it, starts the program with
+# it and waits for its main window ($main).
+start_project() {
+    local file="$1"
+    shift
+    printf '%s\r\n' "$@" >"$file"
+    wine "$program" "$(windows_path "$file")" >"$work/wine.log" 2>&1 &
+    app=$!
+    main="$(window "Ravelbox - $(basename "$file" .rsc)\\.rsc")"
+}
 # Waits up to 30 s for the program to end; fails unless it ends with status 0.
 ends() {
     for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -211,11 +221,8 @@ ends "Ctrl+Q"
 big="$work/big"
 mkdir -p "$big"
 truncate -s 600M "$big/one.bin" "$big/two.bin"
-printf '%s\r\n' "$(windows_path "$big/big.dsr")" 0 "" "$(windows_path "$big/one.bin")" "$(windows_path "$big/two.bin")" \
-    >"$big/big.rsc"
-wine "$program" "$(windows_path "$big/big.rsc")" >"$work/wine.log" 2>&1 &
-app=$!
-main="$(window 'Ravelbox - big\.rsc')"
+start_project "$big/big.rsc" "$(windows_path "$big/big.dsr")" 0 "" "$(windows_path "$big/one.bin")" \
+    "$(windows_path "$big/two.bin")"
 keys "$main" F9
 compiler="$(window Compiler)"
 keys "$compiler" Escape
@@ -224,14 +231,12 @@ ok_when_over
 echo "Escape cancelled the compile: no resource, nothing left behind"
 keys "$main" ctrl+q
 ends "Ctrl+Q after the cancelled compile"
+
 # A project whose resource folder does not exist: F9 fails; Enter answers the
 # error box, after which the Compiler window has the focus again, so that
 # Enter reaches its OK and the main window takes commands again.
-printf '%s\r\n' "$(windows_path "$work/no-such-folder/data.dsr")" 0 "" "$(windows_path "$game/sounds/click.wav")" \
-    >"$work/broken.rsc"
-wine "$program" "$(windows_path "$work/broken.rsc")" >"$work/wine.log" 2>&1 &
-app=$!
-main="$(window 'Ravelbox - broken\.rsc')"
+start_project "$work/broken.rsc" "$(windows_path "$work/no-such-folder/data.dsr")" 0 "" \
+    "$(windows_path "$game/sounds/click.wav")"
 keys "$main" F9
 box="$(window Ravelbox)"
 keys "$box" Return
