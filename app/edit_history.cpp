@@ -18,9 +18,13 @@ void restore(Project& project, const ProjectState& state) {
 
 void EditHistory::record(EditStep before) {
     undo_.push_back({std::move(before), current_});
-    if (undo_.size() > kLimit) undo_.erase(undo_.begin());
     redo_.clear();
     current_ = next_++;
+    std::size_t forget = undo_.size() > kLimit ? undo_.size() - kLimit : 0;
+    std::size_t paths = 0;
+    for (std::size_t i = forget; i < undo_.size(); ++i) paths += undo_[i].step.state.paths.size();
+    while (forget + 1 < undo_.size() && paths > pathBudget_) paths -= undo_[forget++].step.state.paths.size();
+    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(forget));
 }
 
 EditStep EditHistory::step(std::vector<Entry>& from, std::vector<Entry>& to, EditStep now) {

@@ -33,8 +33,13 @@ struct EditStep {
 
 class EditHistory {
 public:
-    // How many changes can be undone; the oldest are forgotten beyond it.
+    // How many changes can be undone, and how many listed paths the kept
+    // states may hold together (a list of a million files is a few states,
+    // not a hundred); the oldest changes are forgotten beyond either, the
+    // newest is always kept.
     static constexpr std::size_t kLimit = 100;
+    static constexpr std::size_t kPathBudget = 4'000'000;
+    explicit EditHistory(std::size_t pathBudget = kPathBudget) : pathBudget_(pathBudget) {}
 
     // A change was made; before is what it changed. Forgets what could be redone.
     void record(EditStep before);
@@ -57,6 +62,7 @@ private:
     };
     EditStep step(std::vector<Entry>& from, std::vector<Entry>& to, EditStep now);
 
+    std::size_t pathBudget_;
     std::vector<Entry> undo_, redo_;
     // Every state is numbered once; a number names the same content wherever it is.
     std::uint64_t current_ = 0, saved_ = 0, next_ = 1;

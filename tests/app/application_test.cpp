@@ -1210,6 +1210,28 @@ TEST_F(UndoTest, LoadAndNewStartWithNothingToUndoAndUnchangedStepsAreNotKept) {
     EXPECT_FALSE(face.view.unsaved);
 }
 
+// The kept states are bounded by their number and by the paths they hold
+// together, so a long list keeps fewer steps; the newest is always kept.
+TEST(EditHistory, ForgetsTheOldestStepsBeyondItsLimits) {
+    const auto steps = [](EditHistory& history, std::size_t count, std::size_t paths) {
+        for (std::size_t i = 0; i < count; ++i)
+            history.record({{"", false, "", std::vector<std::string>(paths, "p" + std::to_string(i))}, {}});
+        std::size_t kept = 0;
+        std::string oldest;
+        for (EditStep now{}; history.canUndo(); ++kept) {
+            now = history.undo(now);
+            oldest = now.state.paths.empty() ? "" : now.state.paths.front();
+        }
+        return std::pair{kept, oldest};
+    };
+    EditHistory many;
+    EXPECT_EQ(steps(many, 150, 1), (std::pair<std::size_t, std::string>{EditHistory::kLimit, "p50"}));
+    EditHistory large(10);
+    EXPECT_EQ(steps(large, 5, 4), (std::pair<std::size_t, std::string>{2, "p3"}));
+    EditHistory huge(10);
+    EXPECT_EQ(steps(huge, 3, 50), (std::pair<std::size_t, std::string>{1, "p2"}));
+}
+
 TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
     app.setMapping(true);
     dialogs.fileAnswers.push_back({path("r.dsr")});
