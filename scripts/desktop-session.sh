@@ -22,6 +22,14 @@ for tool in Xvfb xdotool xwd; do
 done
 
 source "$(dirname "$0")/xvfb-session.sh"
+# Waits up to 60 s for a visible window whose title matches $1 and prints its
+# id; else says "FAIL: $2", which ends the script (set -e).
+window() {
+    local id
+    id="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1)" || true
+    [ -n "$id" ] || { echo "FAIL: $2" >&2; return 1; }
+    echo "$id"
+}
 # The program's settings (recent projects, window place) go here, not to the user's.
 export XDG_CONFIG_HOME="$work/config"
 # A window manager gives the focus as a desktop does.
@@ -46,15 +54,13 @@ cd "$work/game"
 "$program" "$work/game/game.rsc" &
 app=$!
 
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
-[ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - game.rsc'"; exit 1; }
+main="$(window '^Ravelbox - game\.rsc$' "no window titled 'Ravelbox - game.rsc'")"
 echo "window titled: $(xdotool getwindowname "$main")"
 sleep 1
 
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
-compiler="$(timeout 20 xdotool search --sync --onlyvisible --name '^Compiler$' | head -1)"
-[ -n "$compiler" ] || { echo "FAIL: F9 showed no progress window"; exit 1; }
+compiler="$(window '^Compiler$' "F9 showed no progress window")"
 for _ in $(seq 50); do grep -q 'rscfile|2156' "$work/game/game.dsc" 2>/dev/null && break; sleep 0.1; done
 grep -q '  %%logo_bmp1 = %%rscfile|3290' "$work/game/game.dsc" || { echo "FAIL: the script was not updated"; exit 1; }
 [ "$(stat -c %s "$work/game/data.dsr")" = 4368 ] || { echo "FAIL: the resource file has the wrong size"; exit 1; }
@@ -77,8 +83,7 @@ up_to_date=$(status_bar "$main")
 xdotool key --window "$main" alt+h
 sleep 0.5
 xdotool key a
-about="$(timeout 20 xdotool search --sync --onlyvisible --name '^About' | head -1)"
-[ -n "$about" ] || { echo "FAIL: Help, About showed no window"; exit 1; }
+about="$(window '^About' "Help, About showed no window")"
 head -c 1078 /dev/urandom >"$work/game/pics/Logo.BMP"
 xdotool key Escape
 sleep 0.5
@@ -93,8 +98,7 @@ sleep 1
 # unsaved until Ctrl+Z takes the file back.
 truncate -s 629145600 "$work/game/intro.avi"
 xdotool key --window "$main" Insert
-adding="$(timeout 20 xdotool search --sync --onlyvisible --name '^Add Files$' | head -1)"
-[ -n "$adding" ] || { echo "FAIL: Insert showed no Add Files dialog"; exit 1; }
+adding="$(window '^Add Files$' "Insert showed no Add Files dialog")"
 sleep 0.5
 xdotool type --delay 20 "$work/game/intro.avi"
 # The first Return may only take the name the completer offers.
@@ -103,15 +107,13 @@ for _ in 1 2 3; do
     xdotool key Return
     sleep 0.5
 done
-marked="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc\*$' | head -1)"
-[ -n "$marked" ] || { echo "FAIL: no unsaved mark after adding a file"; exit 1; }
+marked="$(window '^Ravelbox - game\.rsc\*$' "no unsaved mark after adding a file")"
 echo "added a 600 MiB file: the title shows the unsaved mark"
 sleep 1
 [ -n "$shots" ] && window_picture "$main" "$shots/main-window.png"
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" ctrl+z
-unmarked="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
-[ -n "$unmarked" ] || { echo "FAIL: Ctrl+Z did not take the file back to the saved project"; exit 1; }
+unmarked="$(window '^Ravelbox - game\.rsc$' "Ctrl+Z did not take the file back to the saved project")"
 echo "Ctrl+Z: back to the saved project, the mark gone"
 
 # File, Exit.
@@ -135,13 +137,11 @@ grep -q "game.rsc" "$XDG_CONFIG_HOME/Ravelbox/Ravelbox.conf" || { echo "FAIL: no
 printf '%s\r\n' "$work/no-such-folder/data.dsr" 0 "" "$work/game/sounds/click.wav" >"$work/broken.rsc"
 "$program" "$work/broken.rsc" &
 app=$!
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - broken\.rsc$' | head -1)"
-[ -n "$main" ] || { echo "FAIL: no window titled 'Ravelbox - broken.rsc'"; exit 1; }
+main="$(window '^Ravelbox - broken\.rsc$' "no window titled 'Ravelbox - broken.rsc'")"
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
-box="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox$' | head -1)"
-[ -n "$box" ] || { echo "FAIL: the failed compile showed no error box"; exit 1; }
+box="$(window '^Ravelbox$' "the failed compile showed no error box")"
 sleep 0.5
 xdotool key Return
 sleep 0.5
@@ -155,8 +155,7 @@ echo "failed compile: Enter on the error box, Enter on OK, the main window back"
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" ctrl+2
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Ravelbox - game\.rsc$' | head -1)"
-[ -n "$main" ] || { echo "FAIL: Ctrl+2 did not open the recent project"; exit 1; }
+main="$(window '^Ravelbox - game\.rsc$' "Ctrl+2 did not open the recent project")"
 echo "reopened through File, Recent Projects (Ctrl+2, below the project opened last)"
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
