@@ -74,6 +74,12 @@ void CompileWindow::showRunStarted() {
 }
 
 void CompileWindow::showRunFinished() {
+    // The outcome wholly in view, at any scale: the view's own cursor at the
+    // end, scrolled to, rather than the scroll bar's maximum, which may be
+    // counted before the last lines are laid out. Once a run, as it lays the
+    // text out: at every repaint it would slow a long run.
+    logView_->moveCursor(QTextCursor::End);
+    logView_->ensureCursorVisible();
     cancelButton_->setEnabled(false);
     okButton_->setEnabled(true);
     okButton_->setFocus();
@@ -87,11 +93,7 @@ void CompileWindow::showText(const std::string& text) {
     QTextCursor end(logView_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
-    // The newest line wholly in view, at any scale: the view's own cursor at
-    // the end, scrolled to, rather than the scroll bar's maximum, which is
-    // counted before the new lines are laid out.
-    logView_->moveCursor(QTextCursor::End);
-    logView_->ensureCursorVisible();
+    logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
 }
 
 void CompileWindow::showProgress(int steps) { progressBar_->setValue(steps); }
