@@ -144,7 +144,8 @@ bool DesktopDialogs::showInFolder(const std::string& file) {
         QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
                                                            QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(fromBytes(file)).toString()} << QString();
-        if (bus.call(call).type() == QDBusMessage::ReplyMessage) return true;
+        // A file manager that does not answer in a few seconds is not waited for.
+        if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return true;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fromBytes(folderPart(file))));
 }
