@@ -27,7 +27,13 @@ source "$(dirname "$0")/xvfb-session.sh"
 window() {
     local id
     id="$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1)" || true
-    [ -n "$id" ] || { echo "FAIL: $2" >&2; return 1; }
+    if [ -z "$id" ]; then
+        echo "FAIL: $2; the windows shown:" >&2
+        for shown in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            echo "  '$(xdotool getwindowname "$shown")'" >&2
+        done
+        return 1
+    fi
     echo "$id"
 }
 # The program's settings (recent projects, window place) go here, not to the user's.
@@ -36,6 +42,9 @@ export XDG_CONFIG_HOME="$work/config"
 if command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     wm=$!
+    # Ready once it tells the desktops: a window mapped while it starts may
+    # never be shown.
+    for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.1; done
 elif command -v twm >/dev/null; then
     twm >/dev/null 2>&1 &
     wm=$!
