@@ -180,7 +180,7 @@ void Application::edit(Change&& change) {
 }
 
 void Application::recordIfChanged(EditStep before) {
-    if (stateOf(project_) != before.state) history_.record(std::move(before));
+    if (!holds(project_, before.state)) history_.record(std::move(before));
 }
 
 void Application::undo() {

@@ -1,5 +1,6 @@
 #include "app/edit_history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ravelbox::app {
@@ -9,6 +10,14 @@ ProjectState stateOf(const Project& project) {
     state.paths.reserve(project.entries().size());
     for (const FileEntry& entry : project.entries()) state.paths.push_back(entry.path);
     return state;
+}
+
+bool holds(const Project& project, const ProjectState& state) {
+    const auto& entries = project.entries();
+    return project.destination() == state.destination && project.mapping() == state.mapping &&
+           project.script() == state.script &&
+           std::equal(entries.begin(), entries.end(), state.paths.begin(), state.paths.end(),
+                      [](const FileEntry& entry, const std::string& path) { return entry.path == path; });
 }
 
 void restore(Project& project, const ProjectState& state) {

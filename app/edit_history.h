@@ -22,6 +22,8 @@ struct ProjectState {
     bool operator==(const ProjectState&) const = default;
 };
 ProjectState stateOf(const Project& project);
+// Whether project holds state, compared in place rather than through a copy.
+bool holds(const Project& project, const ProjectState& state);
 // Puts state into project, measuring the files again; the file name and
 // the modified flag are left as they are.
 void restore(Project& project, const ProjectState& state);
