@@ -286,6 +286,14 @@ void Application::openStartProject(const std::string& path) {
 }
 
 void Application::load(const std::string& path) {
+    ProjectFileText text;
+    try {
+        text = readProjectFile(path);
+    } catch (const NotAProject& refused) {
+        // The window stays as it was, and the file is not offered again.
+        dialogs_.warning({refused.what()});
+        return;
+    }
     CollectedWarnings warnings;
     {
         view_.beginResetEntries();
@@ -301,7 +309,7 @@ void Application::load(const std::string& path) {
         saveAsksForPath_ = loadedUpToNul_ = false;
         // What was there before cannot come back once another project is in.
         history_.clear();
-        const LoadFindings findings = loadProject(project_, path, warnings);
+        const LoadFindings findings = loadProject(project_, path, std::move(text), warnings);
         saveAsksForPath_ = findings.corrupted;
         loadedUpToNul_ = findings.heldNul;
     }
@@ -317,7 +325,7 @@ void Application::offerRelocation() {
     const auto relocation = findRelocation(project_);
     if (!relocation) return;
     if (withoutLineBreaks({relocation->to}).empty()) return;
-    if (dialogs_.confirm(kRelocationQuestion) != Answer::Yes) return;
+    if (dialogs_.confirm(relocation->copied ? kCopyQuestion : kRelocationQuestion) != Answer::Yes) return;
     edit([&] {
         view_.beginResetEntries();
         Finally shown([this] {
@@ -488,7 +496,6 @@ std::optional<std::vector<std::string>> Application::filesOfFolder(const std::st
     paths.reserve(found.size());
     for (const auto& file : found)
         if (withHidden || !file.hidden) paths.push_back(file.path);
-    leaveOutOwnFiles(paths);
     if (paths.empty()) dialogs_.warning({"The folder \"" + folder + "\" holds no files to add."});
     return paths;
 }
@@ -511,11 +518,12 @@ void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
     if (leftOut.empty()) return;
     std::string names;
     for (const auto& path : leftOut) names += (names.empty() ? "\"" : ", \"") + path + "\"";
-    dialogs_.warning({"Add Folder left out the project's own files: " + names + "."});
+    dialogs_.warning({kOwnFilesLeftOut + names + "."});
 }
 
 void Application::add(const std::vector<std::string>& chosen, std::size_t before) {
-    const std::vector<std::string> paths = withoutLineBreaks(chosen);
+    std::vector<std::string> paths = withoutLineBreaks(chosen);
+    leaveOutOwnFiles(paths);
     if (paths.empty()) return;
     edit([&] {
         const std::size_t end = project_.entries().size();
@@ -592,31 +600,33 @@ void Application::removeFile() {
     if (!canRemove()) return;
     run([this] {
         const std::vector<std::size_t> rows = selected_;
-        // One row goes as one removed row; several as a new list, which an item
-        // view takes at once.
-        if (rows.size() == 1) {
-            view_.beginRemoveEntry(rows.front());
-        } else {
-            view_.beginResetEntries();
-        }
-        edit([&] {
-        Finally shown([this, rows] {
-            if (rows.size() == 1) {
-                view_.endRemoveEntry();
-            } else {
-                view_.endResetEntries();
-            }
-            const std::size_t count = project_.entries().size();
-            if (count > 0) view_.entriesChanged(0, count - 1);
-            // The row that took the first removed one's place, or the new last
-            // row. Told even when unchanged: the view's selection went with the rows.
-            selected_.clear();
-            if (count > 0) selected_.push_back(std::min(rows.front(), count - 1));
-            view_.selectionChanged(selected_);
-        });
-        project_.removeFiles(rows);
-        });
+        edit([&] { removeRows(rows); });
     });
+}
+
+void Application::removeRows(const std::vector<std::size_t>& rows) {
+    // One row goes as one removed row; several as a new list, which an item
+    // view takes at once.
+    if (rows.size() == 1) {
+        view_.beginRemoveEntry(rows.front());
+    } else {
+        view_.beginResetEntries();
+    }
+    Finally shown([this, &rows] {
+        if (rows.size() == 1) {
+            view_.endRemoveEntry();
+        } else {
+            view_.endResetEntries();
+        }
+        const std::size_t count = project_.entries().size();
+        if (count > 0) view_.entriesChanged(0, count - 1);
+        // The row that took the first removed one's place, or the new last
+        // row. Told even when unchanged: the view's selection went with the rows.
+        selected_.clear();
+        if (count > 0) selected_.push_back(std::min(rows.front(), count - 1));
+        view_.selectionChanged(selected_);
+    });
+    project_.removeFiles(rows);
 }
 
 void Application::moveUp() {
@@ -715,9 +725,32 @@ void Application::browseScript() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kScriptDialog));
         if (chosen.empty()) return;
-        edit([&] { project_.setScript(chosen.front()); });  // turns mapping on
+        const std::string& script = chosen.front();
+        const std::vector<std::size_t> listed = rowsOf(script);
+        bool takeOut = false;
+        if (!listed.empty()) {
+            const Answer answer = dialogs_.confirm(scriptListedQuestion(script));
+            if (answer == Answer::Cancel) return;
+            takeOut = answer == Answer::Yes;
+        }
+        edit([&] {
+            project_.setScript(script);  // turns mapping on
+            if (takeOut) removeRows(listed);
+        });
         view_.fieldsChanged();
     });
+}
+
+std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
+    std::vector<std::size_t> rows;
+    const auto status = fileStatus(path);
+    if (!status || status->directory) return rows;
+    // Only a row of the file's size can be it; the look-up tells.
+    const std::string size = std::to_string(status->size);
+    const auto& entries = project_.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].sizeText == size && sameFile(entries[i].path, path)) rows.push_back(i);
+    return rows;
 }
 
 void Application::setMapping(bool on) {

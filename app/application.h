@@ -38,6 +38,21 @@ extern const FileDialog kExtractDialog;      // odExtract: the folder the packed
 inline constexpr const char* kRelocationQuestion =
     "None of the project's files is where it says, but each one is in the same place under the "
     "project file's folder. Take the files from there?";
+// Asked after loading a project that seems to be in a copy of its folder.
+inline constexpr const char* kCopyQuestion =
+    "Each of the project's files is also in the same place under the project file's folder, as in a copy "
+    "of the project's folder; a compile would write the resource and script of the original. "
+    "Take the files, the resource and the script from there?";
+
+// Followed by the files' names: what an add left out because the project
+// writes it or reads its list from it.
+inline constexpr const char* kOwnFilesLeftOut = "These are the project's own files and were not added: ";
+
+// Asked when the script chosen is in the file list: packed before its block is
+// refilled, the resource would always hold the script of the compile before.
+inline std::string scriptListedQuestion(const std::string& script) {
+    return "The script \"" + script + "\" is also in the file list, where a compile refuses it. Take it out of the list?";
+}
 
 // How many projects File > Recent projects keeps.
 inline constexpr std::size_t kRecentProjects = 8;
@@ -222,6 +237,10 @@ private:
     // Takes the destination, the script and the project file out of paths
     // found in a folder, saying so in one warning.
     void leaveOutOwnFiles(std::vector<std::string>& paths);
+    // The rows that list the file at path, however spelled.
+    std::vector<std::size_t> rowsOf(const std::string& path) const;
+    // Takes rows (ascending) out of the list and shows it; part of an edit.
+    void removeRows(const std::vector<std::size_t>& rows);
     void storeRecent();
     void showMovedRows(std::vector<std::size_t> rows);
     void startCheck();

@@ -49,6 +49,8 @@ public:
     void flush() override { writeOut(Due::AfterInterval); }
     void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }
     bool cancelRequested() override { return cli::interruptRequested(); }
+    // A refusal is a failure a build script must see where failures go.
+    void refused(const std::string& reason) override { std::cerr << "ravelbox-cli: " + reason + '\n'; }
     void finish() override {
         pending_ += '\n';
         writeOut(Due::Now);
@@ -99,11 +101,12 @@ int checkStdout(int status) {
     return 1;
 }
 
+// False, having said why, when the project cannot be used: unreadable, no
+// project at all, or corrupted (its warning says so).
 bool load(Project& project, const std::string& path, LoadOffsets offsets) {
     StderrWarnings warnings;
     try {
-        loadProject(project, path, warnings, offsets);
-        return true;
+        return !loadProject(project, path, warnings, offsets).corrupted;
     } catch (const std::exception& e) {
         report(e);
         return false;

@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ravelbox::Project loaded;
     try {
         ravelbox::loadProject(loaded, first, warnings);
+    } catch (const ravelbox::NotAProject&) {
+        return 0;  // refused before anything was loaded
     } catch (const ravelbox::FileError&) {
         // A listed path naming something unopenable (a FIFO, a device): the
         // fields are loaded all the same.

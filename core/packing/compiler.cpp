@@ -110,7 +110,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
 
 const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
     total = 0;
-    const auto& [destinationPath, script, projectFile, paths, measured] = targets;
+    const auto& [destinationPath, mapping, script, projectFile, paths, measured] = targets;
     if (destinationPath.empty() || paths.empty()) return kNoDestination;
     // A project written over by its own compile would be lost with its list.
     if (!projectFile.empty()) {
@@ -118,6 +118,9 @@ const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
         if (!script.empty() && sameFile(projectFile, script)) return kProjectIsScript;
     }
     const auto destination = fileStatus(destinationPath);
+    // Only a script the run refills is harmed by being packed; it exists
+    // unless the run is to create it.
+    const auto refilled = mapping && !script.empty() ? fileStatus(script) : std::nullopt;
     bool missingSeen = false;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const auto& status = measured[i];
@@ -132,6 +135,7 @@ const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
         // Only a file of the destination's length can be it; sameFile tells.
         if (destination && status->size == destination->size && sameFile(paths[i], destinationPath))
             return kDestinationListed;
+        if (refilled && status->size == refilled->size && sameFile(paths[i], script)) return kScriptListed;
         total += status->size;
     }
     if (!script.empty() && sameFile(script, destinationPath)) return kScriptIsDestination;
@@ -150,10 +154,11 @@ CompileResult compile(Project& project, CompileLog& log) {
         paths.reserve(project.entries().size());
         for (const auto& entry : project.entries()) paths.push_back(entry.path);
         std::uint64_t total = 0;
-        const CompileTargets targets{project.destination(), project.script(), project.projectFileName(), paths,
-                                     measured};
+        const CompileTargets targets{project.destination(), project.mapping(), project.script(),
+                                     project.projectFileName(), paths, measured};
         if (const char* reason = refusal(targets, total)) {
             log.append(std::string(kFatalError) + reason);
+            log.refused(reason);
             log.finish();
             return CompileResult::Refused;
         }

@@ -28,6 +28,8 @@ public:
     // Asked before each file and after each block copied; the run then stops
     // there, as a failure would, without a message to show.
     virtual bool cancelRequested() { return false; }
+    // The run was refused before anything was created; the log says so too.
+    virtual void refused(const std::string& reason) { (void)reason; }
 };
 
 inline const std::string kBanner = std::string(kNameAndVersion) + "\r\n";
@@ -37,6 +39,8 @@ inline constexpr const char* kFatalError = "\r\n\r\nFatal error: ";
 inline constexpr const char* kNoDestination = "you should specify a destination file!";
 inline constexpr const char* kDestinationListed = "the destination file is also in the file list!";
 inline constexpr const char* kScriptIsDestination = "the script file and the destination file are the same!";
+// Packed before its block is refilled, the resource would always hold the old script.
+inline constexpr const char* kScriptListed = "the script file is also in the file list!";
 inline constexpr const char* kProjectIsDestination = "the project file cannot be the destination file!";
 inline constexpr const char* kProjectIsScript = "the project file cannot be the script file!";
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
@@ -52,6 +56,7 @@ inline constexpr std::uint64_t kMaxResourceSize = 2147483647;
 // look at each found (nothing for a missing file or a folder).
 struct CompileTargets {
     const std::string& destination;
+    bool mapping;
     const std::string& script;
     const std::string& projectFile;
     const std::vector<std::string>& paths;

@@ -154,8 +154,8 @@ bool Verification::advance(std::uint64_t budget) {
 // A project a compile would refuse is never up to date, so a check refuses it too.
 void Verification::refuseWhatACompileRefuses() {
     std::uint64_t total = 0;
-    const CompileTargets targets{request_.destination, request_.script, request_.projectFile, request_.paths,
-                                 run_->found};
+    const CompileTargets targets{request_.destination, request_.mapping, request_.script, request_.projectFile,
+                                 request_.paths, run_->found};
     if (const char* reason = refusal(targets, total)) throw std::runtime_error(reason);
 }
 

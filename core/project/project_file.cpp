@@ -1,6 +1,9 @@
 #include "project_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -48,6 +51,41 @@ std::optional<std::vector<std::string>> readProjectLines(const std::string& path
     return lines;
 }
 
+// The commands and keywords a line of VDS code starts with.
+constexpr std::string_view kScriptWords[] = {
+    "beep",   "binfile",  "clipboard", "dde",    "dialog",   "directory", "else",   "elsif", "end",
+    "exit",   "exitwin",  "external",  "file",   "freelib",  "gosub",     "goto",   "hotkey", "if",    "info",
+    "inifile", "internet", "link",    "list",      "loadlib", "option",  "parse",     "play",   "random", "registry",
+    "rem",    "repeat",   "run",       "runh",   "runm",     "runz",      "runzoom", "shell", "stop",
+    "timer",  "title",    "until",     "wait",   "warn",     "wend",      "while",  "window",
+};
+
+// Whether a line where a path belongs reads as VDS code: indented, a variable
+// (%), a label (:) or a directive (#), or a command word standing alone or
+// before its arguments. Paths a file dialog gives are whole from the root, so
+// only a relative line can be code; one naming a file beside the project is a
+// path all the same.
+bool isScriptCode(std::string_view line, const std::string& projectFolder) {
+    if (line.empty() || !isRelativePath(line)) return false;
+    bool code = std::string_view(" \t%:#").find(line.front()) != std::string_view::npos;
+    if (!code) {
+        const std::size_t end = std::min(line.find_first_of(" \t,"), line.size());
+        std::string word(line.substr(0, end));
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        code = std::find(std::begin(kScriptWords), std::end(kScriptWords), word) != std::end(kScriptWords);
+    }
+    return code && !fileExists(projectFolder + std::string(line));
+}
+
+// Whether lines read from a project file are a project's: a mapping line as a
+// project writes it, and no line of code where a path belongs.
+bool holdsAProject(const std::vector<std::string>& lines, const std::string& projectFolder) {
+    if (lines[1] != "" && lines[1] != "1") return false;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (i != 1 && isScriptCode(lines[i], projectFolder)) return false;
+    return true;
+}
+
 // A path written by hand or by another tool may be relative: it means the
 // same file wherever the program was started, the one beside the project.
 void anchor(std::string& path, const std::string& projectFolder) {
@@ -56,29 +94,53 @@ void anchor(std::string& path, const std::string& projectFolder) {
 
 }  // namespace
 
-LoadFindings loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
+ProjectFileText readProjectFile(const std::string& path) {
+    ProjectFileText text;
+    std::optional<std::vector<std::string>> lines;
+    try {
+        lines = readProjectLines(path, text.findings.heldNul);
+    } catch (const FileError&) {
+        text.unreadable = std::current_exception();
+        return text;
+    }
+    // Bytes, not text: a NUL before the fields end is no project's.
+    if (lines && lines->size() < 3 && text.findings.heldNul) throw NotAProject(path);
+    if (!lines || lines->size() < 3) {
+        text.findings.corrupted = true;
+        return text;
+    }
+    if (!holdsAProject(*lines, folderPart(path))) throw NotAProject(path);
+    text.lines = std::move(*lines);
+    return text;
+}
+
+LoadFindings loadProject(Project& project, const std::string& path, ProjectFileText text, WarningSink& warnings,
+                         LoadOffsets offsets) {
     project.reset();
     project.setProjectFileName(path);
-    LoadFindings findings;
-    auto lines = readProjectLines(path, findings.heldNul);
-    if (findings.heldNul) warnings.warning(kNulWarning);
-    if (!lines || lines->size() < 3) {
-        findings.corrupted = true;
+    if (text.unreadable) std::rethrow_exception(text.unreadable);
+    if (text.findings.heldNul) warnings.warning(kNulWarning);
+    if (text.findings.corrupted) {
         warnings.warning(kCorruptedWarning);
     } else {
-        std::vector<std::string> paths(std::make_move_iterator(lines->begin() + 3),
-                                       std::make_move_iterator(lines->end()));
+        auto& lines = text.lines;
+        std::vector<std::string> paths(std::make_move_iterator(lines.begin() + 3),
+                                       std::make_move_iterator(lines.end()));
         const std::string projectFolder = folderPart(path);
-        for (std::string* named : {&(*lines)[0], &(*lines)[2]}) anchor(*named, projectFolder);
+        for (std::string* named : {&lines[0], &lines[2]}) anchor(*named, projectFolder);
         for (auto& file : paths) anchor(file, projectFolder);
         const std::vector<bool> exist = filesExist(paths);
         for (std::size_t i = 0; i < paths.size(); ++i)
             if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
-        project.assign(std::move((*lines)[0]), !(*lines)[1].empty(), std::move((*lines)[2]), std::move(paths));
+        project.assign(std::move(lines[0]), !lines[1].empty(), std::move(lines[2]), std::move(paths));
     }
     project.setModified(false);
     if (offsets == LoadOffsets::Measure) project.refreshOffsets();
-    return findings;
+    return text.findings;
+}
+
+LoadFindings loadProject(Project& project, const std::string& path, WarningSink& warnings, LoadOffsets offsets) {
+    return loadProject(project, path, readProjectFile(path), warnings, offsets);
 }
 
 namespace {
@@ -96,6 +158,25 @@ std::string rebased(const std::string& path, const Relocation& r) {
 
 }  // namespace
 
+namespace {
+
+bool allExist(const std::vector<std::string>& paths) {
+    const std::vector<bool> exist = filesExist(paths);
+    return std::all_of(exist.begin(), exist.end(), [](bool e) { return e; });
+}
+
+// Whether each path of a and the path at its place in b are files of one size.
+bool sameSizes(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const MeasuredFiles first = measureFiles(a), second = measureFiles(b);
+    if (first.failure || second.failure) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!first.statuses[i] || !second.statuses[i] || first.statuses[i]->size != second.statuses[i]->size)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<Relocation> findRelocation(const Project& project) {
     const auto& entries = project.entries();
     const std::string to = folderPart(project.projectFileName());
@@ -103,12 +184,17 @@ std::optional<Relocation> findRelocation(const Project& project) {
     std::vector<std::string> paths;
     paths.reserve(entries.size());
     for (const auto& entry : entries) paths.push_back(entry.path);
-    for (const bool exists : filesExist(paths))
-        if (exists) return std::nullopt;
+    const std::vector<bool> exist = filesExist(paths);
+    const auto existing = static_cast<std::size_t>(std::count(exist.begin(), exist.end(), true));
+    if (existing != 0 && existing != paths.size()) return std::nullopt;
+    // Every file still where the project says: the project file may be in a copy
+    // of the folder, whose compile would write the original's resource and script.
+    const bool copied = existing == paths.size();
     // The old project folder is one of the first file's folders; the deepest that fits wins.
     for (auto from = std::optional(folderPart(paths.front())); from && !from->empty(); from = parentFolder(*from)) {
         if (*from == to) continue;
-        const Relocation candidate{*from, to};
+        const Relocation candidate{*from, to, copied};
+        if (!fileExists(rebased(paths.front(), candidate))) continue;
         std::vector<std::string> moved;
         moved.reserve(paths.size());
         for (const auto& path : paths) {
@@ -116,8 +202,7 @@ std::optional<Relocation> findRelocation(const Project& project) {
             moved.push_back(rebased(path, candidate));
         }
         if (moved.size() != paths.size()) continue;
-        const std::vector<bool> exist = filesExist(moved);
-        if (std::all_of(exist.begin(), exist.end(), [](bool e) { return e; })) return candidate;
+        if (copied ? sameSizes(paths, moved) : allExist(moved)) return candidate;
     }
     return std::nullopt;
 }

@@ -3,8 +3,11 @@
 // path per entry, each line ended by CR LF.
 
 #include <cstddef>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "project.h"
 
@@ -41,17 +44,44 @@ struct LoadFindings {
     bool heldNul = false;    // read up to a NUL byte
 };
 
-// Replaces the project with the one stored at path. When the file cannot be
+// A file that is something else (a VDS script, a picture): loading it would
+// show its lines as files, and a save would write a project over it.
+class NotAProject : public std::runtime_error {
+public:
+    explicit NotAProject(const std::string& path) : std::runtime_error(path + " is not a Ravelbox project.") {}
+};
+
+// A project file as read, before anything is loaded from it.
+struct ProjectFileText {
+    std::vector<std::string> lines;
+    LoadFindings findings;
+    std::exception_ptr unreadable;  // why the file could not be read, if it could not
+};
+
+// Reads the file at path as a project file, changing no project. Throws
+// NotAProject for a file that shows itself to be no project: a text holding
+// a NUL byte within its three fields, a mapping line other than empty or "1",
+// or a line of VDS code where a path belongs. A file of fewer than three lines
+// is a corrupted project, not another kind of file.
+ProjectFileText readProjectFile(const std::string& path);
+
+// Replaces the project with the one read from path. When the file could not be
 // read, the project is left empty, named after path, and the error rethrown.
+LoadFindings loadProject(Project& project, const std::string& path, ProjectFileText text, WarningSink& warnings,
+                         LoadOffsets offsets = LoadOffsets::Measure);
+// Both: a file that is no project leaves the project as it was.
 LoadFindings loadProject(Project& project, const std::string& path, WarningSink& warnings,
                          LoadOffsets offsets = LoadOffsets::Measure);
 
-// A project folder moved or copied with its files: none of the listed files is
-// where the project says, but each one is at the same place relative to the
-// project file's folder now as it was relative to from.
+// A project folder moved or copied with its files: each listed file is at the
+// same place relative to the project file's folder now as it was relative to
+// from. Either none of them is where the project says (moved), or all of them
+// still are and those under the project file's folder are of the same sizes
+// (copied: a compile would write into the original folder).
 struct Relocation {
     std::string from;  // a folder of the old paths, its last delimiter included
     std::string to;    // the project file's folder now
+    bool copied = false;
 };
 std::optional<Relocation> findRelocation(const Project& project);
 

@@ -608,8 +608,89 @@ TEST_F(ApplicationTest, AddFolderLeavesOutTheProjectsOwnFilesAndSaysSo) {
     const auto listed = [](const std::string& p) { return std::filesystem::path(p).make_preferred().string(); };
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings.front(),
-              (Lines{"Add Folder left out the project's own files: \"" + listed(path("game/p.rsc")) + "\", \"" +
-                     listed(resource) + "\", \"" + listed(script) + "\"."}));
+              (Lines{kOwnFilesLeftOut + ("\"" + listed(path("game/p.rsc")) + "\", \"" + listed(resource) + "\", \"" +
+                                         listed(script) + "\".")}));
+}
+
+// Added by Add File or dropped, the project's own files are refused as Add
+// Folder leaves them out: packed, the script would always be one compile behind.
+TEST_F(ApplicationTest, AddFileAndDropsRefuseTheProjectsOwnFiles) {
+    const std::string a = file("a.bin", "1"), resource = file("r.dsr", "old"), script = file("s.dsc", "title x\r\n");
+    dialogs.fileAnswers = {{resource}, {script}};
+    app.browseDestination();
+    app.browseScript();
+    const Lines refused{kOwnFilesLeftOut + ("\"" + script + "\".")};
+    add({a, script});
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|1"}));
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{refused}));
+    app.addDroppedFiles({script}, 0);
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|1"}));
+    EXPECT_EQ(dialogs.warnings.back(), refused);
+}
+
+// A script chosen while the list holds it: Yes takes it out of the list in the
+// same step, No keeps it there (a compile then refuses), Cancel changes nothing.
+struct ListedScriptCase {
+    const char* name;
+    Answer answer;
+    Lines rows;
+    bool scriptSet;
+};
+void PrintTo(const ListedScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class ListedScript : public ApplicationTest, public ::testing::WithParamInterface<ListedScriptCase> {};
+
+TEST_P(ListedScript, IsOfferedToBeTakenOutOfTheList) {
+    const ListedScriptCase& c = GetParam();
+    const std::string script = file("s.dsc", "title x\r\n");
+    add({file("a.bin", "1"), script, file("b.bin", "22")});
+    dialogs.shown.clear();
+    dialogs.confirmAnswers.push_back(c.answer);
+    dialogs.fileAnswers.push_back({script});
+    app.browseScript();
+    EXPECT_EQ(dialogs.shown, (Lines{"sdMap", "Confirm"}));
+    EXPECT_EQ(dialogs.questions, (Lines{scriptListedQuestion(script)}));
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(app.project().script(), c.scriptSet ? script : "");
+    if (!c.scriptSet) return;
+    app.undo();  // one step
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|1", "s.dsc|1|9", "b.bin|10|2"}));
+    EXPECT_EQ(app.project().script(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ListedScript,
+    ::testing::Values(ListedScriptCase{"Yes", Answer::Yes, {"a.bin|0|1", "b.bin|1|2"}, true},
+                      ListedScriptCase{"No", Answer::No, {"a.bin|0|1", "s.dsc|1|9", "b.bin|10|2"}, true},
+                      ListedScriptCase{"Cancel", Answer::Cancel, {"a.bin|0|1", "s.dsc|1|9", "b.bin|10|2"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A VDS script or a picture opened as a project is refused with a warning;
+// the window keeps its project, and Save still writes the project, never the file.
+TEST_F(ApplicationTest, AFileThatIsNoProjectIsRefusedAndTheWindowStaysAsItWas) {
+    for (const std::string& other : {"title Game\r\n\r\n  dialog create,Game,-1,0,240,160\r\n  wait event\r\n"s,
+                                     "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s}) {
+        TempDir folder;
+        add({file("a.bin", "1")});
+        saveAs(path("p.rsc"));
+        add({file("b.bin", "2")});
+        const std::string title = app.title();
+        const Lines recent = app.recentProjects();
+        const std::string script = folder.write("game.dsc", other);
+        dialogs.confirmAnswers.push_back(Answer::No);
+        dialogs.fileAnswers.push_back({script});
+        app.open();
+        EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{script + " is not a Ravelbox project."}}));
+        EXPECT_EQ(app.title(), title);
+        EXPECT_EQ(rows(), (Lines{"a.bin|0|1", "b.bin|1|1"}));
+        EXPECT_EQ(app.recentProjects(), recent);
+        EXPECT_TRUE(app.canUndo());
+        app.save();
+        EXPECT_EQ(slurp(script), other);
+        EXPECT_EQ(slurp(path("p.rsc")).substr(0, 6), "\r\n\r\n\r\n");
+        dialogs.warnings.clear();
+        app.newProject();
+    }
 }
 
 // ---------------------------------------------------------------- Recent projects
@@ -690,6 +771,25 @@ TEST_F(MovedProject, NoLeavesThePaths) {
     EXPECT_EQ(dialogs.shown, (Lines{"Warning", "Confirm"}));
     EXPECT_EQ(app.project().entries()[0].path, path("old/pics/a.bmp"));
     EXPECT_FALSE(app.project().modified());
+}
+
+// A copy of the project's folder beside the original: the copy's compile would
+// write the original's resource and script, so the copy's files are offered.
+TEST_F(MovedProject, ACopyWhoseOriginalsRemainIsOfferedItsOwnFiles) {
+    file("old/pics/a.bmp", "aa");
+    file("old/b.wav", "b");
+    dialogs.confirmAnswers.push_back(Answer::Yes);
+    app.openStartProject(path("new/p.rsc"));
+    EXPECT_EQ(dialogs.shown, (Lines{"Confirm"}));
+    EXPECT_EQ(dialogs.questions, (Lines{kCopyQuestion}));
+    EXPECT_EQ(app.project().entries()[0].path, path("new/pics/a.bmp"));
+    EXPECT_EQ(app.project().destination(), path("new/data.dsr"));
+    EXPECT_EQ(app.project().script(), path("new/game.dsc"));
+
+    file("old/b.wav", "bigger");  // not the same files: nothing is offered
+    dialogs.shown.clear();
+    app.openStartProject(path("new/p.rsc"));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MovedProject, NotOfferedWhenAFileIsStillWhereItWasOrOneIsMissingHere) {

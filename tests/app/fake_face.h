@@ -22,6 +22,7 @@ struct FakeDialogs : app::Dialogs {
     bool urlsOpen = true;
     Lines shown;  // every box in order: the file dialog's name, "Confirm", "Warning", "Error"
     std::vector<Lines> warnings;
+    Lines questions;  // each confirm's text
     Lines errors;
     Lines details;  // the system's reason shown with each error
     Lines urls;
@@ -42,8 +43,9 @@ struct FakeDialogs : app::Dialogs {
         shown.push_back("Warning");
         warnings.push_back(lines);
     }
-    app::Answer confirm(const std::string&) override {
+    app::Answer confirm(const std::string& question) override {
         shown.push_back("Confirm");
+        questions.push_back(question);
         if (confirmAnswers.empty()) return app::Answer::Cancel;
         const app::Answer answer = confirmAnswers.front();
         confirmAnswers.erase(confirmAnswers.begin());

@@ -123,6 +123,36 @@ TEST(Cli, ExitCodes) {
               "Ravelbox V1.3\n\n\nFatal error: you should specify a destination file!\n");
 }
 
+// A file that is no project, or a corrupted one, is refused by every command
+// that reads a project: exit 1, the reason on standard error, nothing written
+// (a script's first line was once taken for the resource to create).
+TEST(Cli, WhatIsNoProjectOrIsCorruptedIsRefusedByEveryCommand) {
+    struct File {
+        const char* name;
+        std::string text;
+        std::string error;  // after the path
+    };
+    const File files[] = {
+        {"game.dsc", "title Game\r\n\r\n  dialog create,Game,-1,0,240,160\r\n:evloop\r\nwait event\r\n", " is not a Ravelbox project."},
+        {"short.rsc", "out.dsr\r\n1\r\n", ""},
+    };
+    for (const File& f : files) {
+        for (const std::string command : {"list", "list --json", "compile", "compile --if-changed", "verify",
+                                          "extract --list"}) {
+            TempDir dir;
+            const std::string path = dir.write(f.name, f.text), errors = dir.path("stderr");
+            const CliRun run = cli(command + " " + q(path) + " 2>" + q(errors));
+            EXPECT_EQ(run.status, 1) << command << " " << f.name;
+            EXPECT_EQ(run.out, "") << command << " " << f.name;
+            const std::string said = f.error.empty() ? "Warning: This project file is corrupted."
+                                                     : "ravelbox-cli: " + path + f.error;
+            EXPECT_EQ(slurp(errors), said + kLineEnd) << command << " " << f.name;
+            EXPECT_EQ(slurp(path), f.text);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 2) << "nothing was written";
+        }
+    }
+}
+
 // Another process holding a compile's lock (as a second compile would): the
 // compile is refused before it creates anything, and runs once the lock is gone.
 TEST(Cli, ACompileWritingTheSameResourceOrScriptAsAnotherIsRefused) {
@@ -286,6 +316,11 @@ TEST(Cli, VerifyAndIfChangedRefuseWhatACompileRefuses) {
          [&](const TempDir& d) {
              return projectFile(d, d.path("r.dsr"), "1", d.path("p.rsc"), d.write("a", "abc") + "\r\n");
          }},
+        {"ScriptListed", ravelbox::kScriptListed,
+         [&](const TempDir& d) {
+             const std::string script = d.write("s.dsc", "title x\r\n");
+             return projectFile(d, d.path("r.dsr"), "1", script, d.write("a", "abc") + "\r\n" + script + "\r\n");
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -298,9 +333,10 @@ TEST(Cli, VerifyAndIfChangedRefuseWhatACompileRefuses) {
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(slurp(errors), "ravelbox-cli: " + std::string(c.reason) + kLineEnd) << c.name;
 
-        run = cli("compile --if-changed " + q(project));
+        run = cli("compile --if-changed " + q(project) + " 2>" + q(errors));
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, "Ravelbox V1.3\n\n\nFatal error: " + std::string(c.reason) + "\n") << c.name;
+        EXPECT_EQ(slurp(errors), "ravelbox-cli: " + std::string(c.reason) + kLineEnd) << c.name;
         EXPECT_EQ(slurp(project), before) << c.name;
         EXPECT_EQ(slurp(dir.path("r.dsr")), resource) << c.name;
     }

@@ -23,6 +23,7 @@ struct RecordingLog : CompileLog {
     void append(const std::string& t) override { text += t; }
     void flush() override {}
     void finish() override { calls.push_back("finish"); }
+    void refused(const std::string& reason) override { calls.push_back("refused: " + reason); }
     // The user's Cancel, pressed once the log reads so far.
     std::function<bool(const std::string&)> cancelWhen = [](const std::string&) { return false; };
     bool cancelRequested() override { return cancelWhen(text); }
@@ -128,6 +129,10 @@ TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {
     p.setMapping(false);
     EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
     EXPECT_EQ(slurp(kept), "mine\n");
+    // Its block not refilled, a listed script is packed as any file.
+    p.addFiles({kept});
+    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(slurp(dest), "1mine\n");
 }
 
 struct RefusalCase {
@@ -148,7 +153,7 @@ TEST_P(CompileRefusal, RefusesBeforeCreatingAnything) {
     }
     EXPECT_EQ(compile(p, log), CompileResult::Refused);
     EXPECT_EQ(log.text, std::string("Ravelbox V1.3\r\n\r\n\r\nFatal error: ") + GetParam().reason);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "refused: " + std::string(GetParam().reason), "finish"}));
     if (existed) {
         EXPECT_EQ(slurp(dest), old);
     } else {
@@ -174,6 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                         t.p.setDestination(t.dest);
                         t.p.setScript(t.dir.path("out/../out/res.dsr"));
                         t.p.setMapping(false);
+                    }},
+        RefusalCase{"ScriptListedByAnotherName", kScriptListed,
+                    [](CompileTest& t) {
+                        const std::string script = t.dir.write("game.dsc", "title x\r\n");
+                        std::filesystem::create_hard_link(script, t.dir.path("alias.dsc"));
+                        t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias.dsc")});
+                        t.p.setDestination(t.dest);
+                        t.p.setScript(script);
                     }},
         RefusalCase{"TooLarge", kTooLarge,
                     [](CompileTest& t) {
