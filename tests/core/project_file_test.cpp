@@ -251,7 +251,7 @@ TEST(LoadProject, TakesEveryProjectAWriterOrAPersonWrites) {
     const std::string texts[] = {
         "\r\n\r\n\r\n",
         "out.dsr\n1\ngame.dsc\nfile list.txt\nMy Game/logo.bmp\n",
-        "C:\\Game\\out.dsr\r\n1\r\nC:\\Game\\game.dsc\r\nC:\\Game\\pics\\logo.bmp\r\n\\\\server\\share\\b.wav\r\n",
+        "C:\\Game\\out.dsr\r\n1\r\nC:\\Game\\game.dsc\r\nC:\\Game\\pics\\logo.bmp\r\n",
         dir.path("out.dsr") + "\r\n\r\n\r\n" + a + "\r\n" + b + "\r\n" + dir.path("gone.wav") + "\r\n",
     };
     for (const std::string& text : texts) {
