@@ -121,6 +121,13 @@ read -r mine cat < <(compare large-warm "$(prepare "large.dsr cat.bin" large war
     "$CLI compile large.rsc" "cat large/* > cat.bin")
 ratio_row "compile 1 GiB in 4 files vs cat (warm)" "$mine" "$cat" 1.0
 
+# What users mostly do: compile again over the resource the last compile
+# wrote, as cat writes over its own output (the warm-up run makes both).
+echo "recompile 1 GiB in 4 files over the existing resource, warm" >&2
+read -r mine cat < <(compare large-again "sync; cat large/* > /dev/null" \
+    "$CLI compile large.rsc" "cat large/* > cat.bin")
+ratio_row "recompile 1 GiB over its resource vs cat over its output" "$mine" "$cat" 1.0
+
 echo "compile 20,000 files of 1-8 KiB, warm" >&2
 read -r mine tar cat synced_mine synced_tar < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \
     "$CLI compile small.rsc" "tar -cf small.tar small" "cat small/* > cat.bin" \

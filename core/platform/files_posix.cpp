@@ -521,6 +521,19 @@ void StagedFile::finish() {
 }
 
 void StagedFile::place() {
+#ifdef RENAME_EXCHANGE
+    // A file renamed over another makes ext4 write it to disk there and then,
+    // and the rename waits for it (auto_da_alloc): seconds for a large
+    // resource. Swapping the two names is not treated so; the old file, now
+    // under the staged name, is then removed. Flushed files have been written.
+    if (durability_ == Durability::BuildOutput &&
+        ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return;
+    }
+    // No target yet, or a file system that cannot swap: a plain rename.
+#endif
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw createError(path_);  // the destructor removes it
     temporary_.clear();
 }
