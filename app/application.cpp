@@ -412,6 +412,13 @@ bool Application::closeRequested() {
     return allowed;
 }
 
+bool Application::sessionEnding(bool mayAsk) {
+    if (mayAsk) return closeRequested();
+    const bool savesWithoutAsking = !project_.projectFileName().empty() && !saveAsksForPath_;
+    if (compileState_ == CompileState::Idle && project_.modified() && savesWithoutAsking) save();
+    return true;
+}
+
 bool Application::closeProgress() {
     if (compileState_ != CompileState::Finished) return false;
     setCompileState(CompileState::Idle);

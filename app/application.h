@@ -190,6 +190,11 @@ public:
     // true when the window may close. Refused while a compile is running or
     // waits for its OK; otherwise asks about unsaved changes.
     bool closeRequested();
+    // The desktop session is ending (logout, shutdown). When the user may be
+    // asked, this is a close request: true when the session may end. When
+    // not, a modified project that has its file is saved there (the
+    // question cannot be shown), and the session may end.
+    bool sessionEnding(bool mayAsk);
     // OK or a close request of the progress window: true when it may hide,
     // which is only once the run has finished; the main window then takes
     // commands again.

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -93,6 +94,14 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     connect(model_, &FilesModel::rowsDropped, this,
             [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
     connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);
+    // Logout or shutdown: the unsaved-changes question as for a close, or a
+    // save where the session allows no question.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool mayEnd = app_->sessionEnding(mayAsk);
+        if (mayAsk) manager.release();
+        if (!mayEnd) manager.cancel();
+    });
     fileList_->header()->resizeSection(FilesModel::Variable, kVariableWidth);
     restorePlaceOrCentre();
     titleChanged(application.title());

@@ -803,6 +803,15 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kOpenStartProject:
         openStartProject();
         return TRUE;
+    case WM_QUERYENDSESSION: {
+        // Logout or shutdown: the unsaved-changes question as for a close.
+        const bool mayEnd = !application_ || application_->sessionEnding(true);
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, mayEnd ? TRUE : FALSE);
+        return TRUE;
+    }
+    case WM_ENDSESSION:
+        if (wParam) savePlacement();  // the process ends without a close
+        return TRUE;
     case WM_CLOSE:
         if (application_ && application_->closeRequested()) {
             savePlacement();

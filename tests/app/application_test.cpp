@@ -113,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedCase{"CloseCancel", Asking::Close, Answer::Cancel, {"Confirm"}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Logout or shutdown: the close question where the session lets the program
+// ask; where it does not, a project with a file of its own is saved there.
+TEST_F(ApplicationTest, TheSessionsEndAsksOrSavesWhatItCannotAskAbout) {
+    makeModifiedProject();
+    dialogs.confirmAnswers.push_back(Answer::Cancel);
+    EXPECT_FALSE(app.sessionEnding(true));
+    EXPECT_EQ(dialogs.shown, (Lines{"Confirm"}));
+    EXPECT_TRUE(app.project().modified());
+
+    EXPECT_TRUE(app.sessionEnding(false));  // untitled: nothing can be saved without a dialog
+    EXPECT_EQ(dialogs.shown, (Lines{"Confirm"}));
+
+    saveAs(path("p.rsc"));
+    add({file("c.bin", "c")});
+    dialogs.shown.clear();
+    EXPECT_TRUE(app.sessionEnding(false));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(app.project().modified());
+    EXPECT_NE(slurp(path("p.rsc")).find(path("c.bin")), std::string::npos);
+}
+
 TEST_F(ApplicationTest, AnsweredYesSavesAndGoesOn) {
     makeModifiedProject();
     const std::string saved = path("p.rsc");

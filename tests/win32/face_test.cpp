@@ -236,6 +236,19 @@ TEST_F(FaceTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
     EXPECT_EQ(IsDlgButtonChecked(main(), ID_chMap), BST_CHECKED);
 }
 
+// Logout or shutdown asks the unsaved-changes question, and a Cancel keeps
+// the session (and the changes) going.
+TEST_F(FaceTest, TheSessionsEndAsksAboutUnsavedChanges) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("one.bin", "abc")});
+    dialogs.confirmAnswers = {app::Answer::Cancel, app::Answer::No};
+    EXPECT_EQ(SendMessageW(main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    EXPECT_EQ(dialogs.shown, (test::Lines{"Confirm"}));
+    EXPECT_TRUE(app.project().modified());
+    EXPECT_EQ(SendMessageW(main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(dialogs.shown, (test::Lines{"Confirm", "Confirm"}));
+}
+
 std::wstring statusText(HWND statusBar, int part) {
     wchar_t text[256] = L"";
     SendMessageW(statusBar, SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
