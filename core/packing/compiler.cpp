@@ -52,7 +52,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     const auto locks = lockTargets(project, log);
     log.append("\r\nCreating " + quoted(project.destination()));
     log.flush();
-    StagedFile resource(project.destination(), Durability::BuildOutput);
+    StagedFile resource(project.destination(), Durability::BuildOutput, &locks.front());
     log.append(kStepDone);
     log.flush();
 
@@ -93,7 +93,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     if (mapping) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        StagedFile script(project.script());
+        StagedFile script(project.script(), Durability::Flushed, &locks.back());
         writeUpdatedScript(project.script(), namePart(project.destination()), mappingLines.lines(), script);
         // Both complete: the resource goes first, as the script's lines point
         // into it, and the user's own file changes last.

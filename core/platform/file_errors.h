@@ -22,6 +22,10 @@ inline FileError openError(const std::string& path, std::string reason = lastErr
 inline FileError createError(const std::string& path, std::string reason = lastError()) {
     return FileError("Cannot create file " + path, std::move(reason));
 }
+// The compile's lock (see WriteLock) cannot be made: where, and why.
+inline FileError lockError(const std::string& where, std::string reason = lastError()) {
+    return FileError("Cannot create the compile lock in " + where, std::move(reason));
+}
 inline FileError readError(const std::string& path, std::string reason = lastError()) {
     return FileError("Read error on file " + path, std::move(reason));
 }

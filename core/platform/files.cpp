@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -243,13 +244,58 @@ std::string staging::uniqueName(const std::string& target) {
     return hiddenName(target, suffix);
 }
 
+// ---------------------------------------------------------------- the record
+
+// A line of the record: "KIND DEVICE INDEX OWNER NAME", the name part last.
+void staging::record(const std::string& target, Hidden what, const std::string& name, const Identity& who) {
+    std::string line(1, static_cast<char>(what));
+    for (const std::uint64_t number : {who.id.device, who.id.index, who.owner}) line += ' ' + std::to_string(number);
+    line += ' ' + namePart(name) + '\n';
+    addToRecord(target, line);
+}
+
+namespace {
+
+struct Leftover {
+    Hidden what;
+    std::string path;
+    Identity who;
+};
+
+// What target's record names that is still there as it was recorded: what its
+// last holder staged and left. A line that does not read as one of ours (a
+// torn last line) names nothing.
+std::vector<Leftover> leftovers(const std::string& target) {
+    std::vector<Leftover> found;
+    const std::string text = readRecord(target);
+    LineReader lines(text);
+    while (const auto line = lines.next()) {
+        std::istringstream in{std::string(*line)};
+        char what = 0;
+        Identity who;
+        std::string name;
+        if (!(in >> what >> who.id.device >> who.id.index >> who.owner) || in.get() != ' ' || !std::getline(in, name))
+            continue;
+        if (what != static_cast<char>(Hidden::Staged) && what != static_cast<char>(Hidden::Kept)) continue;
+        const std::string path = folderPart(target) + name;
+        if (name.empty() || identityOf(path) != who) continue;
+        found.push_back({static_cast<Hidden>(what), path, who});
+    }
+    return found;
+}
+
+}  // namespace
+
 bool interruptedBetweenRenames(const std::string& resource, const std::string& script) {
     try {
         const std::string resourceTarget = staging::replaceTarget(resource);
-        const auto kept = fileStatus(staging::keptName(resourceTarget));
         const auto now = fileStatus(resourceTarget);
-        return kept && now && kept->id != now->id &&
-               fileStatus(staging::landingName(staging::replaceTarget(script)));
+        const auto isKept = [](const Leftover& left) { return left.what == Hidden::Kept; };
+        const auto resourceLeft = leftovers(resourceTarget), scriptLeft = leftovers(staging::replaceTarget(script));
+        const auto kept = std::find_if(resourceLeft.begin(), resourceLeft.end(), isKept);
+        return now && kept != resourceLeft.end() && kept->who.id != now->id &&
+               std::any_of(scriptLeft.begin(), scriptLeft.end(),
+                           [](const Leftover& left) { return left.what == Hidden::Staged; });
     } catch (const FileError&) {
         return false;  // a link that is not followed: nothing of ours lies behind it
     }
@@ -273,20 +319,40 @@ WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
 
 WriteLock::~WriteLock() { release(); }
 
+void WriteLock::removeLeftovers() const {
+    if (target_.empty()) return;
+    for (const auto& left : leftovers(target_)) removeFile(left.path);
+    removeRecord(target_);
+}
+
 void StagedFile::commit() {
     finish();
     place();
     if (durability_ == Durability::Flushed) syncFolder(target_);
 }
 
+std::string StagedFile::keepOld() {
+    const auto who = identityOf(target_);
+    if (!who) return {};
+    // The kept name, else (another file has it) a name for this attempt: the
+    // record tells the next holder which.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = attempt == 0 ? keptName(target_) : uniqueName(target_);
+        if (recorded_) record(target_, Hidden::Kept, name, *who);
+        if (linkFile(target_, name)) return name;
+        if (!identityOf(name)) break;  // not taken: no hard links here
+    }
+    return {};
+}
+
 void StagedFile::commitPair(StagedFile& first, StagedFile& second) {
     first.finish();
     second.finish();
     const bool firstExisted = fileStatus(first.target_).has_value();
-    const std::string kept = staging::keptName(first.target_);
     // Where the file system has no hard links the put-back is not possible;
     // the second rename was checked when the second file was staged.
-    const bool keptOld = firstExisted && linkFile(first.target_, kept);
+    const std::string kept = firstExisted ? first.keepOld() : std::string();
+    const bool keptOld = !kept.empty();
     try {
         first.place();
     } catch (...) {

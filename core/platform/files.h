@@ -145,6 +145,8 @@ enum class Durability {
     BuildOutput,
 };
 
+class WriteLock;
+
 // A file written in place of the file at path without ever breaking it: the
 // bytes go to a new file in the same folder, which takes path's place only at
 // commit(), once it is complete and closed. Until then the file at path (the
@@ -153,17 +155,23 @@ enum class Durability {
 // the new file has no name until commit() where the file system allows it
 // (O_TMPFILE), so a killed process leaves nothing behind; elsewhere it is a
 // hidden file beside the target that every failure removes.
-// An existing file keeps its permission bits (0777), never set-user-ID,
-// set-group-ID or sticky, whoever writes it. A link at path is followed only
-// where the system would follow it on open: in a sticky folder that others may
-// write to, only a link of the writer's own or of the folder's owner.
+// An existing file of the writer's own keeps its permission bits (0777),
+// never set-user-ID, set-group-ID or sticky; in place of another user's file
+// (one planted world-writable in a shared folder) the new file has the mode
+// the writer's umask gives. A link at path is followed only where the system
+// would follow it on open: in a sticky folder that others may write to, only a
+// link of the writer's own or of the folder's owner.
 // "Cannot create file %s" for a path whose existing file is not a regular file
 // or may not be replaced (in a sticky folder: the writer owns neither it nor
 // the folder), whose folder takes no new file, or that is such a link; "Write
 // error on file %s" when the disk fills or fails. Messages name path as given.
 class StagedFile {
 public:
-    explicit StagedFile(const std::string& path, Durability durability = Durability::Flushed);
+    // lock: the WriteLock held on path, if any, which records each hidden name
+    // the file (and the old file commitPair keeps) gets, so that its next
+    // holder removes what a kill left and nothing else.
+    explicit StagedFile(const std::string& path, Durability durability = Durability::Flushed,
+                        const WriteLock* lock = nullptr);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -200,6 +208,9 @@ private:
     // The same done by the system without passing the bytes through this
     // process, where it can; 0 where it cannot (plain reads and writes follow).
     std::uint64_t kernelCopy(InputFile& source, std::uint64_t n);
+    // Gives the target's old file a second, hidden name, recorded when locked;
+    // the name, or "" where the file system makes no hard links.
+    std::string keepOld();
     // Closes and removes what was written (nothing once committed).
     void discard();
     void startWriteBack(std::uint64_t n);  // after n more bytes are written
@@ -213,6 +224,7 @@ private:
     std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
     bool targetExisted_ = false;  // as finish() found it; Windows renames by it
+    bool recorded_ = false;       // a WriteLock on path records the hidden names
     std::unique_ptr<char[]> buffer_;
 };
 
@@ -224,7 +236,9 @@ inline constexpr const char* kInterruptedCompile =
 // Whether a StagedFile::commitPair(resource, script) was killed between its two
 // renames: the resource's old file is still kept beside it under its hidden
 // name, the resource is another file, and the script's new text still waits
-// under its own hidden name. Found without writing anything.
+// under its own hidden name, both as the locks' records have them (a file of
+// such a name that a compile did not record, another user's above all, is not
+// taken for one). Found without writing anything.
 bool interruptedBetweenRenames(const std::string& resource, const std::string& script);
 
 template <class OnChunk>
@@ -253,19 +267,22 @@ void StagedFile::copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk)
 //
 // The lock files live in one folder of the user's, found from the user's
 // account and never from the environment (a desktop session and a cron job
-// find the same one), that no other user may write to: on POSIX ~/.cache/ravelbox
-// of the home folder the user database names, or /tmp/ravelbox-UID for a user
-// without a home of their own; on Windows Ravelbox\Locks in the account's
-// local application data. The folder must be the user's own, a folder and not
-// a link, and open to nobody else; otherwise the lock is refused with the
-// reason, never taken elsewhere. A lock file left by a killed holder is taken
-// over by the next one and removed when it lets go.
+// find the same one), that no other user may write to: on POSIX
+// ~/.cache/ravelbox of the home folder the user database names (in a .cache of
+// the user's or root's), or /tmp/ravelbox-UID for a user without a home of
+// their own or whose home cannot hold it (a .cache that sudo left to root, a
+// read-only home); on Windows Ravelbox\Locks in the account's local application
+// data. The folder must be the user's own, a folder and not a link, and open to
+// nobody else; otherwise the lock is refused ("Cannot create the compile lock
+// in PLACES", each place's reason), never taken elsewhere. A lock file left by
+// a killed holder is taken over by the next one and removed when it lets go.
 class WriteLock {
 public:
     // Nothing when another process holds the lock for path. "Cannot create
-    // file %s" (naming the lock file or its folder, with the reason) when the
-    // lock cannot be taken for another reason. A path whose folder does not
-    // exist gets a lock that holds nothing: no file can be written there.
+    // the compile lock in %s" (naming the lock file or its folder, with the
+    // reason) when the lock cannot be taken for another reason. A path whose
+    // folder does not exist gets a lock that holds nothing: no file can be
+    // written there.
     static std::optional<WriteLock> tryLock(const std::string& path);
     // The lock file that guards path.
     static std::string lockFileFor(const std::string& path);
@@ -273,10 +290,12 @@ public:
     WriteLock& operator=(WriteLock&& other) noexcept;
     ~WriteLock();
 
-    // Removes the hidden names a StagedFile of the locked path killed while
-    // being put in place may have left beside it (a finished file waiting to
-    // be renamed, the old file kept for a put-back). Safe only because no
-    // other writer of the path runs while the lock is held.
+    // Removes what a StagedFile of the locked path killed while being put in
+    // place left beside it (a finished file waiting to be renamed, the old file
+    // kept for a put-back): the files the last holder's record names that are
+    // still there as recorded, never another file of such a name. Then starts
+    // a new record. Safe only because no other writer of the path runs while
+    // the lock is held.
     void removeLeftovers() const;
 
 private:

@@ -373,6 +373,12 @@ std::string staging::replaceTarget(const std::string& path) {
     }
 }
 
+std::optional<Identity> staging::identityOf(const std::string& path) {
+    Stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return Identity{statusOf(st).id, st.st_uid};
+}
+
 bool staging::linkFile(const std::string& existing, const std::string& name) {
     return ::link(existing.c_str(), name.c_str()) == 0;
 }
@@ -430,10 +436,17 @@ void checkReplaceable(const std::string& path, const std::string& target, const 
     if (old && sysStat(folder, &dir) == 0 && !replaceable(dir, *old)) throw createError(path, std::strerror(EPERM));
 }
 
+// Who the open file fd is.
+Identity identityOfOpen(int fd) {
+    Stat st{};
+    sysFstat(fd, &st);
+    return {statusOf(st).id, st.st_uid};
+}
+
 }  // namespace
 
-StagedFile::StagedFile(const std::string& path, Durability durability)
-    : path_(path), durability_(durability), target_(replaceTarget(path)) {
+StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
+    : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
     // An existing file must be one this process could overwrite, as when
     // writing it in place: a folder, a device or a read-only file is refused.
     Stat old;
@@ -447,12 +460,17 @@ StagedFile::StagedFile(const std::string& path, Durability durability)
             fd_ = sysOpen(name, kExclusiveFlags);
             return fd_ >= 0;
         });
-    // Only the permission bits: set-user-ID and the like on a file whose bytes
-    // another user chose would hand that user this process's rights.
-    if (replacing && ::fchmod(fd_, old.st_mode & 0777) != 0) {
-        const FileError error = createError(path);
+    try {
+        // Named from the start: recorded as soon as it is known who it is.
+        if (recorded_ && !temporary_.empty()) record(target_, Hidden::Staged, temporary_, identityOfOpen(fd_));
+        // Only the permission bits: set-user-ID and the like on a file whose
+        // bytes another user chose would hand that user this process's rights.
+        // Another user's mode is that user's choice, not the writer's (a planted
+        // world-writable file would make root's new one writable by all).
+        if (replacing && old.st_uid == ::geteuid() && ::fchmod(fd_, old.st_mode & 0777) != 0) throw createError(path);
+    } catch (...) {
         discard();
-        throw error;
+        throw;
     }
 }
 
@@ -512,7 +530,9 @@ void StagedFile::finish() {
 #ifdef O_TMPFILE
     if (temporary_.empty()) {
         const std::string unnamed = procPath(fd_);
+        const Identity who = identityOfOpen(fd_);
         temporary_ = claimName(target_, path_, [&](const std::string& name) {
+            if (recorded_) record(target_, Hidden::Staged, name, who);
             return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
     }
@@ -542,16 +562,17 @@ void StagedFile::place() {
 
 namespace {
 
-// Makes folder a private folder of this user's, or refuses with "Cannot create
-// file FOLDER" and the reason: it must be a folder and not a link, be the
-// user's own, and be open to nobody else.
-void makePrivateFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw createError(folder);
+// Makes folder a private folder of this user's: it must be a folder and not a
+// link, be the user's own, and be open to nobody else. "" when it is, else
+// why not.
+std::string makePrivateFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
     Stat st;
-    if (::lstat(folder.c_str(), &st) != 0) throw createError(folder);
-    if (!S_ISDIR(st.st_mode)) throw createError(folder, "It is not a folder");
-    if (st.st_uid != ::geteuid()) throw createError(folder, "It belongs to another user");
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) throw createError(folder);
+    if (::lstat(folder.c_str(), &st) != 0) return lastError();
+    if (!S_ISDIR(st.st_mode)) return "It is not a folder";
+    if (st.st_uid != ::geteuid()) return "It belongs to another user (user ID " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return lastError();
+    return {};
 }
 
 // The user's home folder as the user database names it (never $HOME), when it
@@ -568,18 +589,36 @@ std::string ownHome() {
     return found->pw_dir;
 }
 
-// Where this user's lock files live (see WriteLock), made ready for them.
+// The lock folder in the home's cache folder; "" when it is, else why not. The
+// cache folder may be root's (sudo leaves it so) but no other user's, who
+// could swap the lock folder for another of this user's.
+std::string makeHomeLockFolder(const std::string& cache, const std::string& folder) {
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return cache + ": " + lastError();
+    Stat st;
+    if (sysStat(cache, &st) != 0) return cache + ": " + lastError();
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return cache + ": It belongs to another user (user ID " + std::to_string(st.st_uid) + ")";
+    const std::string why = makePrivateFolder(folder);
+    return why.empty() ? why : folder + ": " + why;
+}
+
+// Where this user's lock files live (see WriteLock), made ready for them: the
+// home's cache folder, else a folder in /tmp named after the user. Another
+// user can take that name first (it is refused then) but never be given a lock.
 std::string lockFolder() {
+    const std::string shared = "/tmp/ravelbox-" + std::to_string(::geteuid());
+    std::string where, why;
     if (const std::string home = ownHome(); !home.empty()) {
         const std::string cache = home + (home.back() == '/' ? ".cache" : "/.cache");
-        if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) throw createError(cache);
         const std::string folder = cache + "/ravelbox";
-        makePrivateFolder(folder);
-        return folder;
+        why = makeHomeLockFolder(cache, folder);
+        if (why.empty()) return folder;
+        where = folder + " or ";
+        why += "; " + shared + ": ";
     }
-    const std::string folder = "/tmp/ravelbox-" + std::to_string(::geteuid());
-    makePrivateFolder(folder);
-    return folder;
+    const std::string sharedWhy = makePrivateFolder(shared);
+    if (sharedWhy.empty()) return shared;
+    throw lockError(where + shared, why + sharedWhy);
 }
 
 std::uint64_t nameHash(std::string_view name) {
@@ -594,7 +633,40 @@ std::string lockName(const Stat& folder, const std::string& target) {
            std::to_string(nameHash(namePart(target))) + ".lock";
 }
 
+// The record of the hidden names staged beside target (see staging.h), or ""
+// where its folder is not there.
+std::string recordFile(const std::string& target) {
+    Stat folder;
+    if (sysStat(folderOf(target), &folder) != 0) return {};
+    std::string name = lockName(folder, target);
+    return lockFolder() + "/" + name.replace(name.size() - 5, 5, ".staged");
+}
+
 }  // namespace
+
+std::string staging::readRecord(const std::string& target) {
+    try {
+        const std::string file = recordFile(target);
+        return file.empty() ? std::string() : readFile(file);
+    } catch (const FileError&) {
+        return {};  // nothing known to be ours: nothing is removed or trusted
+    }
+}
+
+void staging::addToRecord(const std::string& target, const std::string& line) {
+    const std::string file = recordFile(target);
+    Descriptor d{sysOpen(file, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC)};
+    if (d.fd < 0) throw lockError(file);
+    writeAll(d.fd, line.data(), line.size(), file);
+}
+
+void staging::removeRecord(const std::string& target) {
+    try {
+        if (const std::string file = recordFile(target); !file.empty()) ::unlink(file.c_str());
+    } catch (const FileError&) {
+        // No lock folder: no record in it.
+    }
+}
 
 std::string WriteLock::lockFileFor(const std::string& path) {
     const std::string target = replaceTarget(path);
@@ -612,18 +684,18 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     const std::string lockFile = lockFolder() + "/" + lockName(folder, target);
     for (;;) {
         Descriptor d{sysOpen(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC)};
-        if (d.fd < 0) throw createError(lockFile);
+        if (d.fd < 0) throw lockError(lockFile);
         int locked;
         do locked = ::flock(d.fd, LOCK_EX | LOCK_NB);
         while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             if (errno == EWOULDBLOCK) return std::nullopt;
-            throw createError(lockFile);
+            throw lockError(lockFile);
         }
         // A holder removes the lock file as it lets go: a lock taken on a file
         // removed meanwhile guards nothing, and is taken again on a new one.
         Stat held, current;
-        if (sysFstat(d.fd, &held) != 0) throw createError(lockFile);
+        if (sysFstat(d.fd, &held) != 0) throw lockError(lockFile);
         if (sysStat(lockFile, &current) != 0 || current.st_ino != held.st_ino || current.st_dev != held.st_dev)
             continue;
         WriteLock lock(d.fd, lockFile, target);
@@ -632,14 +704,10 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     }
 }
 
-void WriteLock::removeLeftovers() const {
-    if (target_.empty()) return;
-    ::unlink(landingName(target_).c_str());
-    ::unlink(keptName(target_).c_str());
-}
-
 void WriteLock::release() {
     if (handle_ < 0) return;
+    // All it recorded is in place or removed by now.
+    removeRecord(target_);
     // Removed while still held, so nobody locks a file about to vanish unknowingly.
     ::unlink(lockFile_.c_str());
     sysClose(static_cast<int>(handle_));

@@ -339,6 +339,14 @@ std::string staging::replaceTarget(const std::string& path) {
     return toAnsiExactly(*final).value_or(path);
 }
 
+std::optional<Identity> staging::identityOf(const std::string& path) {
+    Handle file(::CreateFileW(toWide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.valid() || !::GetFileInformationByHandle(file.h, &info)) return std::nullopt;
+    return Identity{statusOf(info).id};
+}
+
 bool staging::linkFile(const std::string& existing, const std::string& name) {
     return ::CreateHardLinkW(toWide(name).c_str(), toWide(existing).c_str(), nullptr);
 }
@@ -351,8 +359,8 @@ void staging::syncFolder(const std::string&) {}
 
 // The staged file is a hidden file beside the target, under the landing name
 // where it is free, which every failure removes.
-StagedFile::StagedFile(const std::string& path, Durability durability)
-    : path_(path), durability_(durability), target_(replaceTarget(path)) {
+StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
+    : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
     const std::wstring target = toWide(target_);
     if (path.empty() || namesDevice(target)) throw createError(path, kNotRegular);
     // An existing file must be one that may be overwritten: a folder or a
@@ -367,6 +375,15 @@ StagedFile::StagedFile(const std::string& path, Durability durability)
                                           FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             fd_ = toDescriptor(file);
+            // Named from the start: recorded as soon as it is known who it is.
+            BY_HANDLE_FILE_INFORMATION info{};
+            ::GetFileInformationByHandle(file, &info);
+            try {
+                if (recorded_) record(target_, Hidden::Staged, temporary_, Identity{statusOf(info).id});
+            } catch (...) {
+                discard();
+                throw;
+            }
             return;
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -444,12 +461,12 @@ std::wstring lockFolder() {
     const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &appData);
     const std::wstring base = SUCCEEDED(found) && appData ? appData : L"";
     ::CoTaskMemFree(appData);
-    if (base.empty()) throw createError("LocalAppData", systemMessage(static_cast<DWORD>(found)));
+    if (base.empty()) throw lockError("LocalAppData", systemMessage(static_cast<DWORD>(found)));
     std::wstring folder = base;
     for (const wchar_t* part : {L"\\Ravelbox", L"\\Locks"}) {
         folder += part;
         if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            throw createError(toAnsi(folder));
+            throw lockError(toAnsi(folder));
     }
     return folder + L"\\";
 }
@@ -471,7 +488,47 @@ std::optional<std::wstring> lockFileOf(const std::wstring& target) {
     return lockFolder() + lockName(info, target);
 }
 
+// The record of the hidden names staged beside target (see staging.h), or
+// nothing where its folder is not there.
+std::optional<std::wstring> recordFile(const std::string& target) {
+    auto file = lockFileOf(fullPath(toWide(target)));
+    if (file) file->replace(file->size() - 5, 5, L".staged");
+    return file;
+}
+
 }  // namespace
+
+std::string staging::readRecord(const std::string& target) {
+    std::string text;
+    try {
+        const auto file = recordFile(target);
+        Handle in(file ? openForReading(*file) : INVALID_HANDLE_VALUE);
+        char block[4096];
+        DWORD got = 0;
+        while (in.valid() && ::ReadFile(in.h, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+    } catch (const FileError&) {
+        // No lock folder: nothing known to be ours, nothing removed or trusted.
+    }
+    return text;
+}
+
+void staging::addToRecord(const std::string& target, const std::string& line) {
+    const auto file = recordFile(target);
+    const std::string shown = file ? toAnsi(*file) : target;
+    Handle out(file ? ::CreateFileW(file->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)
+                    : INVALID_HANDLE_VALUE);
+    if (!out.valid()) throw lockError(shown);
+    writeAll(out.h, line.data(), line.size(), shown);
+}
+
+void staging::removeRecord(const std::string& target) {
+    try {
+        if (const auto file = recordFile(target)) ::DeleteFileW(file->c_str());
+    } catch (const FileError&) {
+        // No lock folder: no record in it.
+    }
+}
 
 std::string WriteLock::lockFileFor(const std::string& path) {
     const auto lockFile = lockFileOf(fullPath(toWide(replaceTarget(path))));
@@ -502,21 +559,17 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
         OVERLAPPED at{};
         if (!::LockFileEx(file.h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
             if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
-            throw createError(shownLockFile);
+            throw lockError(shownLockFile);
         }
         return WriteLock(toDescriptor(file.release()), shownLockFile, targetPath);
     }
-    throw createError(shownLockFile);
-}
-
-void WriteLock::removeLeftovers() const {
-    if (target_.empty()) return;
-    removeFile(landingName(target_));
-    removeFile(keptName(target_));
+    throw lockError(shownLockFile);
 }
 
 void WriteLock::release() {
     if (handle_ == -1) return;
+    // All it recorded is in place or removed by now.
+    removeRecord(target_);
     ::CloseHandle(toHandle(std::exchange(handle_, -1)));
 }
 

@@ -10,6 +10,7 @@
 #include "fake_face.h"
 #include "packing/extract.h"
 #include "platform/folders.h"
+#include "platform/staging.h"
 #include "project/project_file.h"
 #include "temp_dir.h"
 
@@ -881,12 +882,16 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
 
 // A compile killed between putting the resource and the script in place (the
 // old resource still under its kept name, the new script under its landing
-// name) is named as such until a compile mends it.
+// name, each recorded as the compile named it) is named as such until a
+// compile mends it.
 TEST_F(CompileTest, TheStatusNamesACompileInterruptedBetweenItsRenames) {
     app.compile();
     app.closeProgress();
-    std::filesystem::create_hard_link(dest, path(".r.dsr.ravelbox-old"));
-    std::filesystem::copy_file(script, path(".s.dsc.ravelbox"));
+    const std::string kept = path(".r.dsr.ravelbox-old"), landing = path(".s.dsc.ravelbox");
+    std::filesystem::create_hard_link(dest, kept);
+    staging::record(dest, staging::Hidden::Kept, kept, *staging::identityOf(kept));
+    std::filesystem::copy_file(script, landing);
+    staging::record(script, staging::Hidden::Staged, landing, *staging::identityOf(landing));
     std::filesystem::remove(dest);
     std::ofstream(dest, std::ios::binary) << "xyz";
     app.windowActivated();

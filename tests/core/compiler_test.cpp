@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
 #include "platform/files.h"
+#include "platform/staging.h"
 #include "temp_dir.h"
 
 using namespace ravelbox;
@@ -66,10 +68,13 @@ TEST_F(CompileTest, PacksEndToEndNamesEachFileAndFillsTheScript) {
 // What a compile killed while putting its resource and script in place leaves
 // beside them, by the moment of the kill: the next compile, and verify before
 // it, tell the mixed pair apart from the others, and the compile removes it all.
+// The same names not recorded by a compile (the user's own files of those
+// names) are neither taken for an interrupted compile nor removed.
 enum class KilledAt { BeforeTheRenames, BetweenTheRenames, AfterTheRenames };
 struct KilledCase {
     const char* name;
     KilledAt moment;
+    bool recorded;  // by the killed compile, as it names each file
 };
 
 class KilledWhilePuttingInPlace : public CompileTest, public ::testing::WithParamInterface<KilledCase> {};
@@ -85,36 +90,53 @@ TEST_P(KilledWhilePuttingInPlace, OnlyAMixedPairIsReportedAndTheNextCompileRemov
     // The hidden names beside the two files, as the killed compile left them.
     const std::string kept = dir.path("out/.res.dsr.ravelbox-old"), resourceLanding = dir.path("out/.res.dsr.ravelbox"),
                       scriptLanding = dir.path(".prog.dsc.ravelbox");
+    const auto named = [&](const std::string& target, staging::Hidden what, const std::string& name) {
+        if (GetParam().recorded) staging::record(target, what, name, *staging::identityOf(name));
+    };
     const KilledAt moment = GetParam().moment;
     std::filesystem::create_hard_link(dest, kept);
+    named(dest, staging::Hidden::Kept, kept);
     dir.write(".prog.dsc.ravelbox", oldScript);  // the same block: the files did not change
+    named(script, staging::Hidden::Staged, scriptLanding);
     if (moment == KilledAt::BeforeTheRenames) {
         dir.write("out/.res.dsr.ravelbox", "the new resource");
+        named(dest, staging::Hidden::Staged, resourceLanding);
     } else {
         dir.write("out/new", "the new resource");
         std::filesystem::rename(dir.path("out/new"), dest);
     }
     if (moment == KilledAt::AfterTheRenames) std::filesystem::rename(scriptLanding, script);
 
-    const bool mixed = moment == KilledAt::BetweenTheRenames;
+    const bool mixed = moment == KilledAt::BetweenTheRenames && GetParam().recorded;
     EXPECT_EQ(interruptedBetweenRenames(dest, script), mixed);
     const VerifyRequest request = verifyRequest(p);
     const auto lines = differenceLines(request, verify(request));
     EXPECT_EQ(!lines.empty() && lines.front() == dest + ": " + kInterruptedCompile, mixed) << ::testing::PrintToString(lines);
 
+    std::map<std::string, std::string> left;
+    for (const auto& leftover : {kept, resourceLanding, scriptLanding})
+        if (std::filesystem::exists(leftover)) left[leftover] = slurp(leftover);
     log.text.clear();
     ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
     EXPECT_EQ(log.text.find(kInterruptedCompile) != std::string::npos, mixed) << log.text;
-    for (const auto& leftover : {kept, resourceLanding, scriptLanding}) EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+    for (const auto& leftover : {kept, resourceLanding, scriptLanding}) {
+        if (GetParam().recorded || !left.contains(leftover)) {
+            EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+        } else {
+            EXPECT_EQ(slurp(leftover), left[leftover]) << "a file not staged by a compile removed or changed";
+        }
+    }
     EXPECT_EQ(slurp(dest), "abc");
     EXPECT_EQ(slurp(script), oldScript);
     EXPECT_TRUE(verify(request).upToDate());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledWhilePuttingInPlace,
-                         ::testing::Values(KilledCase{"BeforeTheRenames", KilledAt::BeforeTheRenames},
-                                           KilledCase{"BetweenTheRenames", KilledAt::BetweenTheRenames},
-                                           KilledCase{"AfterTheRenames", KilledAt::AfterTheRenames}),
+                         ::testing::Values(KilledCase{"BeforeTheRenames", KilledAt::BeforeTheRenames, true},
+                                           KilledCase{"BetweenTheRenames", KilledAt::BetweenTheRenames, true},
+                                           KilledCase{"AfterTheRenames", KilledAt::AfterTheRenames, true},
+                                           KilledCase{"NotStagedBeforeTheRenames", KilledAt::BeforeTheRenames, false},
+                                           KilledCase{"NotStagedBetweenTheRenames", KilledAt::BetweenTheRenames, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {

@@ -1,7 +1,8 @@
 // A second local user against a compile: links planted in a shared folder, a
-// script that user owns there, the lock folder taken over in /tmp; and root
-// compiling over a user's set-user-ID file. Run as root with users made for
-// the test; skipped, with the reason, where users cannot be made.
+// script that user owns there, files named like a compile's leftovers, the
+// lock folder taken over in /tmp; and root compiling over a user's file. Run as
+// root with users made for the test; skipped, with the reason, where users
+// cannot be made.
 
 #include <gtest/gtest.h>
 
@@ -144,9 +145,12 @@ TEST_F(SharedFolder, AScriptOfAnotherUsersInAStickyFolderFailsWithBothFilesAsBef
 }
 
 enum class Planted { Nothing, ForeignFolder, Link };
+// The victim's home: none, a home of the victim's own, one whose .cache sudo
+// left to root, one the victim cannot write to.
+enum class Home { None, Own, RootsCache, ReadOnly };
 struct LockCase {
     const char* name;
-    bool victimHasHome;
+    Home home;
     Planted planted;
 };
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
@@ -154,14 +158,19 @@ void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 class TakenLockFolder : public ::testing::TestWithParam<LockCase> {};
 
 // The intruder makes, before the victim's compile, the names in /tmp a lock
-// folder could have. A victim with a home never looks there; one without a
-// home is refused with the reason, never given a lock someone else controls.
+// folder could have. A victim whose home holds the lock never looks there;
+// one without a home, or whose home cannot hold it, takes the lock in /tmp
+// where nobody took that first, and is otherwise refused with the places and
+// their reasons, never given a lock someone else controls.
 TEST_P(TakenLockFolder, NeitherBlocksNorFakesTheLockOfAUserWithAHome) {
     TempDir dir;
-    LocalUser victim("v", GetParam().victimHasHome ? dir.path("home") : std::string());
+    const Home home = GetParam().home;
+    LocalUser victim("v", home == Home::None ? std::string() : dir.path("home"));
     LocalUser intruder("i");
     if (!victim.unavailable().empty()) GTEST_SKIP() << victim.unavailable();
     if (!intruder.unavailable().empty()) GTEST_SKIP() << intruder.unavailable();
+    if (home == Home::RootsCache) fs::create_directories(dir.path("home/.cache"));
+    if (home == Home::ReadOnly) ::chmod(dir.path("home").c_str(), 0500);
     const std::string own = dir.path("victim");
     fs::create_directories(own);
     victim.give(own);
@@ -180,39 +189,85 @@ TEST_P(TakenLockFolder, NeitherBlocksNorFakesTheLockOfAUserWithAHome) {
     for (const auto& path : {own + "/a.bin", own + "/game.rsc"}) victim.give(path);
 
     const CliRun run = runCliAs(victim, {"compile", own + "/game.rsc"});
-    if (GetParam().victimHasHome || GetParam().planted == Planted::Nothing) {
+    if (home == Home::Own || GetParam().planted == Planted::Nothing) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(slurp(own + "/res.dsr"), "packed bytes");
+        if (GetParam().planted == Planted::Nothing) {
+            EXPECT_EQ(fs::is_directory(fs::symlink_status(folder)), home != Home::Own) << "the lock's place";
+        }
     } else {
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Cannot create file " + folder), std::string::npos) << run.output;
+        const std::string places = (home == Home::None ? "" : dir.path("home/.cache/ravelbox") + " or ") + folder;
+        EXPECT_NE(run.output.find("Cannot create the compile lock in " + places + ": "), std::string::npos)
+            << run.output;
         EXPECT_FALSE(fs::exists(own + "/res.dsr"));
     }
     std::error_code ec;
-    fs::remove(folder, ec);  // the planted link or folder
+    fs::remove_all(folder, ec);  // the planted link or folder, or the victim's
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TakenLockFolder,
-                         ::testing::Values(LockCase{"HomeForeignFolder", true, Planted::ForeignFolder},
-                                           LockCase{"HomeLink", true, Planted::Link},
-                                           LockCase{"NoHomeNothing", false, Planted::Nothing},
-                                           LockCase{"NoHomeForeignFolder", false, Planted::ForeignFolder},
-                                           LockCase{"NoHomeLink", false, Planted::Link}),
+                         ::testing::Values(LockCase{"HomeNothing", Home::Own, Planted::Nothing},
+                                           LockCase{"HomeForeignFolder", Home::Own, Planted::ForeignFolder},
+                                           LockCase{"HomeLink", Home::Own, Planted::Link},
+                                           LockCase{"NoHomeNothing", Home::None, Planted::Nothing},
+                                           LockCase{"NoHomeForeignFolder", Home::None, Planted::ForeignFolder},
+                                           LockCase{"NoHomeLink", Home::None, Planted::Link},
+                                           LockCase{"RootsCacheNothing", Home::RootsCache, Planted::Nothing},
+                                           LockCase{"RootsCacheForeignFolder", Home::RootsCache,
+                                                    Planted::ForeignFolder},
+                                           LockCase{"ReadOnlyHomeNothing", Home::ReadOnly, Planted::Nothing},
+                                           LockCase{"ReadOnlyHomeLink", Home::ReadOnly, Planted::Link}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files named as a compile's hidden files name its leftovers, beside the
+// resource and the script: the victim's own in the victim's folder, or the
+// intruder's planted in the shared one. None was staged by a compile, so none
+// is removed, and none makes a check find an interrupted compile.
+class NamedLikeALeftover : public SharedFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NamedLikeALeftover, IsKeptAndNeverTakenForOne) {
+    const bool intruders = GetParam();
+    const std::string folder = intruders ? shared : own;
+    const std::string resource = folder + "/res.dsr",
+                      script = fileOf(victim, folder + "/game.dsc", "  rem game\r\n", 0644);
+    const std::string projectFile = project(resource, script);
+    ASSERT_EQ(runCliAs(victim, {"compile", projectFile}).status, 0);
+    const LocalUser& owner = intruders ? intruder : victim;
+    for (const char* name : {".res.dsr.ravelbox", ".res.dsr.ravelbox-old", ".game.dsc.ravelbox"})
+        fileOf(owner, folder + "/" + name, std::string("  rem a script named ") + name + "\r\n", 0644);
+    const auto before = snapshot(folder);
+
+    const CliRun verified = runCliAs(victim, {"verify", projectFile});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    const CliRun ifChanged = runCliAs(victim, {"compile", "--if-changed", projectFile});
+    EXPECT_EQ(ifChanged.status, 0) << ifChanged.output;
+    EXPECT_NE(ifChanged.output.find("Up to date: " + resource), std::string::npos) << ifChanged.output;
+    const CliRun compiled = runCliAs(victim, {"compile", projectFile});
+    EXPECT_EQ(compiled.status, 0) << compiled.output;
+    EXPECT_EQ(snapshot(folder), before) << "a file of such a name removed or changed";
+    EXPECT_EQ(runCliAs(victim, {"verify", projectFile}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, NamedLikeALeftover, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "IntrudersInASharedFolder" : "VictimsOwn"; });
 
 enum class Written { Resource, Script, Project };
 struct ModeCase {
     const char* name;
     Written written;
+    bool usersFile;  // else root's own
+    mode_t before;
 };
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
-class RootOverAUsersFile : public ::testing::TestWithParam<ModeCase> {};
+class RootOverAFile : public ::testing::TestWithParam<ModeCase> {};
 
-// A user's set-user-ID, set-group-ID file that root replaces (through sudo, a
-// build run as root) keeps its permission bits only: root's new file of
-// bytes the user chose must not run with root's rights.
-TEST_P(RootOverAUsersFile, KeepsOnlyThePermissionBits) {
+// Root (through sudo, a build run as root) replacing a file keeps the file's
+// permission bits only where the file is root's own: a user's file, one planted
+// writable by all in a shared folder above all, gives root's new file the
+// mode of root's umask, and set-user-ID and the like never pass on.
+TEST_P(RootOverAFile, KeepsTheModeOnlyOfItsOwnFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "replacing another user's file needs root";
     TempDir dir;
     LocalUser user("u");
@@ -225,22 +280,30 @@ TEST_P(RootOverAUsersFile, KeepsOnlyThePermissionBits) {
     const std::string written = GetParam().written == Written::Resource ? project.destination()
                                 : GetParam().written == Written::Script ? project.script()
                                                                         : projectFile;
-    user.give(written);
-    ASSERT_EQ(::chmod(written.c_str(), 06755), 0);
+    if (GetParam().usersFile) user.give(written);
+    ASSERT_EQ(::chmod(written.c_str(), GetParam().before), 0);
     if (GetParam().written == Written::Project) {
         saveProject(project, projectFile);
     } else {
         FaultLog log;
         ASSERT_EQ(compileError(project, log), "");
     }
+    const mode_t umaskNow = ::umask(0);
+    ::umask(umaskNow);
     struct stat st;
     ASSERT_EQ(::stat(written.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().usersFile ? 0666 & ~umaskNow : GetParam().before & 0777)
+        << std::oct << st.st_mode;
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RootOverAUsersFile,
-                         ::testing::Values(ModeCase{"Resource", Written::Resource}, ModeCase{"Script", Written::Script},
-                                           ModeCase{"Project", Written::Project}),
+INSTANTIATE_TEST_SUITE_P(Cases, RootOverAFile,
+                         ::testing::Values(ModeCase{"UsersWritableByAllResource", Written::Resource, true, 0666},
+                                           ModeCase{"UsersWritableByAllScript", Written::Script, true, 0666},
+                                           ModeCase{"UsersWritableByAllProject", Written::Project, true, 0666},
+                                           ModeCase{"UsersSetUserIdResource", Written::Resource, true, 06755},
+                                           ModeCase{"OwnPrivateResource", Written::Resource, false, 0640},
+                                           ModeCase{"OwnSetUserIdScript", Written::Script, false, 06750}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
