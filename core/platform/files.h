@@ -185,7 +185,8 @@ public:
     void copyFrom(InputFile& source, std::uint64_t n, OnChunk&& onChunk);
     // Puts the file in place of path's target (flushed first, as its
     // durability asks) and closes it. Once this returns, the destructor has
-    // nothing left to do; if it throws, the target is as it was.
+    // at most the old file to remove, where the two were swapped; if it
+    // throws, the target is as it was.
     void commit();
     // Puts two complete files in place, first then second, as one step as far
     // as a file system allows: both are flushed and named first, then the two

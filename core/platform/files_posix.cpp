@@ -544,13 +544,15 @@ void StagedFile::place() {
 #ifdef RENAME_EXCHANGE
     // A file renamed over another makes ext4 write it to disk there and then,
     // and the rename waits for it (auto_da_alloc): seconds for a large
-    // resource. Swapping the two names is not treated so; the old file, now
-    // under the staged name, is then removed. Flushed files have been written.
-    if (durability_ == Durability::BuildOutput &&
-        ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        return;
+    // resource. Swapping the two names is not treated so. The old file, now
+    // under the staged name, goes with this object, after every rename of a
+    // pair (removing a large file takes a while). Flushed files have been written.
+    if (durability_ == Durability::BuildOutput) {
+        const auto old = identityOf(target_);
+        // Recorded first, so that a kill before its removal leaves it to the next compile.
+        if (old && recorded_) record(target_, Hidden::Kept, temporary_, *old);
+        if (old && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0)
+            return;
     }
     // No target yet, or a file system that cannot swap: a plain rename.
 #endif

@@ -78,9 +78,10 @@ bool isScriptCode(std::string_view line, const std::string& projectFolder) {
 }
 
 // Whether lines read from a project file are a project's: a mapping line as a
-// project writes it, and no line of code where a path belongs.
+// project writes it (or "0", as people write it by hand), and no line of code
+// where a path belongs.
 bool holdsAProject(const std::vector<std::string>& lines, const std::string& projectFolder) {
-    if (lines[1] != "" && lines[1] != "1") return false;
+    if (lines[1] != "" && lines[1] != "1" && lines[1] != "0") return false;
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (i != 1 && isScriptCode(lines[i], projectFolder)) return false;
     return true;

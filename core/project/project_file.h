@@ -60,7 +60,7 @@ struct ProjectFileText {
 
 // Reads the file at path as a project file, changing no project. Throws
 // NotAProject for a file that shows itself to be no project: a text holding
-// a NUL byte within its three fields, a mapping line other than empty or "1",
+// a NUL byte within its three fields, a mapping line other than empty, "1" or "0",
 // or a line of VDS code where a path belongs. A file of fewer than three lines
 // is a corrupted project, not another kind of file.
 ProjectFileText readProjectFile(const std::string& path);

@@ -2,11 +2,13 @@
 // renames at its end included: the resource and the script are each whole, old
 // or new, never the new resource with the old script, and nothing else is left
 // beside them but, for a kill while they are put in place, the finished files
-// under their hidden landing names and the old resource under its kept name,
+// under their hidden landing names and the old resource under its kept name
+// (or under the new one's landing name, swapped out by it),
 // which the next compile removes with the lock file.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -101,14 +103,17 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
         waitFor(pid);
 
         auto after = snapshot(dir.path("disk/out"));
-        const auto leftover = [&](const std::string& name, const std::string& bytes) {
+        const auto leftover = [&](const std::string& name, const std::vector<std::string>& allowed) {
             const auto found = after.find(name);
             if (found == after.end()) return;
-            EXPECT_EQ(found->second, bytes) << name << " after kill " << kill;
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), found->second), allowed.end())
+                << name << " after kill " << kill;
             after.erase(found);
         };
-        for (const auto& [name, bytes] : fresh) leftover("." + name + ".ravelbox", bytes);
-        leftover(".res.dsr.ravelbox-old", old.at("res.dsr"));
+        leftover(".game.dsc.ravelbox", {fresh.at("game.dsc")});
+        // Or the old resource, swapped out by the new one and not yet removed.
+        leftover(".res.dsr.ravelbox", {fresh.at("res.dsr"), old.at("res.dsr")});
+        leftover(".res.dsr.ravelbox-old", {old.at("res.dsr")});
         ASSERT_EQ(after.size(), 2u) << "after kill " << kill << ": something besides the resource and the script";
         for (const auto& [name, bytes] : after)
             EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new after kill " << kill;
