@@ -14,6 +14,7 @@
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
+#include "platform/file_errors.h"
 #include "compiled_project.h"
 #include "silent_log.h"
 #include "temp_dir.h"
@@ -307,6 +308,24 @@ TEST(Extract, NeverWritesOverAFileThatAppearsWhileItsSliceIsCopied) {
     EXPECT_EQ(slurp(appeared), "mine");
     EXPECT_NE(log.text.find("Fatal error: Cannot create file " + appeared), std::string::npos) << log.text;
     EXPECT_EQ(namesIn(out.path("")), (std::set<std::string>{"a.txt", "a1.txt", "c.txt"}));
+}
+
+// Two files never end up in one, even where two names of a plan are one to
+// the file system: forced or not, the later one is refused.
+TEST(Extract, NeverPutsTwoFilesIntoOne) {
+    Compiled p(true);
+    ExtractPlan plan = planExtract(p.project);
+    plan.slices[1].name = plan.slices[0].name;
+    TempDir out;
+    RecordingLog log;
+    try {
+        extract(plan, out.path(""), Overwrite::Yes, log);
+        ADD_FAILURE() << "not refused";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), file_errors::kNamedBefore) << e.what();
+    }
+    EXPECT_EQ(slurp(out.path("a.txt")), "abc");
+    EXPECT_EQ(namesIn(out.path("")), (std::set<std::string>{"a.txt"}));
 }
 
 // Only something that goes by a file's name is "there already"; a folder
