@@ -208,6 +208,7 @@ int runExtract(const std::string& source, const std::string& script, const std::
         Project project;
         if (script.empty() && !load(project, source, LoadOffsets::LeaveToCompile)) return 1;
         const ExtractPlan plan = script.empty() ? planExtract(project) : planExtract(script, source);
+        if (!plan.warning.empty()) StderrWarnings().warning(plan.warning);
         if (listOnly) {
             for (const auto& slice : plan.slices) std::cout << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
             return 0;

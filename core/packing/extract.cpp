@@ -64,19 +64,35 @@ std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& path
     return offsets;
 }
 
+// The names made unique: each keeps its own where it is the first of its
+// kind, so a suffix never lands on a name that is listed itself.
+std::vector<std::string> uniqueFileNames(std::vector<std::string> names) {
+    UniqueNames taken = UniqueNames::forFiles(names.size());
+    std::vector<std::size_t> again;  // the names an earlier one has
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!taken.takeAsIs(names[i])) again.push_back(i);
+    for (const std::size_t i : again) names[i] = taken.takeFileName(names[i]);
+    return names;
+}
+
 // The files' name parts, made unique; refused where a name part cannot be a
 // file's name in a folder.
 std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
-    UniqueNames taken = UniqueNames::forFiles(paths.size());
     std::vector<std::string> names;
     names.reserve(paths.size());
     for (const auto& path : paths) {
-        const std::string name = namePart(path);
+        std::string name = namePart(path);
         if (name.empty() || name == "." || name == "..")
             throw std::runtime_error(path + ": its name cannot be given to a file");
-        names.push_back(taken.takeFileName(name));
+        names.push_back(std::move(name));
     }
-    return names;
+    return uniqueFileNames(std::move(names));
+}
+
+// A compile killed between putting the resource and the script in place left
+// a resource that the script's block does not describe.
+void refuseInterrupted(const std::string& resource, const std::string& script) {
+    if (interruptedBetweenRenames(resource, script)) throw std::runtime_error(resource + ": " + kInterruptedCompile);
 }
 
 }  // namespace
@@ -84,13 +100,14 @@ std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
 ExtractPlan planExtract(const Project& project) {
     if (project.destination().empty() || project.entries().empty()) throw std::runtime_error(kNoDestination);
     ExtractPlan plan{project.destination(), resourceLength(project.destination()), {},
-                     {project.destination(), project.script(), project.projectFileName()}};
+                     {project.destination(), project.script(), project.projectFileName()}, {}};
     std::vector<std::string> paths;
     paths.reserve(project.entries().size());
     for (const auto& entry : project.entries()) paths.push_back(entry.path);
 
     std::optional<std::vector<std::uint64_t>> offsets;
     if (project.mapping() && !project.script().empty() && fileExists(project.script())) {
+        refuseInterrupted(plan.resource, project.script());
         RecordedOffsets recorded(paths);
         if (readBlock(project.script(), plan.resource, [&](std::string_view line) { recorded.add(line); })) {
             offsets = recorded.offsets();
@@ -100,14 +117,17 @@ ExtractPlan planExtract(const Project& project) {
             if (!offsets) throw std::runtime_error(kNotDescribed);
         }
     }
-    if (!offsets) offsets = offsetsFromSizes(paths, plan.length);
+    if (!offsets) {
+        offsets = offsetsFromSizes(paths, plan.length);
+        plan.warning = kSlicesFromSizes;
+    }
     plan.slices = lay(fileNames(paths), *offsets, plan.length);
     return plan;
 }
 
 ExtractPlan planExtract(const std::string& script, const std::string& resource) {
-    ExtractPlan plan{resource, resourceLength(resource), {}, {resource, script}};
-    UniqueNames taken;
+    refuseInterrupted(resource, script);
+    ExtractPlan plan{resource, resourceLength(resource), {}, {resource, script}, {}};
     std::vector<std::string> names;
     std::vector<std::uint64_t> offsets;
     bool mappings = true;  // every line inside is a mapping line
@@ -115,12 +135,12 @@ ExtractPlan planExtract(const std::string& script, const std::string& resource) 
         const auto mapping = parseMappingLine(line);
         mappings = mappings && mapping;
         if (!mappings) return;
-        names.push_back(taken.take(mapping->name));
+        names.push_back(MakeVarName(mapping->name));
         offsets.push_back(mapping->offset);
     });
     if (!found) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
     if (!mappings || names.empty()) throw std::runtime_error(kNotDescribed);
-    plan.slices = lay(std::move(names), offsets, plan.length);
+    plan.slices = lay(uniqueFileNames(std::move(names)), offsets, plan.length);
     return plan;
 }
 
@@ -155,7 +175,8 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     if (overwrite == Overwrite::No)
         if (const auto taken = takenNames(plan, folder); !taken.empty())
             throw std::runtime_error(taken.front() + " exists already");
-    makeFolder(folder);
+    OutputFolder into(folder);
+    const auto ifTaken = overwrite == Overwrite::No ? IfNameTaken::Refuse : IfNameTaken::Replace;
 
     log.begin();
     std::string separator;  // none before the first line
@@ -172,10 +193,7 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
         for (std::size_t i = 0; i < targets.size(); ++i) {
             stopIfCancelled();
             const Slice& slice = plan.slices[i];
-            // Something may have taken the name since the look before the run.
-            if (overwrite == Overwrite::No && nameTaken(targets[i]))
-                throw std::runtime_error(targets[i] + " exists already");
-            StagedFile out(targets[i]);
+            StagedFile out(into, slice.name, ifTaken);
             out.copyFrom(resource, slice.size, [&](std::uint64_t chunk) {
                 done += chunk;
                 log.progress(done, plan.length);

@@ -11,9 +11,10 @@ namespace {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = asciiLower(c);
-    return text;
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = asciiLower(c);
+    return lower;
 }
 
 }  // namespace
@@ -28,17 +29,18 @@ std::string MakeVarName(std::string_view fileName) {
     return name;
 }
 
-UniqueNames::UniqueNames(std::size_t expected) {
+UniqueNames::UniqueNames(std::size_t expected) : key_(lowerCase) {
     taken_.reserve(expected + 1);
     taken_.emplace("rscfile", 1);
 }
 
 UniqueNames UniqueNames::forFiles(std::size_t expected) {
-    UniqueNames names;
-    names.taken_.clear();
+    UniqueNames names(fileNameKey);
     names.taken_.reserve(expected);
     return names;
 }
+
+bool UniqueNames::takeAsIs(std::string_view fileName) { return taken_.emplace(key_(fileName), 1).second; }
 
 std::string UniqueNames::take(std::string_view fileName) { return takeUnique(MakeVarName(fileName), {}); }
 
@@ -50,19 +52,21 @@ std::string UniqueNames::takeFileName(std::string_view fileName) {
 }
 
 std::string UniqueNames::takeUnique(std::string_view stem, std::string_view extension) {
-    const std::string lowerStem = lowerCase(std::string(stem)), lowerExtension = lowerCase(std::string(extension));
-    std::string key = lowerStem + lowerExtension;
-    const auto found = taken_.find(key);
-    if (found == taken_.end()) {
-        taken_.emplace(std::move(key), 1);
-        return std::string(stem) + std::string(extension);
-    }
-    const auto candidate = [&](std::uint64_t suffix) { return lowerStem + std::to_string(suffix) + lowerExtension; };
+    const auto named = [&](std::string_view suffix) {
+        std::string name(stem);
+        name += suffix;
+        name += extension;
+        return name;
+    };
+    std::string name = named({});
+    const auto [found, fresh] = taken_.try_emplace(key_(name), 1);
+    if (fresh) return name;
     std::uint64_t suffix = found->second;
-    while (taken_.count(candidate(suffix))) ++suffix;
+    while (taken_.count(key_(named(std::to_string(suffix))))) ++suffix;
     found->second = suffix + 1;  // before the insert below can move the table
-    taken_.emplace(candidate(suffix), 1);
-    return std::string(stem) + std::to_string(suffix) + std::string(extension);
+    name = named(std::to_string(suffix));
+    taken_.emplace(key_(name), 1);
+    return name;
 }
 
 std::string mappingLine(const std::string& name, std::uint64_t offset) {

@@ -21,24 +21,32 @@ public:
     // expected: about how many names the run will take, so the table is sized once.
     // "rscfile" is taken from the start: the block's own variable.
     explicit UniqueNames(std::size_t expected = 0);
-    // For the names packed files are written back under, where nothing is
-    // taken from the start (a file called "rscfile" keeps its name).
+    // For the names packed files are written back under, told apart as the
+    // file system tells names apart (fileNameKey), where nothing is taken from
+    // the start (a file called "rscfile" keeps its name).
     static UniqueNames forFiles(std::size_t expected);
 
     // MakeVarName of fileName, followed by the smallest suffix ("", 1, 2, ...)
     // that no name given out before has, ignoring case.
     std::string take(std::string_view fileName);
+    // Takes fileName as it is: false, taking nothing, when a name given out
+    // before is the same one.
+    bool takeAsIs(std::string_view fileName);
     // fileName itself, or with the smallest suffix before its extension
-    // ("logo.bmp", "logo1.bmp") that no name given out before has, ignoring
-    // case: the name a packed file is written back under.
+    // ("logo.bmp", "logo1.bmp") that no name given out before has: the name
+    // a packed file is written back under.
     std::string takeFileName(std::string_view fileName);
 
 private:
+    using Key = std::string (*)(std::string_view);
+    explicit UniqueNames(Key key) : key_(key) {}
+
     // stem + the smallest suffix + extension that no name given out before has.
     std::string takeUnique(std::string_view stem, std::string_view extension);
 
-    // Every name given out, in lower case, with the suffix to try first when
-    // the name comes again as a base: every smaller one is taken already.
+    Key key_;  // the form in which two names are the same
+    // The key of every name given out, with the suffix to try first when the
+    // name comes again as a base: every smaller one is taken already.
     std::unordered_map<std::string, std::uint64_t> taken_;
 };
 

@@ -16,6 +16,9 @@ inline constexpr const char* kNotRegular = "Not a regular file";
 inline constexpr const char* kForeignLink =
     "Permission denied: a link of another user's in a shared folder is not followed";
 
+// Why a file put into an OutputFolder does not replace one put there before it.
+inline constexpr const char* kNamedBefore = "Another file written here just before goes by the same name";
+
 inline FileError openError(const std::string& path, std::string reason = lastError()) {
     return FileError("Cannot open file " + path, std::move(reason));
 }
@@ -28,6 +31,9 @@ inline FileError lockError(const std::string& where, std::string reason = lastEr
 }
 inline FileError readError(const std::string& path, std::string reason = lastError()) {
     return FileError("Read error on file " + path, std::move(reason));
+}
+inline FileError createFolderError(const std::string& path, std::string reason = lastError()) {
+    return FileError("Cannot create folder " + path, std::move(reason));
 }
 inline FileError writeError(const std::string& path, std::string reason = lastError()) {
     return FileError("Write error on file " + path, std::move(reason));

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace ravelbox {
@@ -67,6 +68,13 @@ struct FileStatus {
 };
 // Nothing when the path names nothing.
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// A file name in the form the system's file systems compare names in: two
+// names with the same key are one file in a folder. On Windows letter case
+// (all of Unicode) and trailing dots and spaces do not count; elsewhere ASCII
+// letter case does not, so that the names stay apart on a volume that ignores
+// it (a FAT stick, a folder copied to Windows).
+std::string fileNameKey(std::string_view name);
 
 class InputFile;
 
@@ -147,6 +155,40 @@ enum class Durability {
 
 class WriteLock;
 
+// A folder that files are put into by their names alone, as an archiver
+// unpacks: opened once, so that every file lands in this folder whatever
+// becomes of its path meanwhile, and the names in it are never followed as
+// links. Made when missing (not the folders above it); a link at path itself
+// is followed only as StagedFile follows one. "Cannot create folder %s" with
+// the system's reason when it can be neither made nor opened.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    const std::string& path() const { return path_; }
+    NativeHandle handle() const { return handle_; }
+
+private:
+    friend class StagedFile;
+    struct IdHash {
+        std::size_t operator()(const FileId& id) const {
+            return std::hash<std::uint64_t>()(id.index ^ (id.device << 32));
+        }
+    };
+    std::string path_;
+    NativeHandle handle_ = -1;
+    // The files put in here so far: a later one never replaces one of them.
+    std::unordered_set<FileId, IdHash> placed_;
+};
+
+// What a file staged in an OutputFolder does when something goes by its name
+// as it is put in place: refuse (the commit fails, "Cannot create file %s"
+// with the system's "exists" reason, and what is there stays), or replace the
+// name itself: a link there is replaced, never followed.
+enum class IfNameTaken { Refuse, Replace };
+
 // A file written in place of the file at path without ever breaking it: the
 // bytes go to a new file in the same folder, which takes path's place only at
 // commit(), once it is complete and closed. Until then the file at path (the
@@ -172,6 +214,12 @@ public:
     // holder removes what a kill left and nothing else.
     explicit StagedFile(const std::string& path, Durability durability = Durability::Flushed,
                         const WriteLock* lock = nullptr);
+    // A new file named name in folder, a build output with the permission
+    // bits the user's umask gives a new file, whatever went by that name.
+    // Whether it may replace what goes by its name is ifTaken; it never
+    // replaces a file put into folder before it (two names that are one to
+    // the file system), and says so.
+    StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -218,7 +266,11 @@ private:
 
     std::string path_;       // as given, for messages
     Durability durability_;
-    std::string target_;     // the file that is replaced: path_ with its links followed
+    OutputFolder* folder_ = nullptr;  // where target_ and temporary_ are, when in one
+    IfNameTaken ifTaken_ = IfNameTaken::Replace;
+    FileId id_;              // the file's, once finished in an OutputFolder
+    std::string target_;     // the file that is replaced: path_ with its links followed (in an OutputFolder:
+                             // its name there, after the folder's path where calls cannot start at an open folder)
     std::string temporary_;  // the staged file's own name; empty while it has none
     NativeHandle fd_ = -1;
     std::uint64_t written_ = 0;      // bytes written so far

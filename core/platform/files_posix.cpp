@@ -1,11 +1,13 @@
 // The file-system layer on POSIX systems.
 #include "files.h"
 #include "file_errors.h"
+#include "folders.h"
 #include "staging.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -194,6 +196,13 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
     Stat st;
     if (sysStat(path, &st) != 0) return std::nullopt;
     return statusOf(st);
+}
+
+std::string fileNameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -413,17 +422,47 @@ std::string claimName(const std::string& target, const std::string& shownPath, M
 // privileges; needs /proc.
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// An unnamed file in folder, or -1 where the file system or /proc does not
-// allow one to be named later.
-int createUnnamed(const std::string& folder) {
-    const int fd = sysOpen(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC);
+// An unnamed file in folder (taken from the open folder at, when that is
+// not AT_FDCWD), or -1 where the file system or /proc does not allow one to be
+// named later. Its permission bits are the umask's for a new file.
+int createUnnamed(int at, const std::string& folder) {
+    int fd;
+    do fd = ::openat(at, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0 || ::access(procPath(fd).c_str(), F_OK) == 0) return fd;
     sysClose(fd);
     return -1;
 }
 #else
-int createUnnamed(const std::string&) { return -1; }
+int createUnnamed(int, const std::string&) { return -1; }
 #endif
+
+// Where a StagedFile's names are looked up from: its OutputFolder, or the
+// working folder (its names are paths then).
+int namesAt(const OutputFolder* folder) { return folder ? static_cast<int>(folder->handle()) : AT_FDCWD; }
+
+// A new file named name in the open folder at, never through a link; -1 with
+// errno set when something goes by the name.
+int createExclusive(int at, const std::string& name) {
+    int fd;
+    do fd = ::openat(at, name.c_str(), kExclusiveFlags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Renames from to to in the open folder at only while nothing goes by to;
+// false with errno set otherwise.
+bool renameNoReplace(int at, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A file system without that rename: a second name, which never replaces,
+    // then the first one goes.
+    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) return false;
+    ::unlinkat(at, from.c_str(), 0);
+    return true;
+}
 
 // Refuses (as "Cannot create file path") a target this process could not put a
 // new file in place of: its folder takes no new name, or, in a sticky folder,
@@ -454,10 +493,10 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
     if (replacing && !isRegular(old)) throw createError(path, kNotRegular);
     if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) throw createError(path);
     checkReplaceable(path, target_, replacing ? &old : nullptr);
-    fd_ = createUnnamed(folderOf(target_));
+    fd_ = createUnnamed(AT_FDCWD, folderOf(target_));
     if (fd_ < 0)
         temporary_ = claimName(target_, path, [&](const std::string& name) {
-            fd_ = sysOpen(name, kExclusiveFlags);
+            fd_ = createExclusive(AT_FDCWD, name);
             return fd_ >= 0;
         });
     try {
@@ -474,12 +513,24 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
     }
 }
 
+StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
+    : path_(pathIn(folder.path(), name)), durability_(Durability::BuildOutput), folder_(&folder), ifTaken_(ifTaken),
+      target_(name) {
+    const int at = namesAt(folder_);
+    fd_ = createUnnamed(at, ".");
+    if (fd_ < 0)
+        temporary_ = claimName(target_, path_, [&](const std::string& hidden) {
+            fd_ = createExclusive(at, hidden);
+            return fd_ >= 0;
+        });
+}
+
 StagedFile::~StagedFile() { discard(); }
 
 void StagedFile::discard() {
     if (fd_ >= 0) sysClose(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlinkat(namesAt(folder_), temporary_.c_str(), 0);
     temporary_.clear();
 }
 
@@ -527,13 +578,17 @@ std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 
 void StagedFile::finish() {
     if (durability_ == Durability::Flushed && sysSync(fd_) != 0) throw writeError(path_);
+    Stat st;
+    if (folder_ && sysFstat(fd_, &st) != 0) throw writeError(path_);
+    if (folder_) id_ = statusOf(st).id;
 #ifdef O_TMPFILE
     if (temporary_.empty()) {
         const std::string unnamed = procPath(fd_);
         const Identity who = identityOfOpen(fd_);
+        const int at = namesAt(folder_);
         temporary_ = claimName(target_, path_, [&](const std::string& name) {
             if (recorded_) record(target_, Hidden::Staged, name, who);
-            return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            return ::linkat(AT_FDCWD, unnamed.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
         });
     }
 #endif
@@ -547,7 +602,7 @@ void StagedFile::place() {
     // resource. Swapping the two names is not treated so. The old file, now
     // under the staged name, goes with this object, after every rename of a
     // pair (removing a large file takes a while). Flushed files have been written.
-    if (durability_ == Durability::BuildOutput) {
+    if (!folder_ && durability_ == Durability::BuildOutput) {
         const auto old = identityOf(target_);
         // Recorded first, so that a kill before its removal leaves it to the next compile.
         if (old && recorded_) record(target_, Hidden::Kept, temporary_, *old);
@@ -556,9 +611,38 @@ void StagedFile::place() {
     }
     // No target yet, or a file system that cannot swap: a plain rename.
 #endif
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw createError(path_);  // the destructor removes it
+    // On failure the destructor removes the staged file.
+    const int at = namesAt(folder_);
+    if (folder_ && ifTaken_ == IfNameTaken::Replace) {
+        Stat there;
+        if (::fstatat(at, target_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            folder_->placed_.count(statusOf(there).id))
+            throw createError(path_, kNamedBefore);
+    }
+    const bool placed = folder_ && ifTaken_ == IfNameTaken::Refuse
+                            ? renameNoReplace(at, temporary_, target_)
+                            : ::renameat(at, temporary_.c_str(), at, target_.c_str()) == 0;
+    if (!placed) throw createError(path_);
     temporary_.clear();
+    if (folder_) folder_->placed_.insert(id_);
 }
+
+// ---------------------------------------------------------------- OutputFolder
+
+OutputFolder::OutputFolder(const std::string& path) : path_(path) {
+    std::string folder;
+    try {
+        folder = replaceTarget(path);
+    } catch (const FileError& refused) {
+        throw createFolderError(path, refused.reason());
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) throw createFolderError(path);
+    // Not followed: a link put there since it was looked at is no folder of the user's choosing.
+    handle_ = sysOpen(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle_ < 0) throw createFolderError(path);
+}
+
+OutputFolder::~OutputFolder() { sysClose(static_cast<int>(handle_)); }
 
 // ---------------------------------------------------------------- WriteLock
 

@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include "code_page.h"
+#include "folders.h"
 
 namespace ravelbox {
 
@@ -108,6 +109,12 @@ std::wstring fullPath(const std::wstring& path) {
     }
 }
 
+// A name in the letter case the file system compares names in.
+std::wstring upperCase(std::wstring name) {
+    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    return name;
+}
+
 // Devices (CON, NUL, COM1, pipes ...) are named in the \\.\ namespace; none is
 // a file on a disk, and opening one may wait or touch hardware.
 bool namesDevice(const std::wstring& path) { return fullPath(path).starts_with(LR"(\\.\)"); }
@@ -184,6 +191,14 @@ bool sameFile(const std::string& a, const std::string& b) {
     const std::wstring fullB = fullPath(toWide(b));
     return ::CompareStringOrdinal(fullA.c_str(), static_cast<int>(fullA.size()), fullB.c_str(),
                                   static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string fileNameKey(std::string_view name) {
+    std::wstring wide = toWide(name);
+    // The system drops them from every name it is given.
+    while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
+    const std::wstring key = upperCase(std::move(wide));
+    return std::string(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(wchar_t));
 }
 
 std::string namePart(std::string_view path) {
@@ -357,6 +372,25 @@ void staging::putBack(const std::string& kept, const std::string& target) {
 // Windows makes a rename durable with the rename itself (MOVEFILE_WRITE_THROUGH).
 void staging::syncFolder(const std::string&) {}
 
+namespace {
+
+// A new hidden file beside target, under the landing name where it is free;
+// temporary receives its name. Failures name shownPath.
+NativeHandle createStaged(const std::string& target, const std::string& shownPath, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = attempt == 0 ? landingName(target) : uniqueName(target);
+        const HANDLE file = ::CreateFileW(toWide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return toDescriptor(file);
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    const FileError error = createError(shownPath);
+    temporary.clear();
+    throw error;
+}
+
+}  // namespace
+
 // The staged file is a hidden file beside the target, under the landing name
 // where it is free, which every failure removes.
 StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
@@ -369,28 +403,23 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
         throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = attempt == 0 ? landingName(target_) : uniqueName(target_);
-        const HANDLE file = ::CreateFileW(toWide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            fd_ = toDescriptor(file);
-            // Named from the start: recorded as soon as it is known who it is.
-            BY_HANDLE_FILE_INFORMATION info{};
-            ::GetFileInformationByHandle(file, &info);
-            try {
-                if (recorded_) record(target_, Hidden::Staged, temporary_, Identity{statusOf(info).id});
-            } catch (...) {
-                discard();
-                throw;
-            }
-            return;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    fd_ = createStaged(target_, path_, temporary_);
+    // Named from the start: recorded as soon as it is known who it is.
+    BY_HANDLE_FILE_INFORMATION info{};
+    ::GetFileInformationByHandle(toHandle(fd_), &info);
+    try {
+        if (recorded_) record(target_, Hidden::Staged, temporary_, Identity{statusOf(info).id});
+    } catch (...) {
+        discard();
+        throw;
     }
-    const FileError error = createError(path);
-    temporary_.clear();
-    throw error;
+}
+
+StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
+    : path_(pathIn(folder.path(), name)), durability_(Durability::BuildOutput), folder_(&folder), ifTaken_(ifTaken),
+      target_(path_) {
+    if (namesDevice(toWide(target_))) throw createError(path_, kNotRegular);
+    fd_ = createStaged(target_, path_, temporary_);
 }
 
 StagedFile::~StagedFile() { discard(); }
@@ -411,7 +440,15 @@ std::uint64_t StagedFile::kernelCopy(InputFile&, std::uint64_t) { return 0; }
 // so that the rename itself is rarely the step that finds it held.
 void StagedFile::finish() {
     if (durability_ == Durability::Flushed && !::FlushFileBuffers(toHandle(fd_))) throw writeError(path_);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (folder_ && !::GetFileInformationByHandle(toHandle(fd_), &info)) throw writeError(path_);
+    if (folder_) id_ = statusOf(info).id;
     if (!::CloseHandle(toHandle(std::exchange(fd_, -1)))) throw writeError(path_);
+    // A file in an OutputFolder takes nothing over from what went by its name.
+    if (folder_) {
+        if (!::SetFileAttributesW(toWide(temporary_).c_str(), FILE_ATTRIBUTE_NORMAL)) throw createError(path_);
+        return;
+    }
     const std::wstring target = toWide(target_);
     const DWORD old = ::GetFileAttributesW(target.c_str());
     const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKeptAttributes;
@@ -423,14 +460,27 @@ void StagedFile::finish() {
         throw createError(path_, systemMessage(error));
 }
 
-// An existing target is replaced with ReplaceFileW, which keeps its security
-// and works where another program holds it open with FILE_SHARE_DELETE;
-// MoveFileExW gives an absent one its first name.
 void StagedFile::place() {
     const std::wstring temporary = toWide(temporary_), target = toWide(target_);
     const DWORD writeThrough = durability_ == Durability::Flushed ? MOVEFILE_WRITE_THROUGH : 0;
+    if (folder_ && ifTaken_ == IfNameTaken::Replace) {
+        // What goes by the name itself, a link not followed.
+        Handle there(::CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (there.valid() && ::GetFileInformationByHandle(there.h, &info) && folder_->placed_.count(statusOf(info).id))
+            throw createError(path_, kNamedBefore);
+    }
+    // In an OutputFolder the name itself is replaced, or nothing is; otherwise
+    // an existing target is replaced with ReplaceFileW, which keeps its
+    // security and works where another program holds it open with
+    // FILE_SHARE_DELETE, and MoveFileExW gives an absent one its first name.
     // On failure the destructor removes the staged file.
     if (const DWORD error = whileHeldByOther([&](int attempt) -> DWORD {
+            if (folder_) {
+                const DWORD replace = ifTaken_ == IfNameTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0;
+                return ::MoveFileExW(temporary.c_str(), target.c_str(), replace) ? 0 : ::GetLastError();
+            }
             if (!targetExisted_) return ::MoveFileExW(temporary.c_str(), target.c_str(), writeThrough) ? 0 : ::GetLastError();
             if (attempt > 0)
                 if (const DWORD held = heldByOther(target)) return held;
@@ -441,7 +491,28 @@ void StagedFile::place() {
         }))
         throw createError(path_, systemMessage(error));
     temporary_.clear();
+    if (folder_) folder_->placed_.insert(id_);
 }
+
+// ---------------------------------------------------------------- OutputFolder
+
+// Held open without leave to delete, so that nobody renames or removes the
+// folder while files are put into it: the path goes on naming this folder.
+OutputFolder::OutputFolder(const std::string& path) : path_(path) {
+    const std::wstring folder = toWide(replaceTarget(path));
+    if (path.empty() || (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS))
+        throw createFolderError(path);
+    Handle opened(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened.valid()) throw createFolderError(path);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(opened.h, &info)) throw createFolderError(path);
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw createFolderError(path, systemMessage(ERROR_DIRECTORY));
+    handle_ = toDescriptor(opened.release());
+}
+
+OutputFolder::~OutputFolder() { ::CloseHandle(toHandle(handle_)); }
 
 // ---------------------------------------------------------------- WriteLock
 
@@ -474,8 +545,7 @@ std::wstring lockFolder() {
 // The lock file's name for target (a full path) in folder, a handle on its folder.
 std::wstring lockName(const BY_HANDLE_FILE_INFORMATION& folder, const std::wstring& target) {
     // The name as the file system compares it: letter case folded.
-    std::wstring name = target.substr(target.find_last_of(L"\\/") + 1);
-    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    const std::wstring name = upperCase(target.substr(target.find_last_of(L"\\/") + 1));
     return L"ravelbox-" + std::to_wstring(folder.dwVolumeSerialNumber) + L"-" +
            std::to_wstring(statusOf(folder).id.index) + L"-" + std::to_wstring(nameHash(name)) + L".lock";
 }

@@ -36,12 +36,11 @@ std::vector<FoundFile> filesUnder(const std::string& folder);
 std::string pathIn(const std::string& folder, std::string_view name);
 
 // True when anything at all goes by path: a file, a folder, a link (even one
-// that leads nowhere), a device. What a write there would meet.
+// that leads nowhere), a device. What a write there would meet. False when
+// nothing does, its folder missing too; FileError "Cannot create file %s"
+// with the system's reason when that cannot be told (a folder that may not be
+// searched, a file where a folder should be).
 bool nameTaken(const std::string& path);
-
-// Makes folder, unless it is a folder already; the folder above it must exist.
-// Throws FileError "Cannot create folder %s" with the system's reason.
-void makeFolder(const std::string& folder);
 
 // The folder holding the running program's file, its last delimiter included
 // ("/usr/bin/", "C:\Ravelbox\"). Throws FileError "Cannot find the

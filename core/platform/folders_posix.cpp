@@ -61,16 +61,9 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 
 bool nameTaken(const std::string& path) {
     struct stat st;
-    // Anything but "nothing there" may be something a write would meet.
-    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
-void makeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0) return;
-    const int error = errno;
-    struct stat st;
-    if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    throw FileError("Cannot create folder " + folder, std::strerror(error));
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw file_errors::createError(path);
 }
 
 std::string programFolder() {

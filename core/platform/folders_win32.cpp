@@ -48,21 +48,9 @@ std::string pathIn(const std::string& folder, std::string_view name) {
 
 bool nameTaken(const std::string& path) {
     if (::GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    // Anything but "nothing there" may be something a write would meet.
     const DWORD error = ::GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-}
-
-void makeFolder(const std::string& folder) {
-    const std::wstring wide = toWide(folder);
-    if (::CreateDirectoryW(wide.c_str(), nullptr)) return;
-    const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
-    ::SetLastError(error);
-    throw FileError("Cannot create folder " + folder, file_errors::lastError());
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+    throw file_errors::createError(path);
 }
 
 std::string programFolder() {

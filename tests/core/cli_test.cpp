@@ -21,6 +21,7 @@
 #endif
 
 #include "packing/compiler.h"
+#include "packing/extract.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
@@ -258,6 +259,19 @@ TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
     for (const std::string& usage : {std::string("extract"), "extract " + q(project), "extract --frob " + q(project) + " x",
                                      "extract " + q(project) + " x y"})
         EXPECT_EQ(cli(usage).status, 2) << usage;
+}
+
+// Without a block to go by, the slices come from the files' sizes now, which
+// standard error tells before the list or the files.
+TEST(Cli, ExtractWarnsWhenTheSlicesComeFromTheFilesSizes) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "abc"), dest = dir.path("r.dsr"), errors = dir.path("stderr");
+    const std::string project = dir.write("p.rsc", dest + "\r\n0\r\n\r\n" + a + "\r\n");
+    ASSERT_EQ(cli("compile " + q(project)).status, 0);
+    for (const std::string& command : {"extract --list " + q(project), "extract " + q(project) + " " + q(dir.path("out"))}) {
+        EXPECT_EQ(cli(command + " 2>" + q(errors)).status, 0) << command;
+        EXPECT_EQ(slurp(errors), std::string("Warning: ") + ravelbox::kSlicesFromSizes + kLineEnd) << command;
+    }
 }
 
 TEST(Cli, ListAsJson) {

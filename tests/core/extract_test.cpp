@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
+#include "platform/file_errors.h"
+#include "platform/staging.h"
 #include "compiled_project.h"
 #include "silent_log.h"
 #include "temp_dir.h"
@@ -28,12 +36,26 @@ void removeFiles(Compiled& p) {
     for (const auto& path : {p.a, p.b, p.c}) std::filesystem::remove(path);
 }
 
+// The hidden names beside the resource and the script as a compile killed
+// between its two renames leaves them: the old resource kept, a new one in
+// its place, the script's new text still waiting.
+// As a compile killed between its renames leaves the two, each recorded as the compile named it.
+void interruptBetweenRenames(Compiled& p) {
+    const std::string kept = p.dir.path(".r.dsr.ravelbox-old");
+    std::filesystem::create_hard_link(p.dest, kept);
+    staging::record(p.dest, staging::Hidden::Kept, kept, *staging::identityOf(kept));
+    const std::string landing = p.dir.write(".s.dsc.ravelbox", slurp(p.script));
+    staging::record(p.script, staging::Hidden::Staged, landing, *staging::identityOf(landing));
+    rewrite(p.dest, "abcHELLOxyz!");
+}
+
 struct PlanCase {
     const char* name;
     bool mapping;
     std::function<void(Compiled&)> change;
     std::vector<std::string> slices;  // "name offset size", or empty when refused
     std::string refusal;              // the start of the refusal's message
+    bool fromSizes = false;           // the plan warns that the slices come from the files' sizes
 };
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
@@ -52,9 +74,10 @@ TEST_P(ExtractPlanTest, TakesTheSlicesFromTheBlockOrTheSizes) {
     try {
         const ExtractPlan plan = planExtract(p.project);
         EXPECT_EQ(shown(plan), GetParam().slices);
+        EXPECT_EQ(plan.warning, GetParam().fromSizes ? kSlicesFromSizes : "");
         EXPECT_TRUE(GetParam().refusal.empty());
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).substr(0, GetParam().refusal.size()), GetParam().refusal) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().refusal), std::string::npos) << e.what();
         EXPECT_FALSE(GetParam().refusal.empty()) << e.what();
     }
 }
@@ -65,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractPlanTest,
     ::testing::Values(
         PlanCase{"BlockWithTheFilesLost", true, removeFiles, kCompiled, ""},
-        PlanCase{"SizesWithoutBlock", false, [](Compiled&) {}, kCompiled, ""},
+        PlanCase{"SizesWithoutBlock", false, [](Compiled&) {}, kCompiled, "", true},
         // A block that does not go with this resource is not one to go by.
         PlanCase{"SizesWhenTheScriptHasNoBlock", true, [](Compiled& p) { rewrite(p.script, "info hi\r\n"); },
-                 kCompiled, ""},
+                 kCompiled, "", true},
         PlanCase{"NoBlockAndAFileMissing", false, [](Compiled& p) { std::filesystem::remove(p.b); }, {},
                  std::string(kNotDescribed) + ", and "},
         // The block says where the last file starts; the resource's end is its end.
@@ -95,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {}, kNotDescribed},
         PlanCase{"ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); }, {},
-                 "Cannot open file "}),
+                 "Cannot open file "},
+        // Killed between putting the resource and the script in place: the old
+        // block with the new resource would give each file wrong bytes.
+        PlanCase{"InterruptedCompile", true, [](Compiled& p) { interruptBetweenRenames(p); }, {},
+                 std::string(": ") + kInterruptedCompile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractPlan, FromTheScriptAloneNamesTheFilesAfterTheirVariables) {
@@ -108,6 +135,17 @@ TEST(ExtractPlan, FromTheScriptAloneNamesTheFilesAfterTheirVariables) {
     EXPECT_EQ(shown(planExtract(p.script, p.dest)), (std::vector<std::string>{"x 0 4", "X1 4 7"}));
     rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%../x = %%rscfile|0\r\n" + kBlockEnd + "\r\n");
     EXPECT_EQ(shown(planExtract(p.script, p.dest)), (std::vector<std::string>{"___x 0 11"}));
+}
+
+TEST(ExtractPlan, FromTheScriptAloneRefusesAResourceNewerThanTheBlock) {
+    Compiled p(true);
+    interruptBetweenRenames(p);
+    EXPECT_THROW(
+        try { planExtract(p.script, p.dest); } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), p.dest + ": " + kInterruptedCompile);
+            throw;
+        },
+        std::runtime_error);
 }
 
 TEST(ExtractPlan, FromTheScriptAloneRefusesWhatItCannotRead) {
@@ -132,13 +170,79 @@ struct RecordingLog : CompileLog {
     std::string text;
     int begun = 0, finished = 0;
     std::function<bool()> cancel = [] { return false; };
+    std::function<void()> onFlush = [] {};  // after each file's line
+    std::function<void(std::uint64_t, std::uint64_t)> onProgress = [](std::uint64_t, std::uint64_t) {};
     void begin() override { ++begun; }
     void set(const std::string& t) override { text = t; }
     void append(const std::string& t) override { text += t; }
-    void flush() override {}
+    void flush() override { onFlush(); }
     void finish() override { ++finished; }
+    void progress(std::uint64_t done, std::uint64_t total) override { onProgress(done, total); }
     bool cancelRequested() override { return cancel(); }
 };
+
+// The names in a folder.
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct NameCase {
+    const char* name;
+    std::vector<std::string> listed;  // under the project's folder, "/" between folders
+    std::vector<std::string> posix, windows;  // the names the files come back under
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtractNames : public ::testing::TestWithParam<NameCase> {};
+
+// The names stay as listed; only a name that an earlier one is to the file
+// system gets a suffix, one that no listed name has; and every file comes
+// back into a file of its own.
+TEST_P(ExtractNames, KeepTheListedNamesAndGiveEachFileItsOwn) {
+    TempDir dir;
+    Project project;
+    std::vector<std::string> paths;
+    for (std::string path : GetParam().listed) {
+        std::replace(path.begin(), path.end(), '/', test::kSeparator);
+        paths.push_back(dir.write(path, "file " + std::to_string(paths.size())));
+    }
+    project.addFiles(paths);
+    project.setDestination(dir.path("r.dsr"));
+    test::SilentLog silent;
+    ASSERT_EQ(compile(project, silent), CompileResult::Succeeded);
+
+    const ExtractPlan plan = planExtract(project);
+    std::vector<std::string> names;
+    for (const auto& slice : plan.slices) names.push_back(slice.name);
+#ifdef _WIN32
+    EXPECT_EQ(names, GetParam().windows);
+#else
+    EXPECT_EQ(names, GetParam().posix);
+#endif
+    RecordingLog log;
+    extract(plan, dir.path("out"), Overwrite::Yes, log);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(slurp(dir.path("out") + test::kSeparator + names[i]), "file " + std::to_string(i)) << names[i];
+    EXPECT_EQ(namesIn(dir.path("out")).size(), names.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractNames,
+    ::testing::Values(
+        NameCase{"ListedNamesFirst", {"x/logo.bmp", "y/logo.bmp", "x/logo1.bmp"},
+                 {"logo.bmp", "logo2.bmp", "logo1.bmp"}, {"logo.bmp", "logo2.bmp", "logo1.bmp"}},
+        NameCase{"LetterCase", {"x/Logo.BMP", "y/logo.bmp", "z/LOGO1.bmp"},
+                 {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"}, {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"}},
+        // Windows compares letter case beyond ASCII ("\xC9" and "\xE9" are E
+        // and e with an acute accent in its code page 1252).
+        NameCase{"LetterCaseBeyondAscii", {"x/\xC9T\xC9.txt", "y/\xE9t\xE9.txt"},
+                 {"\xC9T\xC9.txt", "\xE9t\xE9.txt"}, {"\xC9T\xC9.txt", "\xE9t\xE9" "1.txt"}},
+        // Windows drops trailing dots and spaces from every name.
+        NameCase{"TrailingDotsAndSpaces", {"x/a.txt", "y/a.txt.", "z/b "},
+                 {"a.txt", "a.txt.", "b "}, {"a.txt", "a.txt1.", "b "}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Extract, CompileDeleteTheFolderExtractIntoItAndVerifySaysUpToDate) {
     TempDir dir;
@@ -195,6 +299,58 @@ TEST(Extract, NeverWritesOverTheFilesItReads) {
     EXPECT_EQ(slurp(dir.path("r.dsr")), "innerx");
 }
 
+// The look before the run and each file's commit are a whole copy apart:
+// without leave to write over files, one that appears meanwhile stays.
+TEST(Extract, NeverWritesOverAFileThatAppearsWhileItsSliceIsCopied) {
+    Compiled p(true);
+    TempDir out;
+    const std::string appeared = out.path("c.txt");
+    RecordingLog log;
+    log.onProgress = [&](std::uint64_t done, std::uint64_t total) {
+        if (done == total) out.write("c.txt", "mine");  // the last slice's copy is done
+    };
+    EXPECT_THROW(extract(planExtract(p.project), out.path(""), Overwrite::No, log), FileError);
+    EXPECT_EQ(slurp(appeared), "mine");
+    EXPECT_NE(log.text.find("Fatal error: Cannot create file " + appeared), std::string::npos) << log.text;
+    EXPECT_EQ(namesIn(out.path("")), (std::set<std::string>{"a.txt", "a1.txt", "c.txt"}));
+}
+
+// Two files never end up in one, even where two names of a plan are one to
+// the file system: forced or not, the later one is refused.
+TEST(Extract, NeverPutsTwoFilesIntoOne) {
+    Compiled p(true);
+    ExtractPlan plan = planExtract(p.project);
+    plan.slices[1].name = plan.slices[0].name;
+    TempDir out;
+    RecordingLog log;
+    try {
+        extract(plan, out.path(""), Overwrite::Yes, log);
+        ADD_FAILURE() << "not refused";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), file_errors::kNamedBefore) << e.what();
+    }
+    EXPECT_EQ(slurp(out.path("a.txt")), "abc");
+    EXPECT_EQ(namesIn(out.path("")), (std::set<std::string>{"a.txt"}));
+}
+
+// Only something that goes by a file's name is "there already"; a folder
+// that cannot be looked into says why.
+TEST(Extract, AFolderThatCannotHoldTheFilesIsNotSaidToHoldThem) {
+    Compiled p(true);
+    TempDir out;
+    const std::string notAFolder = out.write("file", "x");
+    RecordingLog log;
+    try {
+        extract(planExtract(p.project), notAFolder, Overwrite::No, log);
+        ADD_FAILURE() << "not refused";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()).find("exists already"), std::string::npos) << e.what();
+        EXPECT_FALSE(e.reason().empty()) << e.what();
+    }
+    EXPECT_EQ(slurp(notAFolder), "x");
+    EXPECT_EQ(log.begun, 0);
+}
+
 TEST(Extract, RefusesAResourceThatChangedSinceThePlan) {
     Compiled p(true);
     const ExtractPlan plan = planExtract(p.project);
@@ -239,6 +395,55 @@ TEST(Extract, ALinkInTheFolderCountsAsTakenEvenWhenItLeadsNowhere) {
     RecordingLog log;
     EXPECT_THROW(extract(planExtract(p.project), out.path("into"), Overwrite::No, log), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
+// Forced, the names in the folder are replaced, whatever goes by them: a
+// link is never written through, and a planted file's mode is not taken over.
+TEST(Extract, ForcedReplacesTheNamesNeverWhereALinkLeads) {
+    Compiled p(true);
+    TempDir out;
+    const std::string outside = out.write("outside", "not yours");
+    const std::string into = out.path("into");
+    std::filesystem::create_directory(into);
+    std::filesystem::create_symlink(outside, into + "/a.txt");
+    std::filesystem::create_symlink(out.path("nowhere"), into + "/a1.txt");
+    ::chmod(out.write("into/c.txt", "planted").c_str(), 0666);
+    RecordingLog log;
+    const mode_t mask = ::umask(027);
+    extract(planExtract(p.project), into, Overwrite::Yes, log);
+    ::umask(mask);
+    EXPECT_EQ(slurp(outside), "not yours");
+    EXPECT_FALSE(std::filesystem::exists(out.path("nowhere")));
+    const std::vector<std::pair<std::string, std::string>> written{{"a.txt", "abc"}, {"a1.txt", "hello"}, {"c.txt", "xyz"}};
+    for (const auto& [name, bytes] : written) {
+        const std::string path = into + "/" + name;
+        EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;
+        EXPECT_EQ(slurp(path), bytes) << name;
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+    EXPECT_EQ(namesIn(into).size(), 3u) << "nothing left beside them";
+}
+
+// The folder is opened once: whatever becomes of its path while the files go
+// in (here it is moved and a link to another folder takes its name), they
+// all land in it.
+TEST(Extract, WritesOnlyIntoTheFolderItOpened) {
+    Compiled p(true);
+    TempDir out;
+    const std::string into = out.path("into"), moved = out.path("moved"), elsewhere = out.path("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    RecordingLog log;
+    log.onFlush = [&] {
+        if (std::filesystem::is_symlink(into)) return;
+        std::filesystem::rename(into, moved);
+        std::filesystem::create_symlink(elsewhere, into);
+    };
+    extract(planExtract(p.project), into, Overwrite::No, log);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(namesIn(moved), (std::set<std::string>{"a.txt", "a1.txt", "c.txt"}));
+    EXPECT_EQ(slurp(moved + "/c.txt"), "xyz");
 }
 #endif
 

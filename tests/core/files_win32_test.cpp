@@ -411,4 +411,15 @@ TEST(Devices, AsDestinationStopTheCompileWithTheirName) {
     EXPECT_TRUE(log.text.ends_with("Fatal error: Cannot create file NUL")) << log.text;
 }
 
+// Names the file system takes for one name: letter case beyond ASCII ("\xC9"
+// and "\xE9" are E and e with an acute accent in code page 1252), trailing
+// dots and spaces.
+TEST(FileNameKey, IsOneForTheNamesTheFileSystemTakesForOne) {
+    EXPECT_EQ(fileNameKey("\xC9t\xE9.TXT"), fileNameKey("\xE9T\xC9.txt"));
+    EXPECT_EQ(fileNameKey("a.txt"), fileNameKey("A.TXT. ."));
+    EXPECT_NE(fileNameKey("a.txt"), fileNameKey("a.txt1"));
+    EXPECT_NE(fileNameKey(".a"), fileNameKey("a"));
+    EXPECT_NE(fileNameKey("a b"), fileNameKey("ab"));
+}
+
 }  // namespace

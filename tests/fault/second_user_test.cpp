@@ -144,6 +144,42 @@ TEST_F(SharedFolder, AScriptOfAnotherUsersInAStickyFolderFailsWithBothFilesAsBef
     EXPECT_EQ(snapshot(shared), before) << "both files as before, nothing left behind";
 }
 
+// The victim extracts with --force into a folder of the intruder's that all
+// may write to, where the intruder planted a link to the victim's own file
+// and a file open to all: both names are replaced, the link never written
+// through, and the files are the victim's, with the victim's umask.
+TEST_F(SharedFolder, ExtractForcedReplacesPlantedLinksAndNeverTakesTheirModes) {
+    const std::string settings = fileOf(victim, dir.path("home") + "/.bashrc", "the victim's own settings", 0644);
+    const std::string a = fileOf(victim, own + "/a.bin", "packed bytes", 0644);
+    const std::string b = fileOf(victim, own + "/b.bin", "more bytes", 0644);
+    const std::string projectFile =
+        fileOf(victim, own + "/game.rsc", own + "/res.dsr\r\n0\r\n\r\n" + a + "\r\n" + b + "\r\n", 0644);
+    const CliRun compiled = runCliAs(victim, {"compile", projectFile});
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    const std::string restore = dir.path("restore");
+    fs::create_directories(restore);
+    ASSERT_EQ(::chmod(restore.c_str(), 0777), 0);
+    intruder.give(restore);
+    fs::create_symlink(settings, restore + "/a.bin");
+    intruder.give(restore + "/a.bin");
+    fileOf(intruder, restore + "/b.bin", "planted", 0666);
+
+    const mode_t mask = ::umask(077);
+    const CliRun run = runCliAs(victim, {"extract", "--force", projectFile, restore});
+    ::umask(mask);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(slurp(settings), "the victim's own settings");
+    const std::vector<std::pair<std::string, std::string>> written{{"a.bin", "packed bytes"}, {"b.bin", "more bytes"}};
+    for (const auto& [name, bytes] : written) {
+        struct stat st;
+        ASSERT_EQ(::lstat((restore + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_uid, victim.uid()) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+        EXPECT_EQ(slurp(restore + "/" + name), bytes) << name;
+    }
+}
+
 enum class Planted { Nothing, ForeignFolder, Link };
 // The victim's home: none, a home of the victim's own, one whose .cache sudo
 // left to root, one the victim cannot write to.
