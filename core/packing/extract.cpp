@@ -18,14 +18,14 @@ struct Cancelled {};
 std::uint64_t resourceLength(const std::string& resource) { return InputFile(resource).size(); }
 
 // Hands onLine each line inside the block for resource's name part in the
-// script: false when the script has no such block, or it has no end line.
+// script: false when the script has no such block.
 template <class OnLine>
 bool readBlock(const std::string& script, const std::string& resource, OnLine&& onLine) {
     FileLineReader lines(script);
     BlockScanner scan(lines, namePart(resource), script);
     while (const auto line = scan.next())
         if (scan.part() == ScriptPart::Inside) onLine(*line);
-    return scan.part() == ScriptPart::End || scan.part() == ScriptPart::After;
+    return scan.part() != ScriptPart::Before;
 }
 
 // The slices for files named names starting at offsets, the last one running
