@@ -110,16 +110,14 @@ ExtractPlan planExtract(const std::string& script, const std::string& resource) 
     UniqueNames taken;
     std::vector<std::string> names;
     std::vector<std::uint64_t> offsets;
-    bool mappings = true;  // every line inside is a mapping line
+    // The block's lines are all mapping lines: BlockScanner refuses any other.
     const bool found = readBlock(script, resource, [&](std::string_view line) {
         const auto mapping = parseMappingLine(line);
-        mappings = mappings && mapping;
-        if (!mappings) return;
         names.push_back(taken.take(mapping->name));
         offsets.push_back(mapping->offset);
     });
     if (!found) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
-    if (!mappings || names.empty()) throw std::runtime_error(kNotDescribed);
+    if (names.empty()) throw std::runtime_error(kNotDescribed);
     plan.slices = lay(std::move(names), offsets, plan.length);
     return plan;
 }
