@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t offset = 0;
     while (!files.empty()) {
         const std::string_view file = take(files, '\x02');
+        // A file without a name part cannot be packed: no compile names one.
+        if (file.empty()) continue;
         mapping.push_back(ravelbox::mappingLine(names.take(file), offset));
         offset += file.size();
     }
@@ -52,14 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
-    const auto endAt = std::find(headerAt, script.end(), ravelbox::kBlockEnd);
+    // The block's own lines run from below the header to the first line that is not a mapping line.
+    const auto endAt = headerAt == script.end() ? script.end()
+                                                : std::find_if(headerAt + 1, script.end(), [](const std::string& line) {
+                                                      return !ravelbox::parseMappingLine(line);
+                                                  });
+    const bool ended = endAt != script.end() && *endAt == ravelbox::kBlockEnd;
     // A NUL byte would cut the script: it is refused rather than rewritten.
     const bool heldNul = rest.find('\0') != std::string_view::npos;
     std::string updatedText;
     try {
         updatedText = ravelbox::updateScriptText(rest, resname, mapping, "s.dsc");
     } catch (const std::runtime_error&) {
-        FUZZ_CHECK(heldNul || (headerAt != script.end() && endAt == script.end()));  // the only refusals
+        FUZZ_CHECK(heldNul || (headerAt != script.end() && !ended));  // the only refusals
         return 0;
     }
     FUZZ_CHECK(!heldNul);
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sameLines(script.begin(), script.end(), updated.begin() + mapping.size() + 4));
     } else {
         // The lines up to the header and from the end line on stay; between them the mapping.
-        FUZZ_CHECK(endAt != script.end());
+        FUZZ_CHECK(ended);
         const auto before = headerAt - script.begin() + 1;
         FUZZ_CHECK(updated.size() == static_cast<std::size_t>(before + (script.end() - endAt)) + mapping.size());
         FUZZ_CHECK(sameLines(script.begin(), headerAt + 1, updated.begin()));

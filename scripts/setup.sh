@@ -3,10 +3,11 @@
 # one preset. Sourced by run.sh and test.sh; usage: setup_build PRESET [cmake args...]
 set -euo pipefail
 
+# strace stops a compile at a chosen call for the tests of what happens meanwhile;
 # xvfb, xdotool, x11-apps (xwd, to see the status bar) and openbox (a window
 # manager, which gives the focus as a desktop does) run the desktop program in
 # a real X server for one test.
-RAVELBOX_PACKAGES=(cmake g++ make qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps openbox)
+RAVELBOX_PACKAGES=(cmake g++ make strace qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps openbox)
 
 install_missing() {
     local missing=()

@@ -43,6 +43,22 @@ std::vector<WriteLock> lockTargets(const Project& project, CompileLog& log) {
     return locks;
 }
 
+// Merges the block into the script as it is when the script is replaced, and
+// puts both the resource and it in place: an editor may save the script while
+// the compile runs, and that save is never lost. The resource goes first, as
+// the script's lines point into it, and the user's own file changes last.
+void mergeScript(const Project& project, const std::vector<std::string>& mappingLines, StagedFile& resource,
+                 const WriteLock& scriptLock) {
+    constexpr int kMerges = 5;
+    const std::string& path = project.script();
+    for (int merge = 1;; ++merge) {
+        StagedFile script(path, Durability::Flushed, &scriptLock);
+        const auto read = writeUpdatedScript(path, namePart(project.destination()), mappingLines, script);
+        if (StagedFile::commitPair(resource, script, [&] { return fileStamp(path) == read; })) return;
+        if (merge == kMerges) throw scriptError(path, "it kept changing while it was merged");
+    }
+}
+
 // Steps 4 to 9 of a run that was not refused. The resource and the script are
 // staged beside their targets and put in place only once both are complete, so
 // a failure anywhere leaves them as they were.
@@ -93,11 +109,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     if (mapping) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
         log.flush();
-        StagedFile script(project.script(), Durability::Flushed, &locks.back());
-        writeUpdatedScript(project.script(), namePart(project.destination()), mappingLines.lines(), script);
-        // Both complete: the resource goes first, as the script's lines point
-        // into it, and the user's own file changes last.
-        StagedFile::commitPair(resource, script);
+        mergeScript(project, mappingLines.lines(), resource, locks.back());
         log.append(kStepDone);
         log.flush();
     } else {

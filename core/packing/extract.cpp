@@ -18,14 +18,14 @@ struct Cancelled {};
 std::uint64_t resourceLength(const std::string& resource) { return InputFile(resource).size(); }
 
 // Hands onLine each line inside the block for resource's name part in the
-// script: false when the script has no such block, or it has no end line.
+// script: false when the script has no such block.
 template <class OnLine>
 bool readBlock(const std::string& script, const std::string& resource, OnLine&& onLine) {
     FileLineReader lines(script);
     BlockScanner scan(lines, namePart(resource), script);
     while (const auto line = scan.next())
         if (scan.part() == ScriptPart::Inside) onLine(*line);
-    return scan.part() == ScriptPart::End || scan.part() == ScriptPart::After;
+    return scan.part() != ScriptPart::Before;
 }
 
 // The slices for files named names starting at offsets, the last one running
@@ -130,16 +130,14 @@ ExtractPlan planExtract(const std::string& script, const std::string& resource) 
     ExtractPlan plan{resource, resourceLength(resource), {}, {resource, script}, {}};
     std::vector<std::string> names;
     std::vector<std::uint64_t> offsets;
-    bool mappings = true;  // every line inside is a mapping line
+    // The block's lines are all mapping lines: BlockScanner refuses any other.
     const bool found = readBlock(script, resource, [&](std::string_view line) {
         const auto mapping = parseMappingLine(line);
-        mappings = mappings && mapping;
-        if (!mappings) return;
-        names.push_back(MakeVarName(mapping->name));
+        names.emplace_back(mapping->name);
         offsets.push_back(mapping->offset);
     });
     if (!found) throw std::runtime_error(script + ": the script has no block for " + namePart(resource));
-    if (!mappings || names.empty()) throw std::runtime_error(kNotDescribed);
+    if (names.empty()) throw std::runtime_error(kNotDescribed);
     plan.slices = lay(uniqueFileNames(std::move(names)), offsets, plan.length);
     return plan;
 }

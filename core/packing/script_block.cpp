@@ -18,6 +18,10 @@ std::runtime_error scriptError(const std::string& scriptPath, const std::string&
     return std::runtime_error("Cannot update script file " + scriptPath + ": " + what);
 }
 
+std::runtime_error noEndLine(const std::string& scriptPath, const std::string& resname) {
+    return scriptError(scriptPath, "the generated block for " + resname + " has no end line");
+}
+
 namespace {
 
 // The staged script's bytes, gathered so that it is written a block at a time.
@@ -66,15 +70,16 @@ void updateLines(Lines& lines, Append& append, const std::string& resname,
     }
     while (const auto line = scan.next()) {
         const ScriptPart part = found ? scan.part() : ScriptPart::Before;
-        if (part != ScriptPart::Inside) appendLine(*line);
+        if (part != ScriptPart::Inside) {
+            append(*line);
+            while (const auto piece = scan.more()) append(*piece);  // a long line, kept as it is
+            append("\r\n");
+        }
         if (part == ScriptPart::Header)
             for (const auto& mapping : mappingLines) appendLine(mapping);
     }
-    if (!found) return;
     // Only a script rewritten in place between the look and the pass loses its header.
-    if (scan.part() == ScriptPart::Before) throw scriptError(scriptPath, "it changed while it was read");
-    if (scan.part() == ScriptPart::Header || scan.part() == ScriptPart::Inside)
-        throw scriptError(scriptPath, "the generated block has no end line");
+    if (found && scan.part() == ScriptPart::Before) throw scriptError(scriptPath, "it changed while it was read");
 }
 
 }  // namespace
@@ -89,10 +94,12 @@ std::string updateScriptText(std::string_view text, const std::string& resname,
     return out;
 }
 
-void writeUpdatedScript(const std::string& scriptPath, const std::string& resname,
-                        const std::vector<std::string>& mappingLines, StagedFile& out) {
+std::optional<FileStamp> writeUpdatedScript(const std::string& scriptPath, const std::string& resname,
+                                            const std::vector<std::string>& mappingLines, StagedFile& out) {
     BlockWriter writer(out);
-    if (fileExists(scriptPath)) {
+    // Taken first: a change from here on shows as another stamp.
+    const auto stamp = fileStamp(scriptPath);
+    if (stamp) {
         FileLineReader lines(scriptPath);
         updateLines(lines, writer, resname, mappingLines, scriptPath);
     } else {
@@ -100,6 +107,7 @@ void writeUpdatedScript(const std::string& scriptPath, const std::string& resnam
         updateLines(none, writer, resname, mappingLines, scriptPath);
     }
     writer.flush();
+    return stamp;
 }
 
 }  // namespace ravelbox

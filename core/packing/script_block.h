@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packing/var_names.h"
 #include "platform/files.h"
 
 namespace ravelbox {
@@ -28,6 +29,9 @@ public:
     explicit TextLines(std::string_view text) : text_(text), lines_(text) {}
     bool skip(std::string_view prefix);
     std::optional<std::string_view> next() { return lines_.next(); }
+    // Lines in memory come whole, never in pieces as a FileLineReader's long ones.
+    bool cut() const { return false; }
+    std::optional<std::string_view> more() { return std::nullopt; }
     void rewind() { lines_ = LineReader(text_); }
     bool endedAtNul() const { return text_.find('\0') != std::string_view::npos; }
 
@@ -40,52 +44,69 @@ private:
 enum class ScriptPart {
     Before,  // above the header (all of a script without the block)
     Header,  // the first line equal to the header
-    Inside,  // between the header and the end line
+    Inside,  // between the header and the end line: the block's own lines only
     End,     // the first end line below the header
     After,   // below the end line
 };
 
 // "Cannot update script file PATH: " and what is wrong with it.
 std::runtime_error scriptError(const std::string& scriptPath, const std::string& what);
+// The scriptError for a block for resname that does not end at its end line.
+std::runtime_error noEndLine(const std::string& scriptPath, const std::string& resname);
 
 // Walks a script's lines (TextLines or a FileLineReader) from its first byte,
 // telling for each where it lies against the block for resname. A script
 // holding a NUL byte is not a text a compile may rewrite (everything after
-// the NUL would be lost): reaching its end throws.
+// the NUL would be lost): reaching its end throws. A block ends at its end
+// line: the first line below the header that is neither a mapping line nor
+// the end line throws, as does the script's end, so that a block whose end
+// line was lost never takes the author's code below it for its own.
 template <class Lines>
 class BlockScanner {
 public:
     BlockScanner(Lines& lines, const std::string& resname, const std::string& scriptPath)
-        : lines_(lines), header_(blockHeader(resname)), scriptPath_(scriptPath) {
+        : lines_(lines), resname_(resname), header_(blockHeader(resname)), scriptPath_(scriptPath) {
         lines_.rewind();
         byteOrderMark_ = lines_.skip(kByteOrderMark);
     }
     // Whether the text starts with a byte order mark, which is not part of its first line.
     bool byteOrderMark() const { return byteOrderMark_; }
-    // The next line (its part is part()), or nothing after the last one.
+    // The next line (its part is part()), or nothing after the last one. Of
+    // a line too long for any of the block's, only its first piece: more()
+    // gives the rest.
     std::optional<std::string_view> next() {
         const auto line = lines_.next();
+        const bool inBlock = part_ == ScriptPart::Header || part_ == ScriptPart::Inside;
         if (!line) {
             if (lines_.endedAtNul()) throw scriptError(scriptPath_, "it holds a NUL byte (is it a text file?)");
+            if (inBlock) throw noEndLine(scriptPath_, resname_);
             return line;
         }
+        const bool whole = !lines_.cut();
         switch (part_) {
         case ScriptPart::Before:
-            if (*line == header_) part_ = ScriptPart::Header;
+            if (whole && *line == header_) part_ = ScriptPart::Header;
             break;
         case ScriptPart::Header:
-        case ScriptPart::Inside: part_ = *line == kBlockEnd ? ScriptPart::End : ScriptPart::Inside; break;
+        case ScriptPart::Inside:
+            if (whole && *line == kBlockEnd) part_ = ScriptPart::End;
+            else if (whole && parseMappingLine(*line)) part_ = ScriptPart::Inside;
+            else throw noEndLine(scriptPath_, resname_);
+            break;
         case ScriptPart::End:
         case ScriptPart::After: part_ = ScriptPart::After; break;
         }
         return line;
     }
+    // The next piece of a long line outside the block, or nothing once it is whole.
+    std::optional<std::string_view> more() { return lines_.more(); }
     // The part of the line next() gave last; once it gives nothing, Before
-    // means the script has no block, Header or Inside that it has no end line.
+    // means the script has no block.
     ScriptPart part() const { return part_; }
 
 private:
     Lines& lines_;
+    const std::string resname_;
     const std::string header_;
     const std::string& scriptPath_;
     bool byteOrderMark_ = false;
@@ -96,14 +117,16 @@ private:
 // mappingLines, every line ended by CR LF: the block under the first matching
 // header is refilled, or a new one goes on top (below a UTF-8 byte order mark,
 // which stays the script's first three bytes). Throws std::runtime_error when
-// the header has no end line below it or the text holds a NUL byte.
+// the block does not end at its end line or the text holds a NUL byte.
 std::string updateScriptText(std::string_view text, const std::string& resname,
                              const std::vector<std::string>& mappingLines, const std::string& scriptPath);
 
 // The same for the script at scriptPath (none when it does not exist), its new
-// text written to out a block at a time: a script of any size costs a fixed
-// buffer. The compile puts out in place together with the resource.
-void writeUpdatedScript(const std::string& scriptPath, const std::string& resname,
-                        const std::vector<std::string>& mappingLines, StagedFile& out);
+// text written to out a block at a time: a script of any size, or of any
+// line's length, costs a fixed buffer. Returns the stamp the script had before
+// it was read (nothing when there was none): the compile puts out in place,
+// together with the resource, only while the script still has that stamp.
+std::optional<FileStamp> writeUpdatedScript(const std::string& scriptPath, const std::string& resname,
+                                            const std::vector<std::string>& mappingLines, StagedFile& out);
 
 }  // namespace ravelbox

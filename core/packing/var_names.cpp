@@ -11,6 +11,12 @@ namespace {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether MakeVarName keeps c as it is.
+bool nameByte(char c) {
+    const char l = asciiLower(c);
+    return (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '_';
+}
+
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = asciiLower(c);
@@ -21,11 +27,8 @@ std::string lowerCase(std::string_view text) {
 
 std::string MakeVarName(std::string_view fileName) {
     std::string name(fileName);
-    for (char& c : name) {
-        const char l = asciiLower(c);
-        const bool kept = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '_';
-        if (!kept) c = '_';
-    }
+    for (char& c : name)
+        if (!nameByte(c)) c = '_';
     return name;
 }
 
@@ -80,6 +83,7 @@ std::optional<Mapping> parseMappingLine(std::string_view line) {
     const std::size_t cut = line.find(middle);
     if (cut == 0 || cut == std::string_view::npos) return std::nullopt;
     Mapping mapping{line.substr(0, cut)};
+    if (!std::all_of(mapping.name.begin(), mapping.name.end(), nameByte)) return std::nullopt;
     const std::string_view digits = line.substr(cut + middle.size());
     const char* end = digits.data() + digits.size();
     const auto parsed = std::from_chars(digits.data(), end, mapping.offset);

@@ -53,7 +53,8 @@ private:
 // "  %%" + name + " = %%rscfile|" + offset
 std::string mappingLine(const std::string& name, std::uint64_t offset);
 
-// A mapping line taken apart: nothing when the line is not one.
+// A mapping line taken apart: nothing when the line is not one as mappingLine
+// forms it, its name made as MakeVarName makes names.
 struct Mapping {
     std::string_view name;
     std::uint64_t offset = 0;

@@ -162,7 +162,7 @@ void Verification::refuseWhatACompileRefuses() {
 // The script's block against the lines a compile would write, and the offsets
 // the block records when it names the same files. The script is read a block
 // at a time, as the compile reads it, and what the compile would fail on
-// (a NUL byte) fails the check.
+// (a NUL byte, a block without its end line) fails the check.
 void Verification::checkScript() {
     Run& run = *run_;
     if (!request_.mapping || request_.script.empty()) return;
@@ -197,10 +197,8 @@ void Verification::checkScript() {
         report_.script = ScriptState::NoBlock;
         return;
     }
-    report_.script = ScriptState::Differs;
-    if (scan.part() == ScriptPart::Header || scan.part() == ScriptPart::Inside) return;  // no end line
     if (i != paths.size()) same = false;
-    if (same) report_.script = ScriptState::Matches;
+    report_.script = same ? ScriptState::Matches : ScriptState::Differs;
     if (auto offsets = recorded.offsets()) run.recorded = std::move(*offsets);
 }
 

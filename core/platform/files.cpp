@@ -40,7 +40,7 @@ bool FileLineReader::fill() {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    // Grows only for a line longer than a block.
+    // A block goes behind at most a block held (take() cuts longer lines): two blocks at most.
     if (buffer_.size() < end_ + block_) buffer_.resize(std::max(end_ + block_, 2 * buffer_.size()));
     const std::size_t got = file_.read(buffer_.data() + end_, block_);
     const char* nul = static_cast<const char*>(std::memchr(buffer_.data() + end_, '\0', got));
@@ -58,30 +58,51 @@ bool FileLineReader::skip(std::string_view prefix) {
 }
 
 std::optional<std::string_view> FileLineReader::next() {
+    while (more()) {}
+    taken_ = 0;
+    return take(true);
+}
+
+std::optional<std::string_view> FileLineReader::more() {
+    if (!cut_) return std::nullopt;
+    return take(false);
+}
+
+std::optional<std::string_view> FileLineReader::take(bool first) {
     // Reads on until the bytes held end a line: at the text's end, or at a break
-    // that is not a CR the next block may pair with an LF; LineReader takes it.
+    // that is not a CR the next block may pair with an LF. A block's worth
+    // without a break is a piece of a long line.
     const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
     std::size_t scanned = 0;  // bytes from begin_ known to hold no break
     for (;;) {
         const char* held = buffer_.data() + begin_;
         const std::size_t size = end_ - begin_;
         scanned = static_cast<std::size_t>(std::find_if(held + scanned, held + size, isBreak) - held);
-        if (scanned > longestLine_) throw LineTooLong(file_.path());
+        if (taken_ + scanned > longestLine_) throw LineTooLong(file_.path());
         if (ended_ || (scanned < size && (held[scanned] != '\r' || scanned + 1 < size))) break;
+        if (scanned >= block_) {
+            begin_ += scanned;
+            taken_ += scanned;
+            cut_ = true;
+            return std::string_view(held, scanned);
+        }
         fill();
     }
-    // Just the line and its break (CR LF at most), for LineReader looks for a NUL in all it is given.
-    const std::string_view through = std::string_view(buffer_).substr(begin_, std::min(scanned + 2, end_ - begin_));
-    LineReader lines(through);
-    const auto line = lines.next();
-    begin_ += through.size() - lines.rest().size();
-    return line;
+    const char* held = buffer_.data() + begin_;
+    const std::size_t size = end_ - begin_;
+    cut_ = false;
+    if (first && size == 0) return std::nullopt;  // the text's end
+    std::size_t lineBreak = scanned < size ? 1 : 0;
+    if (scanned + 1 < size && held[scanned] == '\r' && held[scanned + 1] == '\n') lineBreak = 2;
+    begin_ += scanned + lineBreak;
+    if (!first && scanned == 0) return std::nullopt;
+    return std::string_view(held, scanned);
 }
 
 void FileLineReader::rewind() {
     file_.rewind();
-    begin_ = end_ = 0;
-    ended_ = nul_ = false;
+    begin_ = end_ = taken_ = 0;
+    ended_ = nul_ = cut_ = false;
 }
 
 std::string folderPart(std::string_view path) {
@@ -345,9 +366,10 @@ std::string StagedFile::keepOld() {
     return {};
 }
 
-void StagedFile::commitPair(StagedFile& first, StagedFile& second) {
-    first.finish();
+bool StagedFile::commitPair(StagedFile& first, StagedFile& second, const std::function<bool()>& ready) {
+    if (first.fd_ != -1) first.finish();  // else finished by a call that was not ready
     second.finish();
+    if (ready && !ready()) return false;
     const bool firstExisted = fileStatus(first.target_).has_value();
     // Where the file system has no hard links the put-back is not possible;
     // the second rename was checked when the second file was staged.
@@ -372,6 +394,7 @@ void StagedFile::commitPair(StagedFile& first, StagedFile& second) {
     if (second.durability_ == Durability::Flushed || (oneFolder && first.durability_ == Durability::Flushed))
         syncFolder(second.target_);
     if (!oneFolder && first.durability_ == Durability::Flushed) syncFolder(first.target_);
+    return true;
 }
 
 void replaceFile(const std::string& path, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +76,17 @@ std::optional<FileStatus> fileStatus(const std::string& path);
 // letter case does not, so that the names stay apart on a volume that ignores
 // it (a FAT stick, a folder copied to Windows).
 std::string fileNameKey(std::string_view name);
+// What tells that a file changed since it was looked at: who it is, its
+// length and the time of its last write (in the system's own units), of the
+// file at the end of a path's links.
+struct FileStamp {
+    FileId id;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Nothing when the path names nothing.
+std::optional<FileStamp> fileStamp(const std::string& path);
 
 class InputFile;
 
@@ -244,7 +256,10 @@ public:
     // is refused the first target is put back: if this throws, both targets
     // are as they were. A kill between the two renames leaves what
     // interruptedBetweenRenames() finds.
-    static void commitPair(StagedFile& first, StagedFile& second);
+    // ready, when given, is asked once both are finished, right before the
+    // renames: false leaves both targets as they were and returns false, with
+    // first kept finished for a later commitPair with another second.
+    static bool commitPair(StagedFile& first, StagedFile& second, const std::function<bool()>& ready = {});
 
 private:
     // Flushes (as the durability asks), names and closes the file: only its
@@ -385,9 +400,10 @@ public:
 };
 
 // The lines of a text-line file, split as LineReader splits a text, read a
-// block at a time: a file of any size costs a buffer of one block (or of its
-// longest line), never the whole file. Given longestLine, a longer line is
-// LineTooLong, so that a file of one huge line costs no more than that.
+// block at a time: a file of any size costs a buffer of two blocks, never the
+// whole file nor its longest line. A line longer than a block comes in pieces:
+// next() gives its first, more() the rest, so that such a line can be copied
+// through as it is. Given longestLine, a longer line is LineTooLong.
 class FileLineReader {
 public:
     explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20,
@@ -396,7 +412,14 @@ public:
     // before the first line.
     bool skip(std::string_view prefix);
     // The next line, valid until the next call, or nothing after the last one.
+    // Of a line longer than a block, its first piece; cut() then tells that
+    // more() has the rest, and what more() did not give is skipped here.
     std::optional<std::string_view> next();
+    // Whether the line next() gave may go on in pieces from more().
+    bool cut() const { return cut_; }
+    // The next piece of the line next() gave, valid until the next call, or
+    // nothing once the line is whole.
+    std::optional<std::string_view> more();
     // Back to the first byte, through the same open file.
     void rewind();
     // Once next() has given nothing: whether the text ended at a NUL byte
@@ -406,6 +429,9 @@ public:
 private:
     // Reads another block behind the bytes not yet taken; false once the text has ended.
     bool fill();
+    // The next piece of a line, up to its break; a piece that starts a line
+    // (first) is given even when empty, a later one only when it holds bytes.
+    std::optional<std::string_view> take(bool first);
 
     InputFile file_;
     std::size_t block_;
@@ -414,6 +440,8 @@ private:
     std::size_t begin_ = 0, end_ = 0;  // the bytes read but not yet taken
     bool ended_ = false;               // end_ is the text's end: the file's, or a NUL
     bool nul_ = false;                 // a NUL it was
+    bool cut_ = false;                 // the line being read has pieces left
+    std::size_t taken_ = 0;            // bytes of that line given so far
 };
 
 // Every line followed by CR LF, the last one too.

@@ -205,6 +205,13 @@ std::string fileNameKey(std::string_view name) {
     return key;
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    Stat st;
+    if (sysStat(path, &st) != 0) return std::nullopt;
+    return FileStamp{statusOf(st).id, static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     const auto statusA = fileStatus(a);
     const auto statusB = fileStatus(b);

@@ -172,13 +172,32 @@ std::vector<bool> filesExist(const std::vector<std::string>& paths) {
     return exist;
 }
 
-std::optional<FileStatus> fileStatus(const std::string& path) {
+namespace {
+
+// What the system tells of the file at path, nothing when it names nothing.
+std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::string& path) {
     const std::wstring wide = toWide(path);
     if (path.empty() || namesDevice(wide)) return std::nullopt;
     Handle file(openForStatus(wide, 0));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid() || !::GetFileInformationByHandle(file.h, &info)) return std::nullopt;
-    return statusOf(info);
+    return info;
+}
+
+}  // namespace
+
+std::optional<FileStatus> fileStatus(const std::string& path) {
+    const auto info = fileInformation(path);
+    if (!info) return std::nullopt;
+    return statusOf(*info);
+}
+
+std::optional<FileStamp> fileStamp(const std::string& path) {
+    const auto info = fileInformation(path);
+    if (!info) return std::nullopt;
+    const FileStatus status = statusOf(*info);
+    const FILETIME written = info->ftLastWriteTime;
+    return FileStamp{status.id, status.size, (std::int64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime};
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
@@ -344,5 +354,86 @@ INSTANTIATE_TEST_SUITE_P(
                               t.step("Compiling resource file", t.dir.path("b")) + "done.";
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef __linux__
+// ravelbox-cli run with arguments, its output thrown away: its exit status and
+// the most memory it held at once, in KiB. A child starts as a copy of this
+// process, whose own peak it would report: that peak is set back to what this
+// process holds now first.
+struct ChildRun {
+    int status = -1;
+    long peakKiB = 0;
+};
+ChildRun runCli(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(RAVELBOX_CLI)};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, RAVELBOX_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ChildRun run;
+    if (failed) return run;
+    struct rusage usage {};
+    int status = 0;
+    ::wait4(pid, &status, 0, &usage);  // this child's own peak, whatever others ran before
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// Whether the file at path holds, from offset on, count bytes of c and then tail.
+bool holdsRun(const std::string& path, std::uint64_t offset, std::uint64_t count, char c, const std::string& tail) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string block(1u << 20, '\0');
+    while (count > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
+        if (!in.read(block.data(), static_cast<std::streamsize>(want))) return false;
+        if (block.find_first_not_of(c, 0) < want) return false;
+        count -= want;
+    }
+    std::string rest(tail.size() + 1, '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    return in.gcount() == static_cast<std::streamsize>(tail.size()) && rest.substr(0, tail.size()) == tail;
+}
+
+// A script of one 200 MiB line: the compile keeps it byte for byte below its
+// new block, and the compile, verify and extract each hold a few MiB at most,
+// never the line.
+TEST_F(CompileTest, AScriptOfOneHugeLineIsKeptInBoundedMemory) {
+    constexpr std::uint64_t kLine = 200u << 20;
+    constexpr long kPeakKiB = 64 << 10;
+    {
+        std::ofstream out(script, std::ios::binary);
+        const std::string block(1u << 20, 'x');
+        for (std::uint64_t written = 0; written < kLine; written += block.size()) out << block;
+    }
+    const std::string a = dir.write("a", "abc");
+    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
+
+    const ChildRun compiled = runCli({"compile", project});
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_LT(compiled.peakKiB, kPeakKiB);
+    const std::string block = joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), "  %%a = %%rscfile|0", kBlockEnd, ""});
+    EXPECT_EQ(std::filesystem::file_size(script), block.size() + kLine + 2);
+    std::string start(block.size(), '\0');
+    std::ifstream(script, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, block);
+    EXPECT_TRUE(holdsRun(script, block.size(), kLine, 'x', "\r\n"));
+
+    const ChildRun verified = runCli({"verify", project});
+    EXPECT_EQ(verified.status, 0);
+    EXPECT_LT(verified.peakKiB, kPeakKiB);
+    const ChildRun extracted = runCli({"extract", project, dir.path("back")});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_LT(extracted.peakKiB, kPeakKiB);
+    EXPECT_EQ(slurp(dir.path("back/a")), "abc");
+}
+#endif
 
 }  // namespace

@@ -129,12 +129,10 @@ TEST(ExtractPlan, FromTheScriptAloneNamesTheFilesAfterTheirVariables) {
     Compiled p(true);
     const ExtractPlan plan = planExtract(p.script, p.dest);
     EXPECT_EQ(shown(plan), (std::vector<std::string>{"a_txt 0 3", "a_txt1 3 5", "c_txt 8 3"}));
-    // Names the block repeats (a hand edit) or that could climb out of the folder stay plain and distinct.
+    // Names the block repeats (a hand edit) stay distinct.
     rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%x = %%rscfile|0\r\n  %%X = %%rscfile|4\r\n" + kBlockEnd +
                           "\r\n");
     EXPECT_EQ(shown(planExtract(p.script, p.dest)), (std::vector<std::string>{"x 0 4", "X1 4 7"}));
-    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%../x = %%rscfile|0\r\n" + kBlockEnd + "\r\n");
-    EXPECT_EQ(shown(planExtract(p.script, p.dest)), (std::vector<std::string>{"___x 0 11"}));
 }
 
 TEST(ExtractPlan, FromTheScriptAloneRefusesAResourceNewerThanTheBlock) {
@@ -160,8 +158,9 @@ TEST(ExtractPlan, FromTheScriptAloneRefusesWhatItCannotRead) {
     };
     rewrite(p.script, "info no block\r\n");
     EXPECT_EQ(refusal(), p.script + ": the script has no block for r.dsr");
-    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%a = %%rscfile|0\r\n  rem mine\r\n" + kBlockEnd + "\r\n");
-    EXPECT_EQ(refusal(), kNotDescribed);
+    // A name no compile writes (one that could climb out of the folder) is no line of the block's.
+    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%../x = %%rscfile|0\r\n" + kBlockEnd + "\r\n");
+    EXPECT_EQ(refusal(), "Cannot update script file " + p.script + ": the generated block for r.dsr has no end line");
     rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%a = %%rscfile|0\r\n  %%b = %%rscfile|12\r\n" + kBlockEnd + "\r\n");
     EXPECT_EQ(refusal(), "the slice of b starts at 12, past the resource's end (11 bytes)");
 }

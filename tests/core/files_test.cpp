@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -32,23 +33,55 @@ struct SplitCase {
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
+// Every line of reader, each put together from its pieces.
+std::vector<std::string> wholeLines(FileLineReader& reader) {
+    std::vector<std::string> lines;
+    while (const auto line = reader.next()) {
+        std::string& whole = lines.emplace_back(*line);
+        while (const auto piece = reader.more()) whole += *piece;
+    }
+    return lines;
+}
+
 class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLines, FollowsTheTextLineRules) { EXPECT_EQ(splitLines(GetParam().text), GetParam().lines); }
 
-// Small blocks put every break, a CR LF too, across the end of a block.
+// Small blocks put every break, a CR LF too, across the end of a block, and
+// cut lines longer than a block into pieces.
 TEST_P(SplitLines, FromAFileBlockByBlockAndAgainAfterRewind) {
     TempDir dir;
     const std::string path = dir.write("lines.txt", GetParam().text);
     for (const std::size_t block : {1, 2, 3, 5, 1 << 20}) {
         FileLineReader reader(path, block);
         for (int pass = 0; pass < 2; ++pass) {
-            std::vector<std::string> lines;
-            while (const auto line = reader.next()) lines.emplace_back(*line);
-            EXPECT_EQ(lines, GetParam().lines) << "block " << block << ", pass " << pass;
+            EXPECT_EQ(wholeLines(reader), GetParam().lines) << "block " << block << ", pass " << pass;
             reader.rewind();
         }
     }
+}
+
+// A line longer than a block comes in pieces of at most two blocks, so that
+// the buffer never grows with the line; next() skips what more() was not
+// asked for.
+TEST(FileLineReader, GivesALongLineInPiecesAndSkipsWhatIsNotTaken) {
+    TempDir dir;
+    const std::string longLine(100, 'x');
+    const std::string path = dir.write("s.txt", longLine + "\r\nshort\n" + longLine + "\r" + longLine);
+    FileLineReader reader(path, 8);
+    ASSERT_EQ(reader.next(), std::string_view(longLine).substr(0, 8));
+    EXPECT_TRUE(reader.cut());
+    std::string rest;
+    while (const auto piece = reader.more()) {
+        EXPECT_LE(piece->size(), 16u);
+        rest += *piece;
+    }
+    EXPECT_EQ(rest, longLine.substr(8));
+    EXPECT_EQ(reader.next(), "short");
+    EXPECT_FALSE(reader.cut());
+    EXPECT_FALSE(reader.more());
+    ASSERT_TRUE(reader.next());  // the second long line, left unread
+    EXPECT_EQ(wholeLines(reader), std::vector<std::string>{longLine});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,9 +107,7 @@ TEST(FileLineReader, SkipsAPrefixOnlyWhereTheTextStartsWithIt) {
                                                 Case{"a" + mark, false, {"a" + mark}}}) {
         FileLineReader reader(dir.write("s.txt", text), 2);
         EXPECT_EQ(reader.skip(mark), skipped) << ::testing::PrintToString(text);
-        std::vector<std::string> got;
-        while (const auto line = reader.next()) got.emplace_back(*line);
-        EXPECT_EQ(got, lines) << ::testing::PrintToString(text);
+        EXPECT_EQ(wholeLines(reader), lines) << ::testing::PrintToString(text);
     }
 }
 
@@ -326,6 +357,50 @@ TEST_P(RefusedSecondRename, PutsTheFirstTargetBack) {
     }
     EXPECT_FALSE(interruptedBetweenRenames(first, second));
     EXPECT_EQ(entries(dir), firstExisted ? 2u : 1u) << "a hidden name left behind";
+}
+
+// A pair whose readiness check says no (the compile's script changed since it
+// was read) puts nothing in place; the first file stays finished and goes in
+// place with another second one.
+TEST(CommitPair, NotReadyPutsNothingInPlaceAndTheFirstGoesWithAnotherSecond) {
+    TempDir dir;
+    const std::string first = dir.write("res.dsr", "old resource"), second = dir.write("game.dsc", "old script");
+    const auto a = staged(first, "new resource");
+    {
+        const auto b = staged(second, "stale script");
+        EXPECT_FALSE(StagedFile::commitPair(*a, *b, [] { return false; }));
+    }
+    EXPECT_EQ(slurp(first), "old resource");
+    EXPECT_EQ(slurp(second), "old script");
+    EXPECT_EQ(entries(dir), 3u) << "only the finished first file waits beside them";
+    const auto b = staged(second, "merged script");
+    EXPECT_TRUE(StagedFile::commitPair(*a, *b, [] { return true; }));
+    EXPECT_EQ(slurp(first), "new resource");
+    EXPECT_EQ(slurp(second), "merged script");
+    EXPECT_EQ(entries(dir), 2u) << "a hidden name left behind";
+}
+
+// A file's stamp changes with its bytes written in place, its length, or a
+// new file renamed over it; it stays while nothing changes.
+TEST(FileStamp, ChangesWithEveryWayAnEditorSaves) {
+    TempDir dir;
+    const std::string path = dir.write("game.dsc", "text");
+    EXPECT_FALSE(fileStamp(dir.path("none")));
+    const auto before = fileStamp(path);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(fileStamp(path), before);
+    EXPECT_EQ(before->size, 4u);
+    // An older last write, as a save in place within the clock's step could leave.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(5));
+    EXPECT_NE(fileStamp(path), before);
+    const auto touched = fileStamp(path);
+    dir.write("game.dsc", "text and more");
+    EXPECT_NE(fileStamp(path), touched);
+    const auto grown = fileStamp(path);
+    const std::string other = dir.write("other.dsc", "text and more");
+    std::filesystem::last_write_time(other, std::filesystem::last_write_time(path));
+    std::filesystem::rename(other, path);
+    EXPECT_NE(fileStamp(path), grown) << "another file under the same name";
 }
 
 INSTANTIATE_TEST_SUITE_P(OldFileOrNone, RefusedSecondRename, ::testing::Bool(),

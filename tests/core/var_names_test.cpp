@@ -65,7 +65,9 @@ TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
     EXPECT_EQ(parsed->offset, 4294967296u);
     for (const char* other : {"", "  %%rscfile = @path(%0)r.dsr", "  %% = %%rscfile|0", "  %%a = %%rscfile|",
                               "  %%a = %%rscfile|-1", "  %%a = %%rscfile|1x", " %%a = %%rscfile|1",
-                              "  %%a = %%rscfile|99999999999999999999", "  rem a note"})
+                              "  %%a = %%rscfile|99999999999999999999", "  rem a note",
+                              // names MakeVarName never makes
+                              "  %%a.bmp = %%rscfile|0", "  %%../x = %%rscfile|0", "  %%caf\xc3\xa9 = %%rscfile|0"})
         EXPECT_FALSE(parseMappingLine(other)) << other;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "packing/compiler.h"
+#include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/verify.h"
 #include "compiled_project.h"
@@ -95,10 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                  rewrite(p.script, text);
              },
              {"s.dsc: the script's block differs"}},
-        Case{"BlockWithoutEndLine", true, [](Compiled& p) {
-                 rewrite(p.script, rscfileLine("r.dsr") + "\r\n" + blockHeader("r.dsr") + "\r\n");
-             },
-             {"s.dsc: the script's block differs"}},
         Case{"BlockWithALineMore", true, [](Compiled& p) {
                  std::string text = slurp(p.script);
                  text.insert(text.find(kBlockEnd), "  %%extra = %%rscfile|13\r\n");
@@ -166,6 +163,37 @@ TEST(Verify, LargeFilesAreComparedBlockByBlock) {
     EXPECT_TRUE(verify(verifyRequest(project)).upToDate());
     rewrite(second, big.substr(0, big.size() - 1) + "c");  // the last byte of the last block
     EXPECT_EQ(verify(verifyRequest(project)).entries[1].state, EntryState::Changed);
+}
+
+// A block whose end line was lost, followed by the author's code and another
+// block: a compile refuses it rather than eat them, and verify and extract,
+// which read the block the same way, say the same.
+TEST(Verify, ABlockWithoutItsEndLineIsRefusedAsACompileRefusesIt) {
+    Compiled p(true);
+    const std::string text = joinLines({rscfileLine("r.dsr"), blockHeader("r.dsr"), "  %%a_txt = %%rscfile|0",
+                                        "  info my code", rscfileLine("snd.dsr"), blockHeader("snd.dsr"),
+                                        "  %%b_wav = %%rscfile|0", kBlockEnd, "  exit"});
+    rewrite(p.script, text);
+    const std::string resource = slurp(p.dest);
+    const std::string message = "Cannot update script file " + p.script + ": the generated block for r.dsr has no end line";
+    const auto refusal = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("not refused");
+    };
+    EXPECT_EQ(refusal([&] { verify(verifyRequest(p.project)); }), message);
+    EXPECT_EQ(refusal([&] { planExtract(p.project); }), message);
+    EXPECT_EQ(refusal([&] { planExtract(p.script, p.dest); }), message);
+    EXPECT_EQ(refusal([&] {
+                  test::SilentLog log;
+                  compile(p.project, log);
+              }),
+              message);
+    EXPECT_EQ(slurp(p.script), text);
+    EXPECT_EQ(slurp(p.dest), resource);
 }
 
 TEST(Verify, RefusesWhatACompileRefuses) {

@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "fault_support.h"
 #include "packing/read_ahead.h"
@@ -16,6 +25,8 @@
 using namespace ravelbox;
 using namespace ravelbox::test;
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -226,6 +237,87 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& p) { fs::resize_file(p, 2 * ReadAhead::kSmallFile); }, ""},
         ReadAheadCase{"GrownPastTheLimit", [](const std::string& p) { fs::resize_file(p, kMaxResourceSize); },
                       kTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An editor saving the script while a compile puts it in place: the compile
+// is stopped right after the script's new text is flushed (the run's first
+// fsync, where strace injects a SIGSTOP), between its read of the script and
+// the rename; the editor saves; the compile goes on. The save is kept, with the
+// block merged into it, however the editor writes.
+struct EditorCase {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& text)> save;
+    std::vector<std::string> saved;  // the script's lines after the block, as the editor saves them
+};
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptSavedWhileCompiling : public ::testing::TestWithParam<EditorCase> {};
+
+// The compile strace stopped, once its trace says so (a process under strace
+// is in a tracing stop at every system call, so its state cannot tell); -1
+// when strace ended first.
+pid_t stoppedCompile(pid_t strace, const std::string& trace) {
+    for (;;) {
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) return std::stoi(line);
+        if (::waitpid(strace, nullptr, WNOHANG) == strace) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a look at the trace, not a wait for time
+    }
+}
+
+TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    const std::string script = dir.path("game.dsc"), dest = dir.path("img.dsr");
+    const std::string header = rscfileLine("img.dsr") + "\r\n" + blockHeader("img.dsr") + "\r\n";
+    // A block a compile wrote before, with a file that is no longer listed.
+    dir.write("game.dsc", header + "  %%old = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n  title mine\r\n  info one\r\n");
+    // An hour old, so that a save of the same length shows in the time of its last write.
+    fs::last_write_time(script, fs::last_write_time(script) - std::chrono::hours(1));
+    const std::string project = dir.write("img.rsc", dest + "\r\n1\r\n" + script + "\r\n" + dir.write("a", "abc") + "\r\n");
+    const std::string trace = dir.path("trace");
+    const char* argv[] = {"strace", "-f", "-o", trace.c_str(), "-e", "trace=fsync", "-e",
+                          "inject=fsync:signal=SIGSTOP:when=1", RAVELBOX_CLI, "compile", project.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t strace = -1;
+    const int failed = posix_spawn(&strace, "/usr/bin/strace", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(failed, 0);
+    const pid_t compile = stoppedCompile(strace, trace);
+    if (compile < 0) GTEST_SKIP() << "strace cannot stop the compile here: " << slurp(trace);
+
+    const std::string edited = header + "  %%old = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n" + joinLines(GetParam().saved);
+    GetParam().save(script, edited);
+    ::kill(compile, SIGCONT);
+    int status = 0;
+    ::waitpid(strace, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(trace);
+    EXPECT_EQ(slurp(script), header + "  %%a = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n" + joinLines(GetParam().saved));
+    EXPECT_EQ(slurp(dest), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, ScriptSavedWhileCompiling,
+    ::testing::Values(
+        EditorCase{"SavesANewFileOverIt",
+                   [](const std::string& path, const std::string& text) {
+                       std::ofstream(path + ".new", std::ios::binary) << text;
+                       fs::rename(path + ".new", path);
+                   },
+                   {"  title mine", "  info one", "  info saved"}},
+        EditorCase{"WritesItInPlace",
+                   [](const std::string& path, const std::string& text) {
+                       std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+                   },
+                   {"  title mine", "  info one", "  info saved"}},
+        EditorCase{"WritesItInPlaceAtTheSameLength",
+                   [](const std::string& path, const std::string& text) {
+                       std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+                   },
+                   {"  title mine", "  info two"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
