@@ -46,10 +46,21 @@ fi
 
 source scripts/xvfb-session.sh
 root=""
+# Ends every process still running in the root (the desktop program), by its id.
+end_root_processes() {
+    local proc pids=()
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && pids+=("${proc#/proc/}")
+    done
+    [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+    if [ -n "${app:-}" ]; then
+        wait "$app" 2>/dev/null || true
+        app=""
+    fi
+}
 remove_root() {
     [ -n "$root" ] || return 0
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    app=""
+    end_root_processes
     # Mounts live only in the commands' own namespaces; never remove through one.
     if grep -q " $root/" /proc/self/mountinfo; then
         echo "Package test: $root still has mounts; left in place" >&2
@@ -77,52 +88,6 @@ in_root() {
 as_user() {
     in_root setpriv --reuid ann --regid ann --init-groups \
         env -i HOME=/home/ann PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" "$@"
-}
-
-# Whether window $1's toolbar shows $TOOLBAR_BUTTONS pictures. Of the bands
-# of rows near the top in which something differs from each row's colour at
-# its right end (the menu bar's names, the toolbar, ...), one must hold that
-# many runs of marked columns of a picture's width. A button without its
-# picture is empty, or a separator's thin line.
-toolbar_pictures() {
-    local shot="$work/toolbar.xwd"
-    xwd -silent -id "$1" >"$shot"
-    # xwd's header is big-endian 32-bit words, then the colour map, then the
-    # rows of 32-bit pixels.
-    word() { od -An -tu1 -j "$1" -N4 "$shot" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
-    local start=$(($(word 0) + $(word 76) * 12)) width height line rows
-    width=$(word 16)
-    height=$(word 20)
-    line=$(word 48)
-    rows=$((height < 160 ? height : 160))
-    dd if="$shot" iflag=skip_bytes,count_bytes skip=$start count=$((rows * line)) status=none |
-        od -An -v -tu1 -w4 | awk -v width="$width" -v perLine=$((line / 4)) -v want="$TOOLBAR_BUTTONS" '
-        { p[NR - 1] = $1 " " $2 " " $3 }
-        END {
-            bands = 0; inBand = 0
-            for (y = 0; y * perLine < NR; y++) {
-                split(p[y * perLine + width - 3], end, " ")
-                any = 0
-                for (x = 0; x < width - 3; x++) {
-                    split(p[y * perLine + x], c, " ")
-                    d = 0
-                    for (i = 1; i <= 3; i++) d += c[i] > end[i] ? c[i] - end[i] : end[i] - c[i]
-                    if (d > 60) { mark[bands, x] = 1; any = 1 }
-                }
-                if (any && !inBand) { inBand = 1; top[bands] = y }
-                if (!any && inBand) { inBand = 0; bottom[bands++] = y }
-            }
-            for (b = 0; b < bands; b++) {
-                pictures = 0; run = 0
-                for (x = 0; x <= width; x++) {
-                    if (mark[b, x]) run++
-                    else { if (run >= 8 && run <= 24) pictures++; run = 0 }
-                }
-                printf "rows %d-%d: %d marks of a picture'"'"'s width\n", top[b], bottom[b], pictures
-                if (pictures == want) found = 1
-            }
-            exit !found
-        }'
 }
 
 # $1: with or without Recommends.
@@ -177,25 +142,18 @@ try_package() {
     main="$(timeout 60 xdotool search --sync --onlyvisible --name '^Ravelbox - p\.rsc$' 2>/dev/null | head -1)" ||
         true
     [ -n "$main" ] || { cat "$work/ravelbox.log" >&2; fail "the desktop program shows no window"; }
-    local drawn=""
-    for _ in $(seq 50); do
-        toolbar_pictures "$main" >"$work/toolbar.txt" && drawn=1 && break
-        sleep 0.2
-    done
-    if [ -z "$drawn" ]; then
-        cat "$work/toolbar.txt" "$work/ravelbox.log" >&2
-        local picture
-        picture="$(dirname "$deb")/window-${mode// /-}.xwd"
-        cp "$work/toolbar.xwd" "$picture"
+    local picture="$PWD/build-package/window-${mode// /-}.xwd"
+    if ! wait_for_toolbar_pictures "$main" "$TOOLBAR_BUTTONS" "$picture"; then
+        cat "$work/ravelbox.log" >&2
         fail "the toolbar's buttons show no pictures (the window: $picture)"
     fi
-    kill "$app"
-    wait "$app" 2>/dev/null || true
-    app=""
+    end_root_processes
 
     # Purged, nothing of the package is left.
     in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ravelbox >/dev/null
-    ! in_root dpkg-query -W -f='${Status}' ravelbox 2>/dev/null | grep -q installed || fail "ravelbox is still installed"
+    local status
+    status="$(in_root dpkg-query -W -f='${db:Status-Status}' ravelbox 2>/dev/null || true)"
+    [ -z "$status" ] || [ "$status" = not-installed ] || fail "after the purge ravelbox is $status"
     local path left=0
     while read -r path; do
         # Folders the system shares with other packages stay.

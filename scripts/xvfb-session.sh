@@ -1,4 +1,5 @@
-# Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh):
+# Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh)
+# and the tests of the installed packages:
 # a scratch folder $work and a private X server (Xvfb) as $DISPLAY, both gone
 # when the script ends, as are the program whose process id is in $app and a
 # window manager in $wm; and
@@ -44,5 +45,61 @@ status_bar_changes() {
         [ "$now" != "$2" ] && return 0
         sleep 0.1
     done
+    return 1
+}
+# Whether window $1's toolbar shows $2 pictures, one a button. Of the bands
+# of rows near the top in which something differs from each row's colour at
+# its right end (the menu bar's names, the toolbar, ...), one must hold that
+# many runs of marked columns of a picture's width. A button without its
+# picture is empty, or a separator's thin line. Prints what each band holds.
+toolbar_pictures() {
+    local shot="$work/toolbar.xwd"
+    xwd -silent -id "$1" >"$shot"
+    # xwd's header is big-endian 32-bit words, then the colour map, then the
+    # rows of 32-bit pixels.
+    word() { od -An -tu1 -j "$1" -N4 "$shot" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
+    local start=$(($(word 0) + $(word 76) * 12)) width height line rows
+    width=$(word 16)
+    height=$(word 20)
+    line=$(word 48)
+    rows=$((height < 160 ? height : 160))
+    dd if="$shot" iflag=skip_bytes,count_bytes skip=$start count=$((rows * line)) status=none |
+        od -An -v -tu1 -w4 | awk -v width="$width" -v perLine=$((line / 4)) -v want="$2" '
+        { p[NR - 1] = $1 " " $2 " " $3 }
+        END {
+            bands = 0; inBand = 0
+            for (y = 0; y * perLine < NR; y++) {
+                split(p[y * perLine + width - 3], end, " ")
+                any = 0
+                for (x = 0; x < width - 3; x++) {
+                    split(p[y * perLine + x], c, " ")
+                    d = 0
+                    for (i = 1; i <= 3; i++) d += c[i] > end[i] ? c[i] - end[i] : end[i] - c[i]
+                    if (d > 60) { mark[bands, x] = 1; any = 1 }
+                }
+                if (any && !inBand) { inBand = 1; top[bands] = y }
+                if (!any && inBand) { inBand = 0; bottom[bands++] = y }
+            }
+            for (b = 0; b < bands; b++) {
+                pictures = 0; run = 0
+                for (x = 0; x <= width; x++) {
+                    if (mark[b, x]) run++
+                    else { if (run >= 8 && run <= 24) pictures++; run = 0 }
+                }
+                printf "rows %d-%d: %d marks of a picture'"'"'s width\n", top[b], bottom[b], pictures
+                if (pictures == want) found = 1
+            }
+            exit !found
+        }'
+}
+# Waits up to 10 s until window $1's toolbar shows $2 pictures; when it never
+# does, tells what it saw on stderr and keeps the window's picture as $3.
+wait_for_toolbar_pictures() {
+    for _ in $(seq 50); do
+        toolbar_pictures "$1" "$2" >"$work/toolbar.txt" && return 0
+        sleep 0.2
+    done
+    sed 's/^/  toolbar: /' "$work/toolbar.txt" >&2
+    cp "$work/toolbar.xwd" "$3"
     return 1
 }
