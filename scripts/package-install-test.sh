@@ -13,15 +13,15 @@
 # mounts it needs go with it. Needs root (or sudo).
 # Usage: package-install-test.sh [PACKAGE.deb]; without it, the one package.sh made.
 set -euo pipefail
+[ "$(id -u)" -eq 0 ] || exec sudo "$(realpath "$0")" "$@"
+deb="${1:+$(realpath "$1")}"
 cd "$(dirname "$0")/.."
-[ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
 source scripts/setup.sh
 
 version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-deb="$(realpath "${1:-build-package/ravelbox_${version}_$(dpkg --print-architecture).deb}")"
+deb="${deb:-$PWD/build-package/ravelbox_${version}_$(dpkg --print-architecture).deb}"
+[ -f "$deb" ] || { echo "No package $deb: make it with ./package.sh" >&2; exit 1; }
 CACHE=/var/cache/ravelbox-ci
-# The toolbar's buttons, each with a picture.
-TOOLBAR_BUTTONS=10
 
 install_missing mmdebstrap xvfb xdotool x11-apps
 fail() {
@@ -37,22 +37,23 @@ for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/source
     [ -s "$file" ] && sources+=("$file")
 done
 base="$CACHE/$suite-minbase-$(cat "${sources[@]}" | sha256sum | cut -c1-16).tar"
-mkdir -p "$CACHE/archives"
 if [ ! -f "$base" ] || [ -n "$(find "$base" -mtime +6)" ]; then
-    rm -f "$CACHE/$suite"-minbase-*.tar
+    rm -rf "$CACHE"
+    mkdir -p "$CACHE"
     mmdebstrap --quiet --variant=minbase --format=tar "$suite" "$CACHE/new.tar" "${sources[@]}"
     mv "$CACHE/new.tar" "$base"
 fi
+mkdir -p "$CACHE/archives"
 
 source scripts/xvfb-session.sh
 root=""
 # Ends every process still running in the root (the desktop program), by its id.
 end_root_processes() {
-    local proc pids=()
-    for proc in /proc/[0-9]*; do
-        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && pids+=("${proc#/proc/}")
-    done
-    [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+    local pids
+    pids="$(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$root" -printf '%h\n' 2>/dev/null |
+        sed 's|^/proc/||')"
+    # shellcheck disable=SC2086 # one id a word
+    [ -z "$pids" ] || kill $pids 2>/dev/null || true
     if [ -n "${app:-}" ]; then
         wait "$app" 2>/dev/null || true
         app=""
@@ -142,8 +143,9 @@ try_package() {
     main="$(timeout 60 xdotool search --sync --onlyvisible --name '^Ravelbox - p\.rsc$' 2>/dev/null | head -1)" ||
         true
     [ -n "$main" ] || { cat "$work/ravelbox.log" >&2; fail "the desktop program shows no window"; }
-    local picture="$PWD/build-package/window-${mode// /-}.xwd"
-    if ! wait_for_toolbar_pictures "$main" "$TOOLBAR_BUTTONS" "$picture"; then
+    local picture
+    picture="$(dirname "$deb")/window-${mode// /-}.xwd"
+    if ! wait_for_toolbar_pictures "$main" "$picture"; then
         cat "$work/ravelbox.log" >&2
         fail "the toolbar's buttons show no pictures (the window: $picture)"
     fi

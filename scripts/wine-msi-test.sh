@@ -9,8 +9,6 @@
 # settings. The same once per-machine (ALLUSERS=1).
 set -euo pipefail
 msi="$(realpath "$1")" older="$(realpath "$2")" version="$3"
-# The toolbar's buttons, each with a picture.
-TOOLBAR_BUTTONS=10
 
 export WINEPREFIX="$PWD/build-windows/wine-msi" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
@@ -96,7 +94,7 @@ check_pictures() {
         true
     [ -n "$main" ] || fail "$scope: the installed ravelbox.exe shows no window"
     picture="$(dirname "$msi")/window-$scope.xwd"
-    wait_for_toolbar_pictures "$main" "$TOOLBAR_BUTTONS" "$picture" ||
+    wait_for_toolbar_pictures "$main" "$picture" ||
         fail "$scope: the toolbar's buttons show no pictures (the window: $picture)"
     kill "$app"
     wait "$app" 2>/dev/null || true
