@@ -50,8 +50,9 @@ root=""
 # Ends every process still running in the root (the desktop program), by its id.
 end_root_processes() {
     local pids
+    # find fails on the processes that end while it looks.
     pids="$(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$root" -printf '%h\n' 2>/dev/null |
-        sed 's|^/proc/||')"
+        sed 's|^/proc/||' || true)"
     # shellcheck disable=SC2086 # one id a word
     [ -z "$pids" ] || kill $pids 2>/dev/null || true
     if [ -n "${app:-}" ]; then
@@ -70,7 +71,8 @@ remove_root() {
     fi
     root=""
 }
-trap 'remove_root; cleanup' EXIT
+# Whatever fails on the way, the X server and the scratch folder go too.
+trap 'set +e; remove_root; cleanup' EXIT
 
 # Runs a command in the root, with /proc, /dev, apt's package cache and the
 # X server's socket mounted in a namespace that ends with it.
