@@ -77,7 +77,7 @@ trap 'set +e; remove_root; cleanup' EXIT
 # Runs a command in the root, with /proc, /dev, apt's package cache and the
 # X server's socket mounted in a namespace that ends with it.
 in_root() {
-    unshare --mount --propagation private -- sh -c '
+    unshare --mount --propagation private -- sh -ec '
         root="$1" cache="$2"
         shift 2
         mount -t proc proc "$root/proc"
