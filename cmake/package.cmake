@@ -48,6 +48,30 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps sees only the libraries the programs link; the desktop
+# program also loads Qt plugins: its pictures are all SVGs, drawn by the SVG
+# icon engine and image format, and its windows go through the X11 platform
+# plugin. Depends names the package holding each, which CPack puts before
+# what dpkg-shlibdeps finds.
+if(RAVELBOX_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Gui Svg)
+  set(runtime_packages)
+  foreach(plugin IN ITEMS QSvgIconPlugin QSvgPlugin QXcbIntegrationPlugin)
+    # Qt's own way of defining a module's plugins, which Debian's Qt leaves out.
+    include(${Qt6Gui_DIR}/Qt6${plugin}Config.cmake)
+    get_target_property(file Qt6::${plugin} LOCATION)
+    execute_process(COMMAND dpkg-query --search ${file} OUTPUT_VARIABLE owner RESULT_VARIABLE status
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "No installed package holds ${file}, a plugin the desktop program loads")
+    endif()
+    # "libqt6svg6:amd64: /usr/lib/..."
+    string(REGEX REPLACE "[:,].*" "" package "${owner}")
+    list(APPEND runtime_packages "${package} (>= ${Qt6_VERSION})")
+  endforeach()
+  list(REMOVE_DUPLICATES runtime_packages)
+  string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${runtime_packages})
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -3,17 +3,20 @@
 # usage: wine-msi-test.sh RAVELBOX.msi OLDER.msi VERSION. The older package is
 # installed first and replaced by the upgrade; then the installed programs
 # with the guide and texts beside them, the Start menu shortcut, the .rsc
-# association and the Apps entry are checked, and uninstalling must leave
-# nothing of them but the user's settings. The same once per-machine
-# (ALLUSERS=1).
+# association and the Apps entry are checked, the installed ravelbox.exe
+# opens a project in an X server (Xvfb) with a picture on every toolbar
+# button, and uninstalling must leave nothing of them but the user's
+# settings. The same once per-machine (ALLUSERS=1).
 set -euo pipefail
 msi="$(realpath "$1")" older="$(realpath "$2")" version="$3"
 
 export WINEPREFIX="$PWD/build-windows/wine-msi" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
 rm -rf "$WINEPREFIX"
+# The Wine server keeps the X display it starts with.
+source "$(dirname "$0")/xvfb-session.sh"
 wineboot --init >/dev/null 2>&1
-trap 'wineserver --kill 2>/dev/null || true' EXIT
+trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
 fail() {
     echo "MSI test: $*" >&2
@@ -75,6 +78,27 @@ check_installed() {
     [ "$(apps_entries)" = "$version|The Ravelbox developers" ] ||
         fail "$scope: Apps lists $(apps_entries | tr '\n' ' ') instead of one Ravelbox $version"
     uninstall_classes="$classes"
+    check_pictures "$scope" "$folder\\ravelbox.exe"
+}
+
+# $1: per-user or per-machine; $2: the installed ravelbox.exe, which must
+# show the project on its command line with every toolbar button's picture.
+check_pictures() {
+    local scope="$1" main picture
+    mkdir -p "$work/game"
+    printf 'one' >"$work/game/a.txt"
+    printf '%s\r\n' "$work/game/r.dsr" 1 "$work/game/s.dsc" "$work/game/a.txt" >"$work/game/p.rsc"
+    wine "$2" "$(winepath -w "$work/game/p.rsc" 2>/dev/null)" >/dev/null 2>&1 &
+    app=$!
+    main="$(timeout 60 xdotool search --sync --onlyvisible --name '^Ravelbox - p\.rsc$' 2>/dev/null | head -1)" ||
+        true
+    [ -n "$main" ] || fail "$scope: the installed ravelbox.exe shows no window"
+    picture="$(dirname "$msi")/window-$scope.xwd"
+    wait_for_toolbar_pictures "$main" "$picture" ||
+        fail "$scope: the toolbar's buttons show no pictures (the window: $picture)"
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+    app=""
 }
 
 check_removed() {

@@ -1,4 +1,5 @@
-# Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh):
+# Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh)
+# and the tests of the installed packages:
 # a scratch folder $work and a private X server (Xvfb) as $DISPLAY, both gone
 # when the script ends, as are the program whose process id is in $app and a
 # window manager in $wm; and
@@ -24,14 +25,20 @@ window_picture() {
     import -window root -crop "$(xwininfo -id "$1" -frame | awk '/Width/{w=$2}/Height/{h=$2}/Absolute upper-left X/{x=$4}/Absolute upper-left Y/{y=$4}END{print w"x"h"+"x"+"y}')" "$2"
 }
 
-# A fingerprint of window $1's bottom rows, where the status bar is: xwd's
-# header is big-endian 32-bit words, then the colour map, then the rows.
+# The big-endian 32-bit word at byte $2 of the xwd picture $1: xwd's header
+# is such words (the width at 16, the height at 20, the bytes a row at 48),
+# then the colour map, then the rows.
+xwd_word() { od -An -tu1 -j "$2" -N4 "$1" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
+# Where the rows of the xwd picture $1 start: after the header and the colour map.
+xwd_pixels_start() { echo $(($(xwd_word "$1" 0) + $(xwd_word "$1" 76) * 12)); }
+
+# A fingerprint of window $1's bottom rows, where the status bar is.
 status_bar() {
     xwd -silent -id "$1" >"$work/shot.xwd"
-    word() { od -An -tu1 -j "$1" -N4 "$work/shot.xwd" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}'; }
-    local start=$(($(word 0) + $(word 76) * 12)) height line rows=24
-    height=$(word 20)
-    line=$(word 48)
+    local start height line rows=24
+    start=$(xwd_pixels_start "$work/shot.xwd")
+    height=$(xwd_word "$work/shot.xwd" 20)
+    line=$(xwd_word "$work/shot.xwd" 48)
     dd if="$work/shot.xwd" iflag=skip_bytes,count_bytes skip=$((start + (height - rows) * line)) \
         count=$((rows * line)) status=none | md5sum
 }
@@ -44,5 +51,65 @@ status_bar_changes() {
         [ "$now" != "$2" ] && return 0
         sleep 0.1
     done
+    return 1
+}
+
+# Whether window $1's toolbar shows $2 pictures, one a button. Of the bands
+# of rows near the top in which something differs from each row's colour at
+# its right end (the menu bar's names, the toolbar, ...), one must hold that
+# many runs of marked columns of a picture's width. A button without its
+# picture is empty, or a separator's thin line. Prints what each band holds.
+toolbar_pictures() {
+    local shot="$work/toolbar.xwd" start width height line rows
+    xwd -silent -id "$1" >"$shot"
+    start=$(xwd_pixels_start "$shot")
+    width=$(xwd_word "$shot" 16)
+    height=$(xwd_word "$shot" 20)
+    line=$(xwd_word "$shot" 48)
+    # The toolbar is near the top; each pixel is 32 bits.
+    rows=$((height < 160 ? height : 160))
+    dd if="$shot" iflag=skip_bytes,count_bytes skip="$start" count=$((rows * line)) status=none |
+        od -An -v -tu1 -w4 | awk -v width="$width" -v perLine=$((line / 4)) -v want="$2" '
+        { p[NR - 1] = $1 " " $2 " " $3 }
+        END {
+            bands = 0; inBand = 0
+            for (y = 0; y * perLine < NR; y++) {
+                split(p[y * perLine + width - 3], end, " ")
+                any = 0
+                for (x = 0; x < width - 3; x++) {
+                    split(p[y * perLine + x], c, " ")
+                    d = 0
+                    for (i = 1; i <= 3; i++) d += c[i] > end[i] ? c[i] - end[i] : end[i] - c[i]
+                    if (d > 60) { mark[bands, x] = 1; any = 1 }
+                }
+                if (any && !inBand) { inBand = 1; top[bands] = y }
+                if (!any && inBand) { inBand = 0; bottom[bands++] = y }
+            }
+            if (inBand) bottom[bands++] = y
+            for (b = 0; b < bands; b++) {
+                pictures = 0; run = 0
+                for (x = 0; x <= width; x++) {
+                    if (mark[b, x]) run++
+                    else { if (run >= 8 && run <= 24) pictures++; run = 0 }
+                }
+                printf "rows %d-%d: %d marks of a picture'"'"'s width\n", top[b], bottom[b], pictures
+                if (pictures == want) found = 1
+            }
+            exit !found
+        }'
+}
+# The toolbar's buttons in both faces: the command rows with a toolbar place
+# (app/commands.cpp).
+TOOLBAR_BUTTONS=10
+# Waits up to 10 s until window $1's toolbar shows a picture on each button;
+# when it never does, tells what it saw on stderr and keeps the window's
+# picture as $2.
+wait_for_toolbar_pictures() {
+    for _ in $(seq 50); do
+        toolbar_pictures "$1" "$TOOLBAR_BUTTONS" >"$work/toolbar.txt" && return 0
+        sleep 0.2
+    done
+    sed 's/^/  toolbar: /' "$work/toolbar.txt" >&2
+    cp "$work/toolbar.xwd" "$2"
     return 1
 }
