@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -585,6 +586,12 @@ void Application::extractFiles() {
     run([this] {
         // Why the files cannot come back is told before a folder is asked for.
         const ExtractPlan plan = planExtract(project_);
+        // Slices worked out from today's sizes may be wrong: said before anything is written.
+        if (!plan.warning.empty()) {
+            std::string warning = plan.warning;
+            warning.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(warning.front())));
+            dialogs_.warning({warning + "."});
+        }
         const std::vector<std::string> chosen = choose(kExtractDialog);
         if (chosen.empty()) return;
         const std::string& folder = chosen.front();

@@ -959,6 +959,22 @@ TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
+// Without the block, the places come from the files' sizes today, which a
+// changed file makes wrong: a warning says so before the folder is asked for.
+TEST_F(ApplicationTest, ExtractWarnsWhenThePlacesComeFromTheFilesSizes) {
+    add({file("a.txt", "abc"), file("b.txt", "hello")});
+    dialogs.fileAnswers.push_back({path("r.dsr")});
+    app.browseDestination();
+    app.compile();
+    ASSERT_TRUE(app.closeProgress());
+    dialogs.shown.clear();
+    app.extractFiles();  // the folder dialog cancelled
+    EXPECT_EQ(dialogs.shown, (Lines{"Warning", "odExtract"}));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    ASSERT_EQ(dialogs.warnings.back().size(), 1u);
+    EXPECT_EQ(dialogs.warnings.back().front().substr(0, 16), "No script block ");
+}
+
 TEST_F(ExtractTest, AsksBeforeWritingOverFilesTheFolderHolds) {
     const std::string mine = file("files/b.txt", "mine");
     dialogs.fileAnswers = {{files}, {files}};
