@@ -277,8 +277,10 @@ TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
     fs::last_write_time(script, fs::last_write_time(script) - std::chrono::hours(1));
     const std::string project = dir.write("img.rsc", dest + "\r\n1\r\n" + script + "\r\n" + dir.write("a", "abc") + "\r\n");
     const std::string trace = dir.path("trace");
+    // The leak check of a sanitized build cannot run under ptrace; it is left off for the traced compile.
     const char* argv[] = {"strace", "-f", "-o", trace.c_str(), "-e", "trace=fsync", "-e",
-                          "inject=fsync:signal=SIGSTOP:when=1", RAVELBOX_CLI, "compile", project.c_str(), nullptr};
+                          "inject=fsync:signal=SIGSTOP:when=1", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                          RAVELBOX_CLI, "compile", project.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
