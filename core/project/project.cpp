@@ -29,7 +29,7 @@ void Project::setMapping(bool on) {
 void Project::addFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     entries_.reserve(entries_.size() + paths.size());
-    for (const auto& path : paths) entries_.push_back({path, {}, {}});
+    for (const auto& path : paths) entries_.push_back({path, {}, {}, {}});
     changed();
 }
 
@@ -116,7 +116,7 @@ void Project::assign(std::string destination, bool mapping, std::string script,
                      std::vector<std::string> paths) {
     entries_.clear();
     entries_.reserve(paths.size());
-    for (auto& path : paths) entries_.push_back({std::move(path), {}, {}});
+    for (auto& path : paths) entries_.push_back({std::move(path), {}, {}, {}});
     destination_ = std::move(destination);
     mapping_ = mapping;
     script_ = std::move(script);

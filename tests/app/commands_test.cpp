@@ -47,8 +47,11 @@ TEST(CommandTable, NamesShortcutsAndMenuLettersAreEachUsedOnce) {
             EXPECT_NE(*row.toolTip, '\0') << row.buttonName << " shows no tooltip";
             EXPECT_NE(*row.icon, '\0') << row.buttonName << " has no picture";
         }
-        for (const char* shortcut : {row.shortcut, row.secondShortcut})
-            if (*shortcut) EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;
+        for (const char* shortcut : {row.shortcut, row.secondShortcut}) {
+            if (*shortcut) {
+                EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;
+            }
+        }
         const std::string text = row.text;
         const auto amp = text.find('&');
         ASSERT_NE(amp, std::string::npos) << text;

@@ -208,7 +208,9 @@ TEST_F(FaceTest, TheListIsAReportOfFourColumnsWithSeveralSelectedRows) {
         const bool number = i == 1 || i == 2;
         EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, number ? LVCFMT_RIGHT : LVCFMT_LEFT) << i;
         // The largest offset or size fits whole.
-        if (number) EXPECT_GT(ListView_GetColumnWidth(list, i), ListView_GetStringWidth(list, L"2147483647")) << i;
+        if (number) {
+            EXPECT_GT(ListView_GetColumnWidth(list, i), ListView_GetStringWidth(list, L"2147483647")) << i;
+        }
     }
     EXPECT_EQ(headings, (Texts{L"Filename", L"Offset", L"Size", L"Variable"}));
 }
