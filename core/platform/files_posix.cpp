@@ -41,7 +41,6 @@ namespace {
 using Stat = struct stat;
 // Non-blocking, so that opening a FIFO or device never waits for a peer.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
 constexpr int kExclusiveFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 int sysOpen(const std::string& p, int flags) {
     int fd;
