@@ -191,9 +191,9 @@ row "script update, 200 MB vs 50 MB script (tmpfs)" \
 row "RefreshOffsets of 20,000 entries" "$(calc %.1f "$(median core.json RefreshOffsets)") ms" "-" "-"
 row "load a 100,000-entry project (core)" "$(calc %.0f "$(median core.json LoadProject)") ms" "-" "-"
 
-if [ -x "$BIN/ui_bench" ]; then
+if [ -x "$BIN/qt_bench" ]; then
     echo "Desktop program in process" >&2
-    QT_QPA_PLATFORM=offscreen "$BIN/ui_bench" --benchmark_repetitions=3 \
+    QT_QPA_PLATFORM=offscreen "$BIN/qt_bench" --benchmark_repetitions=3 \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out=ui.json --benchmark_out_format=json "$DATA" > ui.log 2>&1 || { cat ui.log >&2; exit 1; }
     rm -f small.dsr

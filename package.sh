@@ -16,7 +16,7 @@ install_missing "${PACKAGE_TOOLS[@]}"
 setup_build package
 rm -f "$BUILD"/ravelbox_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
-version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$RAVELBOX_VERSION"
 deb="$BUILD/ravelbox_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "CPack made no $deb" >&2; exit 1; }
 

@@ -92,8 +92,7 @@ run_tests() {
     scripts/wine-desktop-session.sh "$BUILD/ravelbox.exe"
 }
 
-# The version is the one project() in CMakeLists.txt gives.
-VERSION="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+VERSION="$RAVELBOX_VERSION"
 
 # What the zip and the installer hold, all from the build: README.txt and
 # LICENSE.txt come with CR LF line ends, the guide from the same text as README.txt.

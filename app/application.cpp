@@ -79,10 +79,12 @@ bool sameFolder(const std::string& a, const std::string& b) {
 const FileDialog kAddFilesDialog{"odAdd", "All Files (*.*)|*.*", "", FileDialog::Mode::OpenFiles, false, "Add Files"};
 const FileDialog kOpenDialog{"odOpen", kProjectFilter, "rsc", FileDialog::Mode::OpenFile, false, "Open Project"};
 const FileDialog kSaveDialog{"sdSave", kProjectFilter, "rsc", FileDialog::Mode::Save, true, "Save Project As"};
-const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*", "dsr",
-                                    FileDialog::Mode::Save, true, "Choose the Resource File"};
-const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*", "dsc",
-                               FileDialog::Mode::Save, false, "Choose the Script"};
+const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*",
+                                    "dsr",        FileDialog::Mode::Save,
+                                    true,         "Choose the Resource File"};
+const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*",
+                               "dsc",   FileDialog::Mode::Save,
+                               false,   "Choose the Script"};
 const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false, "Add Folder"};
 const FileDialog kExtractDialog{"odExtract", "", "", FileDialog::Mode::Folder, false, "Extract Files Into"};
 
@@ -142,8 +144,12 @@ private:
 
 Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress,
                          std::function<std::string()> programFolder)
-    : dialogs_(dialogs), settings_(settings), view_(view), progress_(progress),
-      programFolder_(std::move(programFolder)), shownTitle_(title()) {
+    : dialogs_(dialogs),
+      settings_(settings),
+      view_(view),
+      progress_(progress),
+      programFolder_(std::move(programFolder)),
+      shownTitle_(title()) {
     for (std::size_t i = 0; i < kRecentProjects; ++i)
         if (std::string path = settings_.value(recentKey(i)); !path.empty()) recent_.push_back(std::move(path));
 }
@@ -237,8 +243,8 @@ std::vector<std::string> Application::choose(const FileDialog& dialog) {
     std::vector<std::string> chosen = dialogs_.chooseFiles(dialog, folder);
     // A chosen folder is remembered itself, a chosen file by its folder.
     if (!chosen.empty())
-        settings_.setValue(folderKey(dialog), dialog.mode == FileDialog::Mode::Folder ? chosen.front()
-                                                                                      : folderPart(chosen.front()));
+        settings_.setValue(folderKey(dialog),
+                           dialog.mode == FileDialog::Mode::Folder ? chosen.front() : folderPart(chosen.front()));
     return chosen;
 }
 
@@ -247,13 +253,13 @@ std::vector<std::string> Application::choose(const FileDialog& dialog) {
 bool Application::maybeSave() {
     if (!project_.modified()) return true;
     switch (dialogs_.confirm(kUnsavedChangesQuestion)) {
-    case Answer::Yes:
-        return saveTo(false);
-    case Answer::No:
-        project_.setModified(false);
-        return true;
-    case Answer::Cancel:
-        break;
+        case Answer::Yes:
+            return saveTo(false);
+        case Answer::No:
+            project_.setModified(false);
+            return true;
+        case Answer::Cancel:
+            break;
     }
     return false;
 }
@@ -344,7 +350,8 @@ void Application::openRecent(std::size_t index) {
         if (!fileExists(path)) {
             recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
             storeRecent();
-            dialogs_.warning({"The project \"" + path + "\" no longer exists; it was removed from the recent projects."});
+            dialogs_.warning(
+                {"The project \"" + path + "\" no longer exists; it was removed from the recent projects."});
             return;
         }
         if (!maybeSave()) return;
@@ -365,8 +372,12 @@ void Application::storeRecent() {
     view_.recentProjectsChanged();
 }
 
-void Application::save() { run([this] { saveTo(false); }); }
-void Application::saveAs() { run([this] { saveTo(true); }); }
+void Application::save() {
+    run([this] { saveTo(false); });
+}
+void Application::saveAs() {
+    run([this] { saveTo(true); });
+}
 
 bool Application::saveTo(bool askForPath) {
     std::string path = askForPath || saveAsksForPath_ ? std::string() : project_.projectFileName();
@@ -461,7 +472,8 @@ void Application::addDroppedFiles(const std::vector<std::string>& paths, std::si
             if (const auto status = fileStatus(path); !status || !status->directory) {
                 files.push_back(path);
             } else if (auto found = filesOfFolder(path)) {
-                files.insert(files.end(), std::make_move_iterator(found->begin()), std::make_move_iterator(found->end()));
+                files.insert(files.end(), std::make_move_iterator(found->begin()),
+                             std::make_move_iterator(found->end()));
             } else {
                 return;  // the question about hidden files was cancelled: nothing is dropped
             }
@@ -491,12 +503,12 @@ void Application::addFolder() {
 
 std::optional<std::vector<std::string>> Application::filesOfFolder(const std::string& folder) {
     const std::vector<FoundFile> found = filesUnder(folder);
-    const auto hidden =
-        static_cast<std::size_t>(std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
+    const auto hidden = static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
     bool withHidden = false;
     if (hidden > 0) {
-        const Answer answer =
-            dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") + ". Add them as well?");
+        const Answer answer = dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") +
+                                               ". Add them as well?");
         if (answer == Answer::Cancel) return std::nullopt;
         withHidden = answer == Answer::Yes;
     }
@@ -562,9 +574,7 @@ bool Application::canRemove() const { return compileState_ == CompileState::Idle
 
 bool Application::canMoveUp() const { return canRemove() && selected_.front() > 0; }
 
-bool Application::canMoveDown() const {
-    return canRemove() && selected_.back() + 1 < project_.entries().size();
-}
+bool Application::canMoveDown() const { return canRemove() && selected_.back() + 1 < project_.entries().size(); }
 
 bool Application::canOpenContainingFolder() const { return !selected_.empty(); }
 
@@ -890,13 +900,17 @@ std::string Application::rowDifference(std::size_t row) const {
     if (!report_ || row >= report_->entries.size()) return {};
     const EntryCheck& check = report_->entries[row];
     switch (check.state) {
-    case EntryState::Missing: return "Missing";
-    case EntryState::Changed: return "Changed since the resource was written";
-    case EntryState::NotPacked: return "Not in the resource yet";
-    case EntryState::SizeChanged:
-        return "Size " + grouped(check.oldSize) + " -> " + grouped(check.size) + " since the resource was written";
-    case EntryState::UpToDate:
-    case EntryState::Unchecked: break;
+        case EntryState::Missing:
+            return "Missing";
+        case EntryState::Changed:
+            return "Changed since the resource was written";
+        case EntryState::NotPacked:
+            return "Not in the resource yet";
+        case EntryState::SizeChanged:
+            return "Size " + grouped(check.oldSize) + " -> " + grouped(check.size) + " since the resource was written";
+        case EntryState::UpToDate:
+        case EntryState::Unchecked:
+            break;
     }
     return {};
 }

@@ -51,7 +51,8 @@ inline constexpr const char* kOwnFilesLeftOut = "These are the project's own fil
 // Asked when the script chosen is in the file list: packed before its block is
 // refilled, the resource would always hold the script of the compile before.
 inline std::string scriptListedQuestion(const std::string& script) {
-    return "The script \"" + script + "\" is also in the file list, where a compile refuses it. Take it out of the list?";
+    return "The script \"" + script +
+           "\" is also in the file list, where a compile refuses it. Take it out of the list?";
 }
 
 // How many projects File > Recent projects keeps.
@@ -140,36 +141,36 @@ public:
 
     // The commands, as the controls named beside them run them. Each shows
     // its own failures in the error box.
-    void newProject();         // tbNew, miNew
-    void open();               // tbOpen, miOpen
-    void save();               // tbSave, miSave
-    void saveAs();             // miSave_As
-    void compile();            // tbCompile, miCompile (F9)
-    void exit();               // miExit
-    void addFiles();           // tbAddFile, miAdd_File
-    void removeFile();         // tbRemoveFile, miRemove_File, Delete in lvFiles
-    void moveUp();             // tbUp, miMove_Up
-    void moveDown();           // tbDown, miMove_Down
-    void addFolder();          // miAdd_Folder
+    void newProject();            // tbNew, miNew
+    void open();                  // tbOpen, miOpen
+    void save();                  // tbSave, miSave
+    void saveAs();                // miSave_As
+    void compile();               // tbCompile, miCompile (F9)
+    void exit();                  // miExit
+    void addFiles();              // tbAddFile, miAdd_File
+    void removeFile();            // tbRemoveFile, miRemove_File, Delete in lvFiles
+    void moveUp();                // tbUp, miMove_Up
+    void moveDown();              // tbDown, miMove_Down
+    void addFolder();             // miAdd_Folder
     void openContainingFolder();  // miOpen_Containing_Folder
     // miExtract_Files: the packed files of the last compile written back into
     // a folder the user picks, the progress window showing each one; asks
     // before writing over files the folder holds already.
     void extractFiles();
-    void showScriptBlock();    // miScript_Block
-    void undo();               // miUndo (Ctrl+Z)
-    void redo();               // miRedo (Ctrl+Y, Ctrl+Shift+Z)
+    void showScriptBlock();  // miScript_Block
+    void undo();             // miUndo (Ctrl+Z)
+    void redo();             // miRedo (Ctrl+Y, Ctrl+Shift+Z)
     // miCopy_Path, miCopy_Variable: the selected rows' paths or variables, a line each.
     void copyPath();
     void copyVariable();
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
-    void cancelCompile();      // bbCancel, Escape in the progress window (a compile or an extract)
-    void openGuide();          // miContents (F1): the guide in the browser
-    void openHomePage();       // tbVantrel_Home, miVantrel_Home
-    void about();              // tbAbout, miAbout
-    void browseDestination();  // sbResource
-    void browseScript();       // sbMap
-    void setMapping(bool on);  // chMap
+    void cancelCompile();                // bbCancel, Escape in the progress window (a compile or an extract)
+    void openGuide();                    // miContents (F1): the guide in the browser
+    void openHomePage();                 // tbVantrel_Home, miVantrel_Home
+    void about();                        // tbAbout, miAbout
+    void browseDestination();            // sbResource
+    void browseScript();                 // sbMap
+    void setMapping(bool on);            // chMap
 
     // The user selected rows of lvFiles (none: empty).
     void select(std::vector<std::size_t> rows);

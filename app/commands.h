@@ -50,11 +50,10 @@ struct MenuTitle {
 };
 
 // The menu bar, left to right.
-inline constexpr MenuTitle kMenus[] = {
-    {Menu::File, "miFile", "&File"},
-    {Menu::Edit, "miEdit", "&Edit"},
-    {Menu::Project, "miProject", "&Project"},
-    {Menu::Help, "miHelp", "&Help"}};
+inline constexpr MenuTitle kMenus[] = {{Menu::File, "miFile", "&File"},
+                                       {Menu::Edit, "miEdit", "&Edit"},
+                                       {Menu::Project, "miProject", "&Project"},
+                                       {Menu::Help, "miHelp", "&Help"}};
 
 struct CommandRow {
     Command id;

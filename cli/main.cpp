@@ -170,7 +170,10 @@ void printJson(const Project& project, const std::vector<std::optional<FileStatu
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const std::string& path = project.entries()[i].path;
-        json entry = {{"path", path}, {"exists", measured[i].has_value()}, {"offset", nullptr}, {"size", nullptr},
+        json entry = {{"path", path},
+                      {"exists", measured[i].has_value()},
+                      {"offset", nullptr},
+                      {"size", nullptr},
                       {"variable", names.take(namePart(path))}};
         if (measured[i]) {
             entry["offset"] = offset;
@@ -179,8 +182,10 @@ void printJson(const Project& project, const std::vector<std::optional<FileStatu
         }
         entries.push_back(std::move(entry));
     }
-    const json list = {{"project", project.projectFileName()}, {"destination", project.destination()},
-                       {"script", project.script()},          {"mapping", project.mapping()},
+    const json list = {{"project", project.projectFileName()},
+                       {"destination", project.destination()},
+                       {"script", project.script()},
+                       {"mapping", project.mapping()},
                        {"entries", std::move(entries)}};
     // Paths are bytes; any that are not UTF-8 get U+FFFD for each stray byte.
     std::cout << list.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
@@ -191,8 +196,10 @@ int runList(const std::string& path, bool asJson) {
     if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
     try {
         const auto measured = project.refreshOffsets();
-        if (asJson) printJson(project, measured);
-        else printList(project);
+        if (asJson)
+            printJson(project, measured);
+        else
+            printList(project);
         return 0;
     } catch (const std::exception& e) {
         report(e);
@@ -210,7 +217,8 @@ int runExtract(const std::string& source, const std::string& script, const std::
         const ExtractPlan plan = script.empty() ? planExtract(project) : planExtract(script, source);
         if (!plan.warning.empty()) StderrWarnings().warning(plan.warning);
         if (listOnly) {
-            for (const auto& slice : plan.slices) std::cout << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
+            for (const auto& slice : plan.slices)
+                std::cout << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
             return 0;
         }
         if (const auto taken = force ? std::vector<std::string>() : takenNames(plan, folder); !taken.empty()) {
@@ -238,7 +246,8 @@ int run(int argc, char** argv) {
     compileCmd->add_flag("--if-changed", ifChanged, "Only compile when verify finds a difference");
     compileCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
     auto* verifyCmd = app.add_subcommand(
-        "verify", "Check that the resource file and script block are what a compile would write (exit 0 when they are)");
+        "verify",
+        "Check that the resource file and script block are what a compile would write (exit 0 when they are)");
     verifyCmd->add_option("PROJECT", project, "project file (.rsc)")->required();
     auto* listCmd = app.add_subcommand("list", "List a project's files with offset and size, TAB-separated");
     listCmd->add_flag("--json", asJson, "Print the project as JSON, with each file's variable name");

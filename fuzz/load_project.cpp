@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ravelbox::Project reloaded;
     try {
         ravelbox::loadProject(reloaded, second, warnings);
-    } catch (const ravelbox::FileError&) {
-    }
+    } catch (const ravelbox::FileError&) {}
     FUZZ_CHECK(sameProject(loaded, reloaded));
     return 0;
 }

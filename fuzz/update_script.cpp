@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string header = ravelbox::blockHeader(resname);
     const auto headerAt = std::find(script.begin(), script.end(), header);
     // The block's own lines run from below the header to the first line that is not a mapping line.
-    const auto endAt = headerAt == script.end() ? script.end()
-                                                : std::find_if(headerAt + 1, script.end(), [](const std::string& line) {
-                                                      return !ravelbox::parseMappingLine(line);
-                                                  });
+    const auto endAt =
+        headerAt == script.end() ? script.end() : std::find_if(headerAt + 1, script.end(), [](const std::string& line) {
+            return !ravelbox::parseMappingLine(line);
+        });
     const bool ended = endAt != script.end() && *endAt == ravelbox::kBlockEnd;
     // A NUL byte would cut the script: it is refused rather than rewritten.
     const bool heldNul = rest.find('\0') != std::string_view::npos;

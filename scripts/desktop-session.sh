@@ -20,6 +20,11 @@ shots=""
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+# Pictures for the README need ImageMagick's import and xwininfo as well.
+if [ -n "$shots" ]; then
+    source "$(dirname "$0")/setup.sh"
+    install_missing imagemagick x11-utils
+fi
 
 source "$(dirname "$0")/xvfb-session.sh"
 # Waits up to 60 s for a visible window whose title matches $1 and prints its
@@ -92,7 +97,7 @@ up_to_date=$(status_bar "$main")
 xdotool key --window "$main" alt+h
 sleep 0.5
 xdotool key a
-about="$(window '^About' "Help, About showed no window")"
+window '^About' "Help, About showed no window" >/dev/null
 head -c 1078 /dev/urandom >"$work/game/pics/Logo.BMP"
 xdotool key Escape
 sleep 0.5
@@ -107,7 +112,7 @@ sleep 1
 # unsaved until Ctrl+Z takes the file back.
 truncate -s 629145600 "$work/game/intro.avi"
 xdotool key --window "$main" Insert
-adding="$(window '^Add Files$' "Insert showed no Add Files dialog")"
+window '^Add Files$' "Insert showed no Add Files dialog" >/dev/null
 sleep 0.5
 xdotool type --delay 20 "$work/game/intro.avi"
 # The first Return may only take the name the completer offers.
@@ -116,13 +121,13 @@ for _ in 1 2 3; do
     xdotool key Return
     sleep 0.5
 done
-marked="$(window '^Ravelbox - game\.rsc\*$' "no unsaved mark after adding a file")"
+window '^Ravelbox - game\.rsc\*$' "no unsaved mark after adding a file" >/dev/null
 echo "added a 600 MiB file: the title shows the unsaved mark"
 sleep 1
 [ -n "$shots" ] && window_picture "$main" "$shots/main-window.png"
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" ctrl+z
-unmarked="$(window '^Ravelbox - game\.rsc$' "Ctrl+Z did not take the file back to the saved project")"
+window '^Ravelbox - game\.rsc$' "Ctrl+Z did not take the file back to the saved project" >/dev/null
 echo "Ctrl+Z: back to the saved project, the mark gone"
 
 # File, Exit.
@@ -150,7 +155,7 @@ main="$(window '^Ravelbox - broken\.rsc$' "no window titled 'Ravelbox - broken.r
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
 xdotool key --window "$main" F9
-box="$(window '^Ravelbox$' "the failed compile showed no error box")"
+window '^Ravelbox$' "the failed compile showed no error box" >/dev/null
 sleep 0.5
 xdotool key Return
 sleep 0.5

@@ -18,7 +18,7 @@ deb="${1:+$(realpath "$1")}"
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-version="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$RAVELBOX_VERSION"
 deb="${deb:-$PWD/build-package/ravelbox_${version}_$(dpkg --print-architecture).deb}"
 [ -f "$deb" ] || { echo "No package $deb: make it with ./package.sh" >&2; exit 1; }
 CACHE=/var/cache/ravelbox-ci

@@ -9,6 +9,10 @@ set -euo pipefail
 # a real X server for one test.
 RAVELBOX_PACKAGES=(cmake g++ make strace qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps openbox)
 
+# The version: the one project() in CMakeLists.txt gives, read in this one place.
+RAVELBOX_VERSION="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")"
+export RAVELBOX_VERSION
+
 install_missing() {
     local missing=()
     for pkg in "$@"; do

@@ -28,6 +28,7 @@ for tool in Xvfb xdotool xwd wine; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "$0")/setup.sh"
 source "$(dirname "$0")/xvfb-session.sh"
 fail() {
     echo "FAIL: $*"
@@ -97,7 +98,7 @@ ends() {
 }
 
 # Options answer on standard output and end the program at once.
-[ "$(wine "$program" --version 2>/dev/null | tr -d '\r')" = "Ravelbox $(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")" ] ||
+[ "$(wine "$program" --version 2>/dev/null | tr -d '\r')" = "Ravelbox $RAVELBOX_VERSION" ] ||
     fail "--version did not answer with the version"
 status=0
 wine "$program" --no-such-option >/dev/null 2>&1 || status=$?

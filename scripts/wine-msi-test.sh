@@ -49,7 +49,7 @@ apps_entries() {
 
 # $1: per-user or per-machine; the rest: msiexec's extra arguments.
 check_installed() {
-    local scope="$1" folder classes menu
+    local scope="$1" folder classes
     if [ "$scope" = per-user ]; then
         folder="$(win cmd /c echo %LOCALAPPDATA%)\\Programs\\Ravelbox"
         classes='HKCU\Software\Classes'

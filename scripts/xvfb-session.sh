@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the desktop sessions (desktop-session.sh, wine-desktop-session.sh)
 # and the tests of the installed packages:
 # a scratch folder $work and a private X server (Xvfb) as $DISPLAY, both gone
@@ -6,7 +7,6 @@
 # pictures and fingerprints of windows.
 
 work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
@@ -15,10 +15,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# connections; a server that fails to start says why.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start within 10 s" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=":$(tr -d "[:space:]" <"$work/display")"
+export DISPLAY
 
 # Saves a picture of window $1, frame included, as $2 (ImageMagick's import).
 window_picture() {

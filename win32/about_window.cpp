@@ -63,24 +63,24 @@ void AboutWindow::openLink(int id) {
 
 INT_PTR AboutWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        initialize();
-        // OK has the focus, so that Enter closes the window; Tab reaches the links.
-        SetFocus(GetDlgItem(window_, IDOK));
-        return FALSE;
-    case WM_NOTIFY: {
-        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
-        if (header.code == NM_CLICK || header.code == NM_RETURN) {
-            openLink(static_cast<int>(header.idFrom));
-            return TRUE;
+        case WM_INITDIALOG:
+            initialize();
+            // OK has the focus, so that Enter closes the window; Tab reaches the links.
+            SetFocus(GetDlgItem(window_, IDOK));
+            return FALSE;
+        case WM_NOTIFY: {
+            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.code == NM_CLICK || header.code == NM_RETURN) {
+                openLink(static_cast<int>(header.idFrom));
+                return TRUE;
+            }
+            return FALSE;
         }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(window_, IDOK);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(window_, IDOK);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 

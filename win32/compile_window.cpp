@@ -157,42 +157,45 @@ void CompileWindow::hide() {
 
 INT_PTR CompileWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        initialize();
-        return FALSE;
-    case WM_SIZE:
-        if (log_) layout();
-        return TRUE;
-    case WM_GETMINMAXINFO:
-        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK: closeRequested(); break;
-        case ID_bbCancel:
-            if (application_) application_->cancelCompile();
-            break;
-        case IDCANCEL:  // Escape
-            if (application_ && application_->escapeProgress()) hide();
-            break;
-        default: break;
+        case WM_INITDIALOG:
+            initialize();
+            return FALSE;
+        case WM_SIZE:
+            if (log_) layout();
+            return TRUE;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    closeRequested();
+                    break;
+                case ID_bbCancel:
+                    if (application_) application_->cancelCompile();
+                    break;
+                case IDCANCEL:  // Escape
+                    if (application_ && application_->escapeProgress()) hide();
+                    break;
+                default:
+                    break;
+            }
+            return TRUE;
+        case WM_CLOSE:
+            closeRequested();
+            return TRUE;
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORBTN:
+            return reinterpret_cast<INT_PTR>(black_.get());
+        case WM_CTLCOLORSTATIC:  // a read-only edit control asks with this one
+        case WM_CTLCOLOREDIT: {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, kAqua);
+            SetBkColor(dc, RGB(0, 0, 0));
+            return reinterpret_cast<INT_PTR>(black_.get());
         }
-        return TRUE;
-    case WM_CLOSE:
-        closeRequested();
-        return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORBTN:
-        return reinterpret_cast<INT_PTR>(black_.get());
-    case WM_CTLCOLORSTATIC:  // a read-only edit control asks with this one
-    case WM_CTLCOLOREDIT: {
-        auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, kAqua);
-        SetBkColor(dc, RGB(0, 0, 0));
-        return reinterpret_cast<INT_PTR>(black_.get());
-    }
-    default:
-        return FALSE;
+        default:
+            return FALSE;
     }
 }
 

@@ -12,9 +12,7 @@ struct ControlName {
     const wchar_t* name;
 };
 
-inline void setName(HWND window, const wchar_t* name) {
-    SetPropW(window, L"Name", const_cast<wchar_t*>(name));
-}
+inline void setName(HWND window, const wchar_t* name) { SetPropW(window, L"Name", const_cast<wchar_t*>(name)); }
 
 // Names the window and each control of a dialog.
 template <std::size_t N>

@@ -51,15 +51,16 @@ std::vector<std::wstring> filterParts(const std::string& filter) {
 // The box with many warnings: every line in a scrolling field.
 INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        SendDlgItemMessageW(dialog, ID_iWarning, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
-        SetDlgItemTextW(dialog, ID_meWarnings, reinterpret_cast<const wchar_t*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDOK);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG:
+            SendDlgItemMessageW(dialog, ID_iWarning, STM_SETICON,
+                                reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
+            SetDlgItemTextW(dialog, ID_meWarnings, reinterpret_cast<const wchar_t*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDOK);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -87,16 +88,24 @@ ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& 
     if (FAILED(dialog->GetOptions(&options))) return nullptr;
     options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR;
     switch (setup.mode) {
-    case Mode::OpenFiles: options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
-    case Mode::OpenFile: options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST; break;
-    case Mode::Save: options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT; break;
-    case Mode::Folder: options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST; break;
+        case Mode::OpenFiles:
+            options |= FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST;
+            break;
+        case Mode::OpenFile:
+            options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST;
+            break;
+        case Mode::Save:
+            options = setup.confirmOverwrite ? options | FOS_OVERWRITEPROMPT : options & ~FOS_OVERWRITEPROMPT;
+            break;
+        case Mode::Folder:
+            options |= FOS_PICKFOLDERS | FOS_PATHMUSTEXIST;
+            break;
     }
     if (FAILED(dialog->SetOptions(options))) return nullptr;
 
     IShellItem* start = nullptr;
-    if (!folder.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(toWide(folder).c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&start)))) {
+    if (!folder.empty() && SUCCEEDED(SHCreateItemFromParsingName(toWide(folder).c_str(), nullptr, IID_IShellItem,
+                                                                 reinterpret_cast<void**>(&start)))) {
         dialog->SetFolder(start);
         start->Release();
     }
@@ -181,10 +190,14 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
 
 app::Answer DesktopDialogs::confirm(const std::string& question) {
     // Yes is the default button; Escape and closing the box answer Cancel.
-    switch (MessageBoxW(owner(), toWide(question).c_str(), L"Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
-    case IDYES: return app::Answer::Yes;
-    case IDNO: return app::Answer::No;
-    default: return app::Answer::Cancel;
+    switch (
+        MessageBoxW(owner(), toWide(question).c_str(), L"Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+        case IDYES:
+            return app::Answer::Yes;
+        case IDNO:
+            return app::Answer::No;
+        default:
+            return app::Answer::Cancel;
     }
 }
 

@@ -1,7 +1,5 @@
 #include "drop_target.h"
 
-
-
 namespace ravelbox::win32 {
 
 namespace {

@@ -28,10 +28,18 @@ namespace {
 constexpr UINT kOpenStartProject = WM_APP + 1;
 
 constexpr ControlName kControls[] = {
-    {ID_tbaResource, L"tbaResource"}, {ID_gbFiles, L"gbFiles"},   {ID_lvFiles, L"lvFiles"},
-    {ID_gbDestination, L"gbDestination"}, {ID_lResource, L"lResource"}, {ID_eResource, L"eResource"},
-    {ID_sbResource, L"sbResource"}, {ID_chMap, L"chMap"},         {ID_lMap, L"lMap"},
-    {ID_eMap, L"eMap"},             {ID_sbMap, L"sbMap"},         {ID_sbStatus, L"sbStatus"},
+    {ID_tbaResource, L"tbaResource"},
+    {ID_gbFiles, L"gbFiles"},
+    {ID_lvFiles, L"lvFiles"},
+    {ID_gbDestination, L"gbDestination"},
+    {ID_lResource, L"lResource"},
+    {ID_eResource, L"eResource"},
+    {ID_sbResource, L"sbResource"},
+    {ID_chMap, L"chMap"},
+    {ID_lMap, L"lMap"},
+    {ID_eMap, L"eMap"},
+    {ID_sbMap, L"sbMap"},
+    {ID_sbStatus, L"sbStatus"},
 };
 
 // The list's columns: heading, least width at 96 DPI, alignment.
@@ -50,7 +58,8 @@ enum ColumnIndex { kFilename, kOffset, kSize, kVariable };
 // list's font at any scale (their headers can be dragged wider still).
 int numberColumnWidth(HWND list, HWND window) {
     const std::wstring widest = std::to_wstring(kMaxResourceSize);
-    return std::max(scaled(window, kColumns[1].width), ListView_GetStringWidth(list, widest.c_str()) + scaled(window, 12));
+    return std::max(scaled(window, kColumns[1].width),
+                    ListView_GetStringWidth(list, widest.c_str()) + scaled(window, 12));
 }
 
 // The main window's smallest client area, at 96 DPI.
@@ -81,7 +90,7 @@ ACCEL accelerator(std::string_view shortcut, int command) {
         }
     }
     constexpr std::pair<std::string_view, WORD> kNamed[] = {{"Ins", VK_INSERT}, {"Del", VK_DELETE}, {"Up", VK_UP},
-                                                            {"Down", VK_DOWN}, {"Home", VK_HOME}, {"End", VK_END}};
+                                                            {"Down", VK_DOWN},  {"Home", VK_HOME},  {"End", VK_END}};
     if (shortcut.size() == 1 && std::isalnum(static_cast<unsigned char>(shortcut[0]))) {
         key.key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(shortcut[0])));
     } else if (shortcut.size() > 1 && shortcut[0] == 'F') {
@@ -102,8 +111,8 @@ std::wstring menuText(const char* text, const std::string& shortcut) {
 }  // namespace
 
 MainWindow::MainWindow() {
-    CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_fResource), nullptr,
-                       dialogProcedure<MainWindow>, reinterpret_cast<LPARAM>(this));
+    CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_fResource), nullptr, dialogProcedure<MainWindow>,
+                       reinterpret_cast<LPARAM>(this));
     createAccelerators();
 }
 
@@ -159,12 +168,12 @@ void MainWindow::initialize() {
     // Files dragged over the list show where they will land; dropped
     // elsewhere on the window, they go at the end. Without OLE (a test's
     // thread) the list takes drops as the window does.
-    dropTarget_ = std::make_unique<FileDropTarget>(FileDropTarget::Handlers{
-        [this](POINT screen) { filesOverList(screen); }, [this] { showInsertMark(-1); },
-        [this](const std::vector<std::wstring>& names, POINT screen) {
-            ScreenToClient(window_, &screen);
-            addDropped(names, static_cast<std::size_t>(rowBefore(screen)));
-        }});
+    dropTarget_ = std::make_unique<FileDropTarget>(
+        FileDropTarget::Handlers{[this](POINT screen) { filesOverList(screen); }, [this] { showInsertMark(-1); },
+                                 [this](const std::vector<std::wstring>& names, POINT screen) {
+                                     ScreenToClient(window_, &screen);
+                                     addDropped(names, static_cast<std::size_t>(rowBefore(screen)));
+                                 }});
     RegisterDragDrop(list_, dropTarget_.get());
     DragAcceptFiles(window_, TRUE);
     fitToScreen();
@@ -173,9 +182,9 @@ void MainWindow::initialize() {
 }
 
 void MainWindow::createToolBar() {
-    toolBar_ = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS,
-                               0, 0, 0, 0, window_, reinterpret_cast<HMENU>(ID_tbaResource), GetModuleHandleW(nullptr),
-                               nullptr);
+    toolBar_ =
+        CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0, 0,
+                        0, window_, reinterpret_cast<HMENU>(ID_tbaResource), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(toolBar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     std::vector<TBBUTTON> buttons;
     for (const app::CommandRow* row : app::toolBarLayout()) {
@@ -206,7 +215,8 @@ void MainWindow::createMenu() {
                 AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
                 continue;
             }
-            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(commandId(row->id)), menuText(row->text, row->shortcut).c_str());
+            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(commandId(row->id)),
+                        menuText(row->text, row->shortcut).c_str());
             if (row->id == app::kRecentProjectsAfter) {
                 recentMenu_ = CreatePopupMenu();
                 recentOwner_ = menu;
@@ -224,7 +234,8 @@ void MainWindow::createMenu() {
     GetClientRect(window_, &shrunk);
     GetWindowRect(window_, &window);
     SetWindowPos(window_, nullptr, 0, 0, window.right - window.left,
-                 window.bottom - window.top + (client.bottom - shrunk.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 window.bottom - window.top + (client.bottom - shrunk.bottom),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The shortcuts of the command rows and of File > Recent Projects.
@@ -240,9 +251,9 @@ void MainWindow::createAccelerators() {
 
 void MainWindow::createStatusBar() {
     // TOOLTIPS: a part too narrow for its text shows the whole of it on hover.
-    statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS,
-                                 0, 0, 0, 0,
-                                 window_, reinterpret_cast<HMENU>(ID_sbStatus), GetModuleHandleW(nullptr), nullptr);
+    statusBar_ =
+        CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0, 0, 0,
+                        0, window_, reinterpret_cast<HMENU>(ID_sbStatus), GetModuleHandleW(nullptr), nullptr);
 }
 
 // The title bar's, the toolbar's, the menu's, the browse buttons' pictures and
@@ -311,8 +322,8 @@ void MainWindow::layout() {
     const int labelWidth = x(70), left = x(14), editLeft = left + labelWidth;
     const int editWidth = width - x(14) - labelWidth - field - x(3);
     int top = groupTop + y(11);
-    for (auto [label, edit, browse] : {std::array{ID_lResource, ID_eResource, ID_sbResource},
-                                       std::array{ID_lMap, ID_eMap, ID_sbMap}}) {
+    for (auto [label, edit, browse] :
+         {std::array{ID_lResource, ID_eResource, ID_sbResource}, std::array{ID_lMap, ID_eMap, ID_sbMap}}) {
         place(label, left, top + (field - y(8)) / 2, labelWidth - x(2), y(8));
         place(edit, editLeft, top, editWidth, field);
         place(browse, editLeft + editWidth + x(3), top, field, field);
@@ -339,8 +350,9 @@ void MainWindow::fitColumns() {
     const UINT dpi = GetDpiForWindow(window_);
     for (int i : {kOffset, kSize}) {
         const int shown = ListView_GetColumnWidth(list_, i);
-        const int width = std::max(columnsDpi_ ? MulDiv(shown, static_cast<int>(dpi), static_cast<int>(columnsDpi_)) : shown,
-                                   numberColumnWidth(list_, window_));
+        const int width =
+            std::max(columnsDpi_ ? MulDiv(shown, static_cast<int>(dpi), static_cast<int>(columnsDpi_)) : shown,
+                     numberColumnWidth(list_, window_));
         if (width != shown) ListView_SetColumnWidth(list_, i, width);
     }
     columnsDpi_ = dpi;
@@ -518,7 +530,9 @@ void MainWindow::titleChanged(const std::string& title) {
     SetWindowTextW(window_, (toWide(title) + (application_->unsaved() ? L"*" : L"")).c_str());
 }
 
-void MainWindow::compileStateChanged(app::CompileState state) { EnableWindow(window_, state == app::CompileState::Idle); }
+void MainWindow::compileStateChanged(app::CompileState state) {
+    EnableWindow(window_, state == app::CompileState::Idle);
+}
 
 void MainWindow::showAbout() { about_->showModal(window_); }
 
@@ -656,10 +670,17 @@ void MainWindow::command(int id) {
         return;
     }
     switch (id) {
-    case ID_sbResource: a.browseDestination(); break;
-    case ID_sbMap: a.browseScript(); break;
-    case ID_chMap: a.setMapping(IsDlgButtonChecked(window_, ID_chMap) == BST_CHECKED); break;
-    default: break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
+        case ID_sbResource:
+            a.browseDestination();
+            break;
+        case ID_sbMap:
+            a.browseScript();
+            break;
+        case ID_chMap:
+            a.setMapping(IsDlgButtonChecked(window_, ID_chMap) == BST_CHECKED);
+            break;
+        default:
+            break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
     }
 }
 
@@ -673,41 +694,41 @@ INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {
     }
     if (header.idFrom != ID_lvFiles) return FALSE;
     switch (header.code) {
-    case LVN_GETDISPINFOW:
-        showEntry(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
-        return TRUE;
-    case LVN_GETINFOTIPW:
-        showRowTip(reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header)));
-        return TRUE;
-    case LVN_ITEMCHANGED: {
-        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-        if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED))
-            listSelectionChanged();
-        return TRUE;
-    }
-    case LVN_ODSTATECHANGED: {  // a range of rows, as Shift+click selects them
-        const auto& change = reinterpret_cast<const NMLVODSTATECHANGE&>(header);
-        if ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) listSelectionChanged();
-        return TRUE;
-    }
-    case LVN_BEGINDRAG:
-        beginDrag();
-        return TRUE;
-    case NM_CUSTOMDRAW: {
-        const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
-        if (draw.dwDrawStage == CDDS_PREPAINT) result = CDRF_NOTIFYPOSTPAINT;
-        if (draw.dwDrawStage == CDDS_POSTPAINT) drawInsertMark(draw.hdc);
-        return TRUE;
-    }
-    case NM_DBLCLK:  // a double-clicked row shows its file in Explorer
-        if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0)
-            application_->trigger(app::Command::OpenContainingFolder);
-        return TRUE;
-    case LVN_KEYDOWN:
-        if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE) application_->removeFile();
-        return TRUE;
-    default:
-        return FALSE;
+        case LVN_GETDISPINFOW:
+            showEntry(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
+            return TRUE;
+        case LVN_GETINFOTIPW:
+            showRowTip(reinterpret_cast<NMLVGETINFOTIPW&>(const_cast<NMHDR&>(header)));
+            return TRUE;
+        case LVN_ITEMCHANGED: {
+            const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+            if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED))
+                listSelectionChanged();
+            return TRUE;
+        }
+        case LVN_ODSTATECHANGED: {  // a range of rows, as Shift+click selects them
+            const auto& change = reinterpret_cast<const NMLVODSTATECHANGE&>(header);
+            if ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) listSelectionChanged();
+            return TRUE;
+        }
+        case LVN_BEGINDRAG:
+            beginDrag();
+            return TRUE;
+        case NM_CUSTOMDRAW: {
+            const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
+            if (draw.dwDrawStage == CDDS_PREPAINT) result = CDRF_NOTIFYPOSTPAINT;
+            if (draw.dwDrawStage == CDDS_POSTPAINT) drawInsertMark(draw.hdc);
+            return TRUE;
+        }
+        case NM_DBLCLK:  // a double-clicked row shows its file in Explorer
+            if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0)
+                application_->trigger(app::Command::OpenContainingFolder);
+            return TRUE;
+        case LVN_KEYDOWN:
+            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE) application_->removeFile();
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -741,90 +762,91 @@ void MainWindow::openStartProject() { application_->openStartProject(toAnsi(star
 
 INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        initialize();
-        return TRUE;
-    case WM_SIZE:
-        layout();
-        return TRUE;
-    case WM_GETMINMAXINFO:
-        if (window_) reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
-        return TRUE;
-    case WM_DPICHANGED:
-        loadPictures();
-        fitColumns();
-        if (application_) statusChanged();  // the first part's width follows its text at the new size
-        return FALSE;  // the dialog manager scales the fonts and the window
-    case WM_COMMAND:
-        if (application_) command(LOWORD(wParam));
-        return TRUE;
-    case WM_NOTIFY: {
-        if (!application_) return FALSE;
-        LRESULT result = 0;
-        const INT_PTR handled = notify(*reinterpret_cast<const NMHDR*>(lParam), result);
-        SetWindowLongPtrW(window_, DWLP_MSGRESULT, result);
-        return handled;
-    }
-    case WM_MEASUREITEM: {
-        auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (item.CtlType != ODT_MENU) return FALSE;
-        int size = 0;
-        ImageList_GetIconSize(pictures_, &size, &size);
-        item.itemWidth = static_cast<UINT>(size);
-        item.itemHeight = static_cast<UINT>(size);
-        return TRUE;
-    }
-    case WM_DRAWITEM: {
-        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item.CtlType != ODT_MENU) return FALSE;
-        drawMenuPicture(item);
-        return TRUE;
-    }
-    case WM_ACTIVATE:
-        // Back from another program: the files may have changed meanwhile.
-        if (LOWORD(wParam) != WA_INACTIVE && application_) application_->windowActivated();
-        return FALSE;  // the dialog manager puts the focus back
-    case WM_MOUSEMOVE:
-        if (dragging_) dropBefore(lParam);
-        return TRUE;
-    case WM_LBUTTONUP:
-        endDrag(lParam, true);
-        return TRUE;
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != window_) endDrag(0, false);
-        return TRUE;
-    case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(wParam) != list_ || !application_) return FALSE;
-        showRowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return TRUE;
-    case WM_DROPFILES:
-        dropFiles(reinterpret_cast<HDROP>(wParam));
-        return TRUE;
-    case kOpenStartProject:
-        openStartProject();
-        return TRUE;
-    case WM_QUERYENDSESSION: {
-        // Logout or shutdown: the unsaved-changes question as for a close.
-        const bool mayEnd = !application_ || application_->sessionEnding(true);
-        SetWindowLongPtrW(window_, DWLP_MSGRESULT, mayEnd ? TRUE : FALSE);
-        return TRUE;
-    }
-    case WM_ENDSESSION:
-        if (wParam) savePlacement();  // the process ends without a close
-        return TRUE;
-    case WM_CLOSE:
-        if (application_ && application_->closeRequested()) {
-            savePlacement();
-            DestroyWindow(window_);
+        case WM_INITDIALOG:
+            initialize();
+            return TRUE;
+        case WM_SIZE:
+            layout();
+            return TRUE;
+        case WM_GETMINMAXINFO:
+            if (window_)
+                reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minimumTrackSize(window_, kMinimumClient);
+            return TRUE;
+        case WM_DPICHANGED:
+            loadPictures();
+            fitColumns();
+            if (application_) statusChanged();  // the first part's width follows its text at the new size
+            return FALSE;                       // the dialog manager scales the fonts and the window
+        case WM_COMMAND:
+            if (application_) command(LOWORD(wParam));
+            return TRUE;
+        case WM_NOTIFY: {
+            if (!application_) return FALSE;
+            LRESULT result = 0;
+            const INT_PTR handled = notify(*reinterpret_cast<const NMHDR*>(lParam), result);
+            SetWindowLongPtrW(window_, DWLP_MSGRESULT, result);
+            return handled;
         }
-        return TRUE;
-    case WM_DESTROY:
-        RevokeDragDrop(list_);
-        window_ = nullptr;
-        PostQuitMessage(0);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_MEASUREITEM: {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (item.CtlType != ODT_MENU) return FALSE;
+            int size = 0;
+            ImageList_GetIconSize(pictures_, &size, &size);
+            item.itemWidth = static_cast<UINT>(size);
+            item.itemHeight = static_cast<UINT>(size);
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item.CtlType != ODT_MENU) return FALSE;
+            drawMenuPicture(item);
+            return TRUE;
+        }
+        case WM_ACTIVATE:
+            // Back from another program: the files may have changed meanwhile.
+            if (LOWORD(wParam) != WA_INACTIVE && application_) application_->windowActivated();
+            return FALSE;  // the dialog manager puts the focus back
+        case WM_MOUSEMOVE:
+            if (dragging_) dropBefore(lParam);
+            return TRUE;
+        case WM_LBUTTONUP:
+            endDrag(lParam, true);
+            return TRUE;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != window_) endDrag(0, false);
+            return TRUE;
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) != list_ || !application_) return FALSE;
+            showRowMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return TRUE;
+        case WM_DROPFILES:
+            dropFiles(reinterpret_cast<HDROP>(wParam));
+            return TRUE;
+        case kOpenStartProject:
+            openStartProject();
+            return TRUE;
+        case WM_QUERYENDSESSION: {
+            // Logout or shutdown: the unsaved-changes question as for a close.
+            const bool mayEnd = !application_ || application_->sessionEnding(true);
+            SetWindowLongPtrW(window_, DWLP_MSGRESULT, mayEnd ? TRUE : FALSE);
+            return TRUE;
+        }
+        case WM_ENDSESSION:
+            if (wParam) savePlacement();  // the process ends without a close
+            return TRUE;
+        case WM_CLOSE:
+            if (application_ && application_->closeRequested()) {
+                savePlacement();
+                DestroyWindow(window_);
+            }
+            return TRUE;
+        case WM_DESTROY:
+            RevokeDragDrop(list_);
+            window_ = nullptr;
+            PostQuitMessage(0);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 

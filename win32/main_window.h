@@ -122,11 +122,11 @@ private:
     HWND list_ = nullptr;
     HWND statusBar_ = nullptr;
     HACCEL accelerators_ = nullptr;
-    HMENU recentMenu_ = nullptr;   // File > Recent Projects
-    HMENU recentOwner_ = nullptr;  // the menu it is in,
-    int recentPlace_ = 0;          // at this place
+    HMENU recentMenu_ = nullptr;          // File > Recent Projects
+    HMENU recentOwner_ = nullptr;         // the menu it is in,
+    int recentPlace_ = 0;                 // at this place
     std::vector<std::wstring> toolTips_;  // for each command row
-    HIMAGELIST pictures_ = nullptr;  // the toolbar's and the menu's
+    HIMAGELIST pictures_ = nullptr;       // the toolbar's and the menu's
     Icon browseIcon_;
     app::Application* application_ = nullptr;
     app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold

@@ -16,7 +16,8 @@ std::string RegistrySettings::value(const std::string& key) const {
     if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return {};
     std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_SZ, nullptr, text.data(), &size) !=
+        ERROR_SUCCESS)
         return {};
     text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
     return toAnsiExactly(text).value_or(std::string());  // as if nothing were stored

@@ -43,25 +43,25 @@ void ScriptBlockWindow::showModal(HWND owner, const std::string& block) {
 
 INT_PTR ScriptBlockWindow::handle(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG: {
-        nameControls(window_, L"fScript_Block", kControls);
-        // The lines line up as in a script editor.
-        LOGFONTW font{};
-        font.lfHeight = -MulDiv(9, static_cast<int>(GetDpiForWindow(window_)), 72);
-        font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        lstrcpynW(font.lfFaceName, L"Consolas", LF_FACESIZE);
-        font_.reset(CreateFontIndirectW(&font));
-        SendDlgItemMessageW(window_, ID_mScript_Block, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        setText(window_, ID_mScript_Block, text_);
-        SetFocus(GetDlgItem(window_, IDCANCEL));
-        return FALSE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == ID_bbCopy) copyToClipboard(window_, text_);
-        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) EndDialog(window_, IDOK);
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG: {
+            nameControls(window_, L"fScript_Block", kControls);
+            // The lines line up as in a script editor.
+            LOGFONTW font{};
+            font.lfHeight = -MulDiv(9, static_cast<int>(GetDpiForWindow(window_)), 72);
+            font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+            lstrcpynW(font.lfFaceName, L"Consolas", LF_FACESIZE);
+            font_.reset(CreateFontIndirectW(&font));
+            SendDlgItemMessageW(window_, ID_mScript_Block, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+            setText(window_, ID_mScript_Block, text_);
+            SetFocus(GetDlgItem(window_, IDCANCEL));
+            return FALSE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == ID_bbCopy) copyToClipboard(window_, text_);
+            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) EndDialog(window_, IDOK);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 

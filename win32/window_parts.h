@@ -46,7 +46,8 @@ inline HICON loadIcon(int id, int size) { return loadIcon(MAKEINTRESOURCEW(id), 
 // A picture of resources/icons by its file's name ("move-up").
 inline HICON loadIcon(const char* picture, int size) {
     std::wstring resource = L"PICTURE_";
-    for (const char* c = picture; *c; ++c) resource += *c == '-' ? L'_' : static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(*c)));
+    for (const char* c = picture; *c; ++c)
+        resource += *c == '-' ? L'_' : static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(*c)));
     return loadIcon(resource.c_str(), size);
 }
 

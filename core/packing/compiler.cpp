@@ -84,7 +84,8 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         log.append("\r\nCompiling resource file " + quoted(path));
         log.flush();
         std::unique_ptr<InputFile> source;  // for a file not read ahead
-        if (!ahead.take(i)) source = i < opened.size() && opened[i] ? std::move(opened[i]) : std::make_unique<InputFile>(path);
+        if (!ahead.take(i))
+            source = i < opened.size() && opened[i] ? std::move(opened[i]) : std::make_unique<InputFile>(path);
         const std::uint64_t length = source ? source->size() : measured[i]->size;
         // A file that grew since the check must not push offsets past 32 bits.
         if (offset + length > kMaxResourceSize) throw std::runtime_error(kTooLarge);
@@ -166,8 +167,8 @@ CompileResult compile(Project& project, CompileLog& log) {
         paths.reserve(project.entries().size());
         for (const auto& entry : project.entries()) paths.push_back(entry.path);
         std::uint64_t total = 0;
-        const CompileTargets targets{project.destination(), project.mapping(), project.script(),
-                                     project.projectFileName(), paths, measured};
+        const CompileTargets targets{
+            project.destination(), project.mapping(), project.script(), project.projectFileName(), paths, measured};
         if (const char* reason = refusal(targets, total)) {
             log.append(std::string(kFatalError) + reason);
             log.refused(reason);

@@ -17,11 +17,11 @@ namespace ravelbox {
 class CompileLog {
 public:
     virtual ~CompileLog() = default;
-    virtual void begin() = 0;                         // run starts: OK off, window shown
-    virtual void set(const std::string& text) = 0;    // replace the log
+    virtual void begin() = 0;                       // run starts: OK off, window shown
+    virtual void set(const std::string& text) = 0;  // replace the log
     virtual void append(const std::string& text) = 0;
-    virtual void flush() = 0;                         // let the windows repaint
-    virtual void finish() = 0;                        // run over: OK on
+    virtual void flush() = 0;   // let the windows repaint
+    virtual void finish() = 0;  // run over: OK on
     // Bytes copied so far of the total, every few MiB of a copy.
     virtual void progress(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
     // True once the user has asked to stop the run (a Cancel button, Ctrl+C).

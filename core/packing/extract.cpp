@@ -36,7 +36,8 @@ std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::ui
         if (offsets[i] > length)
             throw std::runtime_error("the slice of " + names[i] + " starts at " + std::to_string(offsets[i]) +
                                      ", past the resource's end (" + std::to_string(length) + " bytes)");
-    if (!layoutFits(offsets, length)) throw std::runtime_error(std::string(kNotDescribed) + ": its offsets are out of order");
+    if (!layoutFits(offsets, length))
+        throw std::runtime_error(std::string(kNotDescribed) + ": its offsets are out of order");
     std::vector<Slice> slices(offsets.size());
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const std::uint64_t end = i + 1 < offsets.size() ? offsets[i + 1] : length;
@@ -99,8 +100,11 @@ void refuseInterrupted(const std::string& resource, const std::string& script) {
 
 ExtractPlan planExtract(const Project& project) {
     if (project.destination().empty() || project.entries().empty()) throw std::runtime_error(kNoDestination);
-    ExtractPlan plan{project.destination(), resourceLength(project.destination()), {},
-                     {project.destination(), project.script(), project.projectFileName()}, {}};
+    ExtractPlan plan{project.destination(),
+                     resourceLength(project.destination()),
+                     {},
+                     {project.destination(), project.script(), project.projectFileName()},
+                     {}};
     std::vector<std::string> paths;
     paths.reserve(project.entries().size());
     for (const auto& entry : project.entries()) paths.push_back(entry.path);

@@ -19,8 +19,7 @@ constexpr std::size_t kReaders = 16;
 
 }  // namespace
 
-ReadAhead::ReadAhead(const std::vector<FileEntry>& entries,
-                     const std::vector<std::optional<FileStatus>>& measured,
+ReadAhead::ReadAhead(const std::vector<FileEntry>& entries, const std::vector<std::optional<FileStatus>>& measured,
                      std::vector<std::unique_ptr<InputFile>>& opened, StagedFile& resource)
     : entries_(entries), opened_(opened), resource_(resource), freeUpTo_(kRing) {
     std::uint64_t place = 0;

@@ -47,8 +47,8 @@ private:
 // FileLineReader), in one pass after a look for the header, which is usually
 // near the top: time in proportion to the script's size.
 template <class Lines, class Append>
-void updateLines(Lines& lines, Append& append, const std::string& resname,
-                 const std::vector<std::string>& mappingLines, const std::string& scriptPath) {
+void updateLines(Lines& lines, Append& append, const std::string& resname, const std::vector<std::string>& mappingLines,
+                 const std::string& scriptPath) {
     const auto appendLine = [&](std::string_view line) {
         append(line);
         append("\r\n");

@@ -84,17 +84,22 @@ public:
         }
         const bool whole = !lines_.cut();
         switch (part_) {
-        case ScriptPart::Before:
-            if (whole && *line == header_) part_ = ScriptPart::Header;
-            break;
-        case ScriptPart::Header:
-        case ScriptPart::Inside:
-            if (whole && *line == kBlockEnd) part_ = ScriptPart::End;
-            else if (whole && parseMappingLine(*line)) part_ = ScriptPart::Inside;
-            else throw noEndLine(scriptPath_, resname_);
-            break;
-        case ScriptPart::End:
-        case ScriptPart::After: part_ = ScriptPart::After; break;
+            case ScriptPart::Before:
+                if (whole && *line == header_) part_ = ScriptPart::Header;
+                break;
+            case ScriptPart::Header:
+            case ScriptPart::Inside:
+                if (whole && *line == kBlockEnd)
+                    part_ = ScriptPart::End;
+                else if (whole && parseMappingLine(*line))
+                    part_ = ScriptPart::Inside;
+                else
+                    throw noEndLine(scriptPath_, resname_);
+                break;
+            case ScriptPart::End:
+            case ScriptPart::After:
+                part_ = ScriptPart::After;
+                break;
         }
         return line;
     }

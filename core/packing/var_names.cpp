@@ -94,8 +94,8 @@ std::optional<Mapping> parseMappingLine(std::string_view line) {
 void RecordedOffsets::add(std::string_view line) {
     if (!named_) return;
     const auto mapping = parseMappingLine(line);
-    named_ = mapping && offsets_.size() < paths_.size() &&
-             mapping->name == names_.take(namePart(paths_[offsets_.size()]));
+    named_ =
+        mapping && offsets_.size() < paths_.size() && mapping->name == names_.take(namePart(paths_[offsets_.size()]));
     if (named_) offsets_.push_back(mapping->offset);
 }
 

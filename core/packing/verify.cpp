@@ -31,13 +31,17 @@ std::size_t VerifyReport::differences() const {
 
 std::string describe(const EntryCheck& check) {
     switch (check.state) {
-    case EntryState::Missing: return "missing";
-    case EntryState::Changed: return "changed";
-    case EntryState::NotPacked: return "not in the resource yet";
-    case EntryState::SizeChanged:
-        return "size " + std::to_string(check.oldSize) + " -> " + std::to_string(check.size);
-    case EntryState::UpToDate:
-    case EntryState::Unchecked: break;
+        case EntryState::Missing:
+            return "missing";
+        case EntryState::Changed:
+            return "changed";
+        case EntryState::NotPacked:
+            return "not in the resource yet";
+        case EntryState::SizeChanged:
+            return "size " + std::to_string(check.oldSize) + " -> " + std::to_string(check.size);
+        case EntryState::UpToDate:
+        case EntryState::Unchecked:
+            break;
     }
     return {};
 }
@@ -45,8 +49,7 @@ std::string describe(const EntryCheck& check) {
 std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report) {
     std::vector<std::string> lines;
     if (report.interrupted) lines.push_back(request.destination + ": " + kInterruptedCompile);
-    if (report.resource == ResourceState::Missing)
-        lines.push_back(request.destination + ": the resource is missing");
+    if (report.resource == ResourceState::Missing) lines.push_back(request.destination + ": the resource is missing");
     if (report.resource == ResourceState::Longer)
         lines.push_back(request.destination + ": the resource is longer than the files");
     for (std::size_t i = 0; i < report.entries.size(); ++i)
@@ -92,10 +95,10 @@ struct Verification::Run {
     Stage stage = Stage::Measure;
     std::size_t next = 0;  // the entry the stage has reached
 
-    std::vector<std::optional<FileStatus>> found;     // each file now; nothing when missing or a folder
-    std::vector<std::uint64_t> recorded;              // the script block's offsets, one per entry, or none
-    std::vector<std::uint64_t> starts;                // where each entry's slice starts
-    std::vector<std::uint64_t> lengths;               // each entry's slice length
+    std::vector<std::optional<FileStatus>> found;  // each file now; nothing when missing or a folder
+    std::vector<std::uint64_t> recorded;           // the script block's offsets, one per entry, or none
+    std::vector<std::uint64_t> starts;             // where each entry's slice starts
+    std::vector<std::uint64_t> lengths;            // each entry's slice length
 
     std::optional<InputFile> resource;
     std::uint64_t position = 0;  // read so far of the resource
@@ -121,31 +124,34 @@ bool Verification::advance(std::uint64_t budget) {
     std::uint64_t used = 0;
     while (run.stage != Run::Stage::Done && used < budget) {
         switch (run.stage) {
-        case Run::Stage::Measure: {
-            auto status = fileStatus(paths[run.next]);
-            if (status && status->directory) status.reset();
-            run.found.push_back(status);
-            used += kLookUpCost;
-            if (++run.next == paths.size()) {
-                refuseWhatACompileRefuses();
-                run.stage = Run::Stage::Script;
+            case Run::Stage::Measure: {
+                auto status = fileStatus(paths[run.next]);
+                if (status && status->directory) status.reset();
+                run.found.push_back(status);
+                used += kLookUpCost;
+                if (++run.next == paths.size()) {
+                    refuseWhatACompileRefuses();
+                    run.stage = Run::Stage::Script;
+                }
+                break;
             }
-            break;
-        }
-        case Run::Stage::Script: {
-            checkScript();
-            used += kLookUpCost;
-            run.stage = Run::Stage::Open;
-            break;
-        }
-        case Run::Stage::Open: {
-            openResource();
-            used += kLookUpCost;
-            run.next = 0;
-            break;
-        }
-        case Run::Stage::Compare: used += compareSome(budget - used); break;
-        case Run::Stage::Done: break;
+            case Run::Stage::Script: {
+                checkScript();
+                used += kLookUpCost;
+                run.stage = Run::Stage::Open;
+                break;
+            }
+            case Run::Stage::Open: {
+                openResource();
+                used += kLookUpCost;
+                run.next = 0;
+                break;
+            }
+            case Run::Stage::Compare:
+                used += compareSome(budget - used);
+                break;
+            case Run::Stage::Done:
+                break;
         }
     }
     return done();
@@ -154,8 +160,8 @@ bool Verification::advance(std::uint64_t budget) {
 // A project a compile would refuse is never up to date, so a check refuses it too.
 void Verification::refuseWhatACompileRefuses() {
     std::uint64_t total = 0;
-    const CompileTargets targets{request_.destination, request_.mapping, request_.script, request_.projectFile,
-                                 request_.paths, run_->found};
+    const CompileTargets targets{request_.destination, request_.mapping, request_.script,
+                                 request_.projectFile, request_.paths,   run_->found};
     if (const char* reason = refusal(targets, total)) throw std::runtime_error(reason);
 }
 

@@ -325,7 +325,8 @@ bool interruptedBetweenRenames(const std::string& resource, const std::string& s
 // ---------------------------------------------------------------- WriteLock
 
 WriteLock::WriteLock(WriteLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), lockFile_(std::move(other.lockFile_)),
+    : handle_(std::exchange(other.handle_, -1)),
+      lockFile_(std::move(other.lockFile_)),
       target_(std::move(other.target_)) {}
 
 WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
@@ -384,8 +385,10 @@ bool StagedFile::commitPair(StagedFile& first, StagedFile& second, const std::fu
     try {
         second.place();
     } catch (...) {
-        if (keptOld) putBack(kept, first.target_);
-        else if (!firstExisted) removeFile(first.target_);
+        if (keptOld)
+            putBack(kept, first.target_);
+        else if (!firstExisted)
+            removeFile(first.target_);
         throw;
     }
     if (keptOld) removeFile(kept);
@@ -403,8 +406,6 @@ void replaceFile(const std::string& path, std::string_view text) {
     file.commit();
 }
 
-void writeLines(const std::string& path, const std::vector<std::string>& lines) {
-    replaceFile(path, joinLines(lines));
-}
+void writeLines(const std::string& path, const std::vector<std::string>& lines) { replaceFile(path, joinLines(lines)); }
 
 }  // namespace ravelbox

@@ -144,7 +144,8 @@ public:
 
 private:
     // A file measureFile opened (Windows).
-    InputFile(const std::string& path, NativeHandle handle, std::uint64_t size) : path_(path), fd_(handle), size_(size) {}
+    InputFile(const std::string& path, NativeHandle handle, std::uint64_t size)
+        : path_(path), fd_(handle), size_(size) {}
     friend std::optional<FileStatus> measureFile(const std::string&, std::unique_ptr<InputFile>*);
 
     std::string path_;
@@ -279,7 +280,7 @@ private:
     void discard();
     void startWriteBack(std::uint64_t n);  // after n more bytes are written
 
-    std::string path_;       // as given, for messages
+    std::string path_;  // as given, for messages
     Durability durability_;
     OutputFolder* folder_ = nullptr;  // where target_ and temporary_ are, when in one
     IfNameTaken ifTaken_ = IfNameTaken::Replace;
@@ -406,8 +407,7 @@ public:
 // through as it is. Given longestLine, a longer line is LineTooLong.
 class FileLineReader {
 public:
-    explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20,
-                            std::size_t longestLine = SIZE_MAX);
+    explicit FileLineReader(const std::string& path, std::size_t block = 1u << 20, std::size_t longestLine = SIZE_MAX);
     // Skips prefix where the text starts with it; returns whether it did. Only
     // before the first line.
     bool skip(std::string_view prefix);

@@ -59,10 +59,9 @@ bool isDirectory(const Stat& st) { return S_ISDIR(st.st_mode); }
 
 FileStatus statusOf(const Stat& st) {
     return {{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-            static_cast<std::uint64_t>(st.st_size), isDirectory(st)};
+            static_cast<std::uint64_t>(st.st_size),
+            isDirectory(st)};
 }
-
-
 
 // Writes all of data, resuming after partial writes and interruptions.
 void writeAll(int fd, const char* data, std::size_t n, const std::string& path) {
@@ -157,7 +156,8 @@ void answerFromListing(const std::string& folder, const std::vector<std::string>
         return;
     }
     Stat st;
-    if (sysFstat(::dirfd(dir), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= members.size() * kFolderBytesPerPath) {
+    if (sysFstat(::dirfd(dir), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= members.size() * kFolderBytesPerPath) {
         std::unordered_multimap<std::string_view, std::size_t> wanted;
         wanted.reserve(members.size());
         for (const auto& [index, nameStart] : members)
@@ -379,7 +379,8 @@ std::string staging::replaceTarget(const std::string& path) {
         if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
         if (hop == 40) throw createError(path, std::strerror(ELOOP));  // as the system gives up on a loop
         Stat folder;
-        if (sysStat(folderOf(current), &folder) == 0 && !followable(folder, link)) throw createError(path, kForeignLink);
+        if (sysStat(folderOf(current), &folder) == 0 && !followable(folder, link))
+            throw createError(path, kForeignLink);
         std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
         const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<std::size_t>(n) >= target.size()) throw createError(path);
@@ -520,7 +521,10 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
 }
 
 StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
-    : path_(pathIn(folder.path(), name)), durability_(Durability::BuildOutput), folder_(&folder), ifTaken_(ifTaken),
+    : path_(pathIn(folder.path(), name)),
+      durability_(Durability::BuildOutput),
+      folder_(&folder),
+      ifTaken_(ifTaken),
       target_(name) {
     const int at = namesAt(folder_);
     fd_ = createUnnamed(at, ".");
@@ -565,8 +569,7 @@ std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
     // this process.
     constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
     for (;;) {
-        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr,
-                                            std::min(n, kZeroCopyChunk), 0);
+        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, std::min(n, kZeroCopyChunk), 0);
         if (done > 0) {
             startWriteBack(static_cast<std::uint64_t>(done));
             return static_cast<std::uint64_t>(done);
@@ -612,8 +615,7 @@ void StagedFile::place() {
         const auto old = identityOf(target_);
         // Recorded first, so that a kill before its removal leaves it to the next compile.
         if (old && recorded_) record(target_, Hidden::Kept, temporary_, *old);
-        if (old && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0)
-            return;
+        if (old && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) return;
     }
     // No target yet, or a file system that cannot swap: a plain rename.
 #endif

@@ -28,35 +28,53 @@ namespace {
 // code (Wine has none for some, "Windows error 6009" tells a user nothing).
 const char* ownWords(DWORD code) {
     switch (code) {
-    case ERROR_FILE_NOT_FOUND: return "The file does not exist";
-    case ERROR_PATH_NOT_FOUND: return "The folder does not exist";
-    case ERROR_ACCESS_DENIED: return "Access is denied";
-    case ERROR_INVALID_DRIVE: return "The drive does not exist";
-    case ERROR_WRITE_PROTECT: return "The disk is write-protected";
-    case ERROR_NOT_READY: return "The drive is not ready";
-    case ERROR_SHARING_VIOLATION: return "The file is in use by another program";
-    case ERROR_LOCK_VIOLATION: return "Another program has locked a part of the file";
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL: return "The disk is full";
-    case ERROR_BAD_NETPATH: return "The network path was not found";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return "The file exists already";
-    case ERROR_INVALID_NAME: return "The name is not valid";
-    case ERROR_DIR_NOT_EMPTY: return "The folder is not empty";
-    case ERROR_FILENAME_EXCED_RANGE: return "The name is too long";
-    case ERROR_DIRECTORY: return "The name is not a folder";
-    case ERROR_DELETE_PENDING: return "The file is being deleted";
-    case ERROR_FILE_READ_ONLY: return "The file is read-only";
-    default: return nullptr;
+        case ERROR_FILE_NOT_FOUND:
+            return "The file does not exist";
+        case ERROR_PATH_NOT_FOUND:
+            return "The folder does not exist";
+        case ERROR_ACCESS_DENIED:
+            return "Access is denied";
+        case ERROR_INVALID_DRIVE:
+            return "The drive does not exist";
+        case ERROR_WRITE_PROTECT:
+            return "The disk is write-protected";
+        case ERROR_NOT_READY:
+            return "The drive is not ready";
+        case ERROR_SHARING_VIOLATION:
+            return "The file is in use by another program";
+        case ERROR_LOCK_VIOLATION:
+            return "Another program has locked a part of the file";
+        case ERROR_HANDLE_DISK_FULL:
+        case ERROR_DISK_FULL:
+            return "The disk is full";
+        case ERROR_BAD_NETPATH:
+            return "The network path was not found";
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return "The file exists already";
+        case ERROR_INVALID_NAME:
+            return "The name is not valid";
+        case ERROR_DIR_NOT_EMPTY:
+            return "The folder is not empty";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return "The name is too long";
+        case ERROR_DIRECTORY:
+            return "The name is not a folder";
+        case ERROR_DELETE_PENDING:
+            return "The file is being deleted";
+        case ERROR_FILE_READ_ONLY:
+            return "The file is read-only";
+        default:
+            return nullptr;
     }
 }
 
 // The system's text for an error code, as the user reads it.
 std::string systemMessage(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message(text ? text : L"", length);
     ::LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
@@ -129,8 +147,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opens an existing file or folder for looking at, whatever others hold.
 HANDLE openForStatus(const std::wstring& path, DWORD access) {
-    return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
+    return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Opens an existing file to read it through, front to back. Others may read
@@ -220,9 +237,7 @@ std::string fileNameKey(std::string_view name) {
     return std::string(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(wchar_t));
 }
 
-std::string namePart(std::string_view path) {
-    return std::string(path.substr(afterLastDelimiter(path, "\\/:")));
-}
+std::string namePart(std::string_view path) { return std::string(path.substr(afterLastDelimiter(path, "\\/:"))); }
 
 // A path that names a drive (C:x) or starts with a delimiter (\x,
 // \\server\share) is the system's to resolve. No lead byte is ASCII and
@@ -324,8 +339,8 @@ std::wstring folderOf(const std::wstring& path) {
 }
 
 // Attributes a replacement takes over from the file it replaces.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Errors from another program holding the file; virus scanners and indexers
 // hold files briefly, so these are tried again for about a second.
@@ -435,7 +450,10 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
 }
 
 StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
-    : path_(pathIn(folder.path(), name)), durability_(Durability::BuildOutput), folder_(&folder), ifTaken_(ifTaken),
+    : path_(pathIn(folder.path(), name)),
+      durability_(Durability::BuildOutput),
+      folder_(&folder),
+      ifTaken_(ifTaken),
       target_(path_) {
     if (namesDevice(toWide(target_))) throw createError(path_, kNotRegular);
     fd_ = createStaged(target_, path_, temporary_);
@@ -500,7 +518,8 @@ void StagedFile::place() {
                 const DWORD replace = ifTaken_ == IfNameTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0;
                 return ::MoveFileExW(temporary.c_str(), target.c_str(), replace) ? 0 : ::GetLastError();
             }
-            if (!targetExisted_) return ::MoveFileExW(temporary.c_str(), target.c_str(), writeThrough) ? 0 : ::GetLastError();
+            if (!targetExisted_)
+                return ::MoveFileExW(temporary.c_str(), target.c_str(), writeThrough) ? 0 : ::GetLastError();
             if (attempt > 0)
                 if (const DWORD held = heldByOther(target)) return held;
             return ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,

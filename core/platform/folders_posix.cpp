@@ -46,9 +46,12 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         FolderEntry::Kind kind = FolderEntry::Kind::Other;
-        if (entry->d_type == DT_REG) kind = FolderEntry::Kind::File;
-        else if (entry->d_type == DT_DIR) kind = FolderEntry::Kind::Folder;
-        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) kind = kindAt(::dirfd(dir), name);
+        if (entry->d_type == DT_REG)
+            kind = FolderEntry::Kind::File;
+        else if (entry->d_type == DT_DIR)
+            kind = FolderEntry::Kind::Folder;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            kind = kindAt(::dirfd(dir), name);
         entries.push_back({prefix + name, kind, name[0] == '.'});
     }
     return entries;
@@ -88,8 +91,8 @@ std::string fileUrl(const std::string& path) {
     std::string url = "file://";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           std::string_view("-._~/").find(c) != std::string_view::npos;
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string_view::npos;
         if (plain) {
             url += c;
         } else {

@@ -16,8 +16,8 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
     std::wstring prefix = toWide(folder);
     if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/' && prefix.back() != L':') prefix += L'\\';
     WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE search = ::FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) throw FileError("Cannot open folder " + folder);
     struct Closer {
         HANDLE search;
@@ -67,9 +67,8 @@ std::string programFolder() {
     }
     path.resize(path.find_last_of(L'\\') + 1);
     if (auto folder = toAnsiExactly(path)) return std::move(*folder);
-    throw FileError("Cannot find the program's folder",
-                    "Its name has characters that the system's code page (" + std::to_string(::GetACP()) +
-                        ") cannot hold");
+    throw FileError("Cannot find the program's folder", "Its name has characters that the system's code page (" +
+                                                            std::to_string(::GetACP()) + ") cannot hold");
 }
 
 std::string fileUrl(const std::string& path) {

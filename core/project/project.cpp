@@ -112,8 +112,7 @@ void Project::reset() {
     projectFileName_.clear();
 }
 
-void Project::assign(std::string destination, bool mapping, std::string script,
-                     std::vector<std::string> paths) {
+void Project::assign(std::string destination, bool mapping, std::string script, std::vector<std::string> paths) {
     entries_.clear();
     entries_.reserve(paths.size());
     for (auto& path : paths) entries_.push_back({std::move(path), {}, {}, {}});

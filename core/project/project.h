@@ -55,8 +55,7 @@ public:
     // Empties the project without touching the modified flag.
     void reset();
     // What the project file restores, assigned directly with no change rules.
-    void assign(std::string destination, bool mapping, std::string script,
-                std::vector<std::string> paths);
+    void assign(std::string destination, bool mapping, std::string script, std::vector<std::string> paths);
     // The file Save writes to without asking; empty for an untitled project.
     void setProjectFileName(std::string path) { projectFileName_ = std::move(path); }
 

@@ -9,9 +9,7 @@
 
 namespace ravelbox {
 
-std::string missingFileWarning(const std::string& path) {
-    return "The file \"" + path + "\" no longer exists!";
-}
+std::string missingFileWarning(const std::string& path) { return "The file \"" + path + "\" no longer exists!"; }
 
 void saveProject(Project& project, const std::string& path) {
     std::string oldFileName = project.projectFileName();
@@ -53,11 +51,11 @@ std::optional<std::vector<std::string>> readProjectLines(const std::string& path
 
 // The commands and keywords a line of VDS code starts with.
 constexpr std::string_view kScriptWords[] = {
-    "beep",   "binfile",  "clipboard", "dde",    "dialog",   "directory", "else",   "elsif", "end",
-    "exit",   "exitwin",  "external",  "file",   "freelib",  "gosub",     "goto",   "hotkey", "if",    "info",
-    "inifile", "internet", "link",    "list",      "loadlib", "option",  "parse",     "play",   "random", "registry",
-    "rem",    "repeat",   "run",       "runh",   "runm",     "runz",      "runzoom", "shell", "stop",
-    "timer",  "title",    "until",     "wait",   "warn",     "wend",      "while",  "window",
+    "beep",     "binfile",  "clipboard", "dde",     "dialog", "directory", "else",   "elsif",  "end",      "exit",
+    "exitwin",  "external", "file",      "freelib", "gosub",  "goto",      "hotkey", "if",     "info",     "inifile",
+    "internet", "link",     "list",      "loadlib", "option", "parse",     "play",   "random", "registry", "rem",
+    "repeat",   "run",      "runh",      "runm",    "runz",   "runzoom",   "shell",  "stop",   "timer",    "title",
+    "until",    "wait",     "warn",      "wend",    "while",  "window",
 };
 
 // Whether a line where a path belongs reads as VDS code: indented, a variable
@@ -212,8 +210,8 @@ void relocate(Project& project, const Relocation& relocation) {
     std::vector<std::string> paths;
     paths.reserve(project.entries().size());
     for (const auto& entry : project.entries()) paths.push_back(rebased(entry.path, relocation));
-    project.assign(rebased(project.destination(), relocation), project.mapping(),
-                   rebased(project.script(), relocation), std::move(paths));
+    project.assign(rebased(project.destination(), relocation), project.mapping(), rebased(project.script(), relocation),
+                   std::move(paths));
     project.setModified(true);
     project.refreshOffsets();
 }

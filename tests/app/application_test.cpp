@@ -88,9 +88,15 @@ TEST_P(UnsavedChangesQuestion, GoesOnOnlyWhenNothingIsLeftUnsaved) {
     dialogs.confirmAnswers.push_back(c.answer);
     bool closed = false;
     switch (c.command) {
-    case Asking::New: app.newProject(); break;
-    case Asking::Open: app.open(); break;
-    case Asking::Close: closed = app.closeRequested(); break;
+        case Asking::New:
+            app.newProject();
+            break;
+        case Asking::Open:
+            app.open();
+            break;
+        case Asking::Close:
+            closed = app.closeRequested();
+            break;
     }
     EXPECT_EQ(dialogs.shown, c.shown);
     EXPECT_EQ(app.project().entries().size() == 2, c.projectKept);
@@ -109,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedCase{"OpenYesSaveCancelled", Asking::Open, Answer::Yes, kYesThenCancelledSave, true, true},
                       UnsavedCase{"OpenNo", Asking::Open, Answer::No, {"Confirm", "odOpen"}, true, false},
                       UnsavedCase{"OpenCancel", Asking::Open, Answer::Cancel, {"Confirm"}, true, true},
-                      UnsavedCase{"CloseYesSaveCancelled", Asking::Close, Answer::Yes, kYesThenCancelledSave, true, true},
+                      UnsavedCase{"CloseYesSaveCancelled", Asking::Close, Answer::Yes, kYesThenCancelledSave, true,
+                                  true},
                       UnsavedCase{"CloseNo", Asking::Close, Answer::No, {"Confirm"}, true, false},
                       UnsavedCase{"CloseCancel", Asking::Close, Answer::Cancel, {"Confirm"}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -216,8 +223,8 @@ TEST_F(ApplicationTest, EachCommandShowsItsOwnDialog) {
     EXPECT_EQ(d[4].defaultSuffix, "rsc");
     Lines titles;
     for (const auto& dialog : d) titles.push_back(dialog.title);
-    EXPECT_EQ(titles, (Lines{"Add Files", "Open Project", "Choose the Resource File", "Choose the Script",
-                             "Save Project As"}));
+    EXPECT_EQ(titles,
+              (Lines{"Add Files", "Open Project", "Choose the Resource File", "Choose the Script", "Save Project As"}));
 }
 
 TEST_F(ApplicationTest, EachDialogOpensWhereItWasLastUsedOrInTheProjectsFolder) {
@@ -376,7 +383,8 @@ TEST_F(CompileTest, RefusedRunFinishesWithoutAnErrorBox) {
     dialogs.fileAnswers.push_back({path("a.txt")});
     app.browseDestination();  // the destination is in the list
     app.compile();
-    EXPECT_EQ(face.progress.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
+    EXPECT_EQ(face.progress.text,
+              "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_TRUE(app.closeProgress());
@@ -387,7 +395,8 @@ TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
     std::filesystem::remove(gone);
     app.compile();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + gone + "."}));
-    EXPECT_TRUE(face.progress.text.ends_with("\"... \r\n\r\nFatal error: Cannot open file " + gone)) << face.progress.text;
+    EXPECT_TRUE(face.progress.text.ends_with("\"... \r\n\r\nFatal error: Cannot open file " + gone))
+        << face.progress.text;
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
     EXPECT_EQ(face.view.state, CompileState::Idle);
@@ -405,15 +414,15 @@ TEST_F(ApplicationTest, AMissingStartProjectShowsTheErrorAndIsTitledAfterIt) {
 
 TEST_F(ApplicationTest, TheWarningsOfOneLoadShareOneBox) {
     const std::string a = file("a.bin", "12");
-    const std::string project = file("p.rsc", path("r.dsr") + "\r\n1\r\n\r\n" + path("gone1") + "\r\n" + a + "\r\n" +
-                                                  path("gone2") + "\r\n");
+    const std::string project =
+        file("p.rsc", path("r.dsr") + "\r\n1\r\n\r\n" + path("gone1") + "\r\n" + a + "\r\n" + path("gone2") + "\r\n");
     add({a});
     app.select({0});
     saveAs(path("q.rsc"));
     app.openStartProject(project);
     EXPECT_EQ(dialogs.shown, (Lines{"Warning"}));
     EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{"The file \"" + path("gone1") + "\" no longer exists!",
-                                                      "The file \"" + path("gone2") + "\" no longer exists!"}}));
+                                                     "The file \"" + path("gone2") + "\" no longer exists!"}}));
     EXPECT_EQ(face.view.title, "Ravelbox - p.rsc");
     EXPECT_EQ(rows(), (Lines{"gone1||", "a.bin|0|2", "gone2||"}));
     EXPECT_TRUE(app.project().mapping());
@@ -465,8 +474,9 @@ TEST_F(ApplicationTest, ContentsSaysWhereItLookedWhenTheGuideIsMissing) {
     face.programFolder = path("bin") + s;
     app.trigger(Command::HelpContents);
     EXPECT_TRUE(dialogs.urls.empty());
-    EXPECT_EQ(dialogs.errors, (Lines{"Cannot find the guide: neither " + path("bin") + s + "guide.html nor " +
-                                     path("bin") + s + ".." + s + "share" + s + "ravelbox" + s + "guide.html exists."}));
+    EXPECT_EQ(dialogs.errors,
+              (Lines{"Cannot find the guide: neither " + path("bin") + s + "guide.html nor " + path("bin") + s + ".." +
+                     s + "share" + s + "ravelbox" + s + "guide.html exists."}));
 
     // Found, but nothing opens it.
     dir.write("bin/guide.html", "<html></html>");
@@ -553,8 +563,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{"Up", [](Application& a) { a.moveUp(); }, {2, 4}, "021435", {1, 3}},
                       MoveCase{"Down", [](Application& a) { a.moveDown(); }, {2, 3}, "014235", {3, 4}},
                       MoveCase{"DragUp", [](Application& a) { a.moveSelectedBefore(1); }, {3, 5}, "035124", {1, 2}},
-                      MoveCase{"DragToTheEnd", [](Application& a) { a.moveSelectedBefore(6); }, {0, 2}, "134502",
-                               {4, 5}}),
+                      MoveCase{
+                          "DragToTheEnd", [](Application& a) { a.moveSelectedBefore(6); }, {0, 2}, "134502", {4, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RowsTest, OpenContainingFolderShowsTheFirstSelectedRowsFileInItsFolder) {
@@ -723,8 +733,8 @@ TEST_F(ApplicationTest, RecentProjectsKeepTheLastEightOpenedOrSaved) {
         saved.push_back(path("p" + std::to_string(i) + ".rsc"));
         saveAs(saved.back());
     }
-    EXPECT_EQ(app.recentProjects(), (Lines{saved[9], saved[8], saved[7], saved[6], saved[5], saved[4], saved[3],
-                                           saved[2]}));
+    EXPECT_EQ(app.recentProjects(),
+              (Lines{saved[9], saved[8], saved[7], saved[6], saved[5], saved[4], saved[3], saved[2]}));
     app.openStartProject(saved[4]);  // opened again: first, not twice
     EXPECT_EQ(app.recentProjects().front(), saved[4]);
     EXPECT_EQ(app.recentProjects().size(), kRecentProjects);
@@ -749,8 +759,8 @@ TEST_F(ApplicationTest, ARecentProjectOpensAndAMissingOneIsRemovedWithAMessage) 
     std::filesystem::remove(path("two.rsc"));
     app.openRecent(1);
     EXPECT_EQ(dialogs.shown, (Lines{"Warning"}));
-    EXPECT_EQ(dialogs.warnings.back(),
-              (Lines{"The project \"" + path("two.rsc") + "\" no longer exists; it was removed from the recent projects."}));
+    EXPECT_EQ(dialogs.warnings.back(), (Lines{"The project \"" + path("two.rsc") +
+                                              "\" no longer exists; it was removed from the recent projects."}));
     EXPECT_EQ(app.recentProjects(), (Lines{path("one.rsc")}));
     EXPECT_EQ(face.settings.value("recentProjects/2"), "");
     EXPECT_EQ(app.title(), "Ravelbox - one.rsc");
@@ -771,8 +781,8 @@ protected:
         const std::string old = path("old/"), now = path("new/");
         file("new/pics/a.bmp", "aa");
         file("new/b.wav", "b");
-        file("new/p.rsc", old + "data.dsr\r\n1\r\n" + old + "game.dsc\r\n" + old + "pics/a.bmp\r\n" + old +
-                              "b.wav\r\n");
+        file("new/p.rsc",
+             old + "data.dsr\r\n1\r\n" + old + "game.dsc\r\n" + old + "pics/a.bmp\r\n" + old + "b.wav\r\n");
     }
 };
 
@@ -873,7 +883,8 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     EXPECT_EQ(app.rowDifference(0), "Size 3 -> 4 since the resource was written");
     EXPECT_EQ(app.rowDifference(1), "");
     EXPECT_EQ(app.rowDifference(2), "Missing");
-    EXPECT_EQ(app.statusCheck(), "1 file missing; 1 file changed since the resource was written; the script's block differs");
+    EXPECT_EQ(app.statusCheck(),
+              "1 file missing; 1 file changed since the resource was written; the script's block differs");
     // The list shows what a compile would write now; the missing row keeps its last numbers.
     EXPECT_EQ(rows(), (Lines{"a.txt|0|4", "b.txt|4|2", "c.txt|5|1"}));
     EXPECT_EQ(app.statusFiles(), "3 files, 6 bytes");
@@ -910,8 +921,7 @@ TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     add({big});
     EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit");
     add({big});
-    EXPECT_EQ(app.statusFiles(),
-              "2 files, 4,000,000,000 bytes, 1,852,516,353 over the 2,147,483,647-byte limit");
+    EXPECT_EQ(app.statusFiles(), "2 files, 4,000,000,000 bytes, 1,852,516,353 over the 2,147,483,647-byte limit");
     app.select({0});
     app.removeFile();
     std::filesystem::resize_file(big, 1000000000);
@@ -1035,21 +1045,28 @@ TEST(LineBreaks, APathHoldingOneIsRefusedWhereItComesIn) {
              f.dialogs.fileAnswers.push_back({d.path("b\nad"), good(d)});
              f.app.addFiles();
          },
-         [](const TempDir& d) { return d.path("b\nad"); }, {"good"}},
-        {"Drop", [&](FakeFace& f, const TempDir& d) { f.app.addDroppedFiles({good(d), d.path("b\rad")}); },
-         [](const TempDir& d) { return d.path("b\rad"); }, {"good"}},
+         [](const TempDir& d) { return d.path("b\nad"); },
+         {"good"}},
+        {"Drop",
+         [&](FakeFace& f, const TempDir& d) {
+             f.app.addDroppedFiles({good(d), d.path("b\rad")});
+         },
+         [](const TempDir& d) { return d.path("b\rad"); },
+         {"good"}},
         {"Destination",
          [](FakeFace& f, const TempDir& d) {
              f.dialogs.fileAnswers.push_back({d.path("r\r\n.dsr")});
              f.app.browseDestination();
          },
-         [](const TempDir& d) { return d.path("r\r\n.dsr"); }, {}},
+         [](const TempDir& d) { return d.path("r\r\n.dsr"); },
+         {}},
         {"Script",
          [](FakeFace& f, const TempDir& d) {
              f.dialogs.fileAnswers.push_back({d.path("s\n.dsc")});
              f.app.browseScript();
          },
-         [](const TempDir& d) { return d.path("s\n.dsc"); }, {}},
+         [](const TempDir& d) { return d.path("s\n.dsc"); },
+         {}},
 #ifndef _WIN32  // names the system refuses itself
         {"AFolderHoldingOne",
          [&](FakeFace& f, const TempDir& d) {
@@ -1058,21 +1075,24 @@ TEST(LineBreaks, APathHoldingOneIsRefusedWhereItComesIn) {
              f.dialogs.fileAnswers.push_back({d.path("folder")});
              f.app.addFolder();
          },
-         [](const TempDir& d) { return d.path("folder/b\nad"); }, {"ok"}},
+         [](const TempDir& d) { return d.path("folder/b\nad"); },
+         {"ok"}},
         {"AFolderNamedWithOne",
          [&](FakeFace& f, const TempDir& d) {
              d.write("fol\nder/ok", "1");
              f.dialogs.fileAnswers.push_back({d.path("fol\nder")});
              f.app.addFolder();
          },
-         [](const TempDir& d) { return d.path("fol\nder"); }, {}},
+         [](const TempDir& d) { return d.path("fol\nder"); },
+         {}},
         {"AMovedProjectsNewFolder",
          [&](FakeFace& f, const TempDir& d) {
              d.write("new\nplace/a.bmp", "aa");
              f.dialogs.confirmAnswers.push_back(Answer::Yes);
              f.app.openStartProject(d.write("new\nplace/p.rsc", "\r\n\r\n\r\n" + d.path("old/a.bmp") + "\r\n"));
          },
-         [](const TempDir& d) { return d.path("new\nplace/"); }, {"a.bmp"}},
+         [](const TempDir& d) { return d.path("new\nplace/"); },
+         {"a.bmp"}},
 #endif
     };
     for (const Case& c : cases) {
@@ -1138,7 +1158,8 @@ TEST_F(CompileTest, TheErrorBoxGivesTheSystemsReason) {
 #ifndef _WIN32
     EXPECT_EQ(dialogs.details[0], "No such file or directory");
 #endif
-    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable)) << "the log keeps its text";
+    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable))
+        << "the log keeps its text";
 }
 
 // The block a VDS program reads its files through names the resource beside
@@ -1192,9 +1213,11 @@ TEST_F(ApplicationTest, ScriptBlockAndCopyNeedWhatTheyShow) {
 
 TEST(ReadableSize, ShowsThreeFiguresAtMost) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},          {1, "1 byte"},          {1023, "1,023 bytes"},       {1024, "1 KiB"},
-        {1536, "1.5 KiB"},       {12900000, "12.3 MiB"}, {629145600, "600 MiB"},      {2147483647, "2 GiB"},
-        {5368709120, "5 GiB"},   {1099511627776ull * 2048, "2048 TiB"}};
+        {0, "0 bytes"},         {1, "1 byte"},
+        {1023, "1,023 bytes"},  {1024, "1 KiB"},
+        {1536, "1.5 KiB"},      {12900000, "12.3 MiB"},
+        {629145600, "600 MiB"}, {2147483647, "2 GiB"},
+        {5368709120, "5 GiB"},  {1099511627776ull * 2048, "2048 TiB"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(readableSize(bytes), text) << bytes;
 }
 
@@ -1269,40 +1292,39 @@ TEST_P(EachEdit, IsUndoneAndRedoneWithTheSavedStateUnmodified) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EachEdit,
-    ::testing::Values(
-        EditCase{"Add", [](UndoTest& t) { t.add({t.file("d", "4444")}); }, "abcd", "|off|"},
-        EditCase{"Remove",
-                 [](UndoTest& t) {
-                     t.app.select({0, 2});
-                     t.app.removeFile();
-                 },
-                 "b", "|off|"},
-        EditCase{"MoveDown",
-                 [](UndoTest& t) {
-                     t.app.select({0});
-                     t.app.moveDown();
-                 },
-                 "bac", "|off|"},
-        EditCase{"Drag",
-                 [](UndoTest& t) {
-                     t.app.select({2});
-                     t.app.moveSelectedBefore(0);
-                 },
-                 "cab", "|off|"},
-        EditCase{"AddFolder", [](UndoTest& t) { t.addFolder("sub"); }, "abcx", "|off|"},
-        EditCase{"Destination",
-                 [](UndoTest& t) {
-                     t.dialogs.fileAnswers.push_back({t.path("r.dsr")});
-                     t.app.browseDestination();
-                 },
-                 "abc", "r.dsr|off|"},
-        EditCase{"Script",
-                 [](UndoTest& t) {
-                     t.dialogs.fileAnswers.push_back({t.path("s.dsc")});
-                     t.app.browseScript();
-                 },
-                 "abc", "|on|s.dsc"},
-        EditCase{"Mapping", [](UndoTest& t) { t.app.setMapping(true); }, "abc", "|on|"}),
+    ::testing::Values(EditCase{"Add", [](UndoTest& t) { t.add({t.file("d", "4444")}); }, "abcd", "|off|"},
+                      EditCase{"Remove",
+                               [](UndoTest& t) {
+                                   t.app.select({0, 2});
+                                   t.app.removeFile();
+                               },
+                               "b", "|off|"},
+                      EditCase{"MoveDown",
+                               [](UndoTest& t) {
+                                   t.app.select({0});
+                                   t.app.moveDown();
+                               },
+                               "bac", "|off|"},
+                      EditCase{"Drag",
+                               [](UndoTest& t) {
+                                   t.app.select({2});
+                                   t.app.moveSelectedBefore(0);
+                               },
+                               "cab", "|off|"},
+                      EditCase{"AddFolder", [](UndoTest& t) { t.addFolder("sub"); }, "abcx", "|off|"},
+                      EditCase{"Destination",
+                               [](UndoTest& t) {
+                                   t.dialogs.fileAnswers.push_back({t.path("r.dsr")});
+                                   t.app.browseDestination();
+                               },
+                               "abc", "r.dsr|off|"},
+                      EditCase{"Script",
+                               [](UndoTest& t) {
+                                   t.dialogs.fileAnswers.push_back({t.path("s.dsc")});
+                                   t.app.browseScript();
+                               },
+                               "abc", "|on|s.dsc"},
+                      EditCase{"Mapping", [](UndoTest& t) { t.app.setMapping(true); }, "abc", "|on|"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, StepsGoBackInTurnAndANewChangeForgetsTheRedo) {
@@ -1337,7 +1359,7 @@ TEST_F(UndoTest, StepsGoBackInTurnAndANewChangeForgetsTheRedo) {
 
 TEST_F(UndoTest, LoadAndNewStartWithNothingToUndoAndUnchangedStepsAreNotKept) {
     app.select({0});
-    app.moveUp();  // cannot act: nothing to undo
+    app.moveUp();           // cannot act: nothing to undo
     app.setMapping(false);  // unchanged
     EXPECT_FALSE(app.canUndo());
     app.setMapping(true);

@@ -31,8 +31,8 @@ TEST(DoubleByteCodePage, AddedFilesCompileWithTheirWholeNames) {
     replaceFile(script, "title x\r\n");
 
     FakeFace face;
-    face.dialogs.fileAnswers = {{one, two}, {chosen(names->first + L".dsr")}, {script},
-                                {chosen(names->first + names->second + L".rsc")}};
+    face.dialogs.fileAnswers = {
+        {one, two}, {chosen(names->first + L".dsr")}, {script}, {chosen(names->first + names->second + L".rsc")}};
     face.app.addFiles();
     face.app.browseDestination();
     face.app.browseScript();

@@ -18,7 +18,8 @@ namespace {
 
 std::string layoutText(const std::vector<const CommandRow*>& layout, bool buttons) {
     std::string text;
-    for (const CommandRow* row : layout) text += !row ? std::string("| ") : std::string(buttons ? row->buttonName : row->text) + " ";
+    for (const CommandRow* row : layout)
+        text += !row ? std::string("| ") : std::string(buttons ? row->buttonName : row->text) + " ";
     return text;
 }
 

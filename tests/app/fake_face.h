@@ -87,8 +87,8 @@ struct FakeView : app::MainView {
     int aboutShown = 0;
     int closeAsked = 0;
     bool unsaved = false;  // as the title shows it
-    Lines scriptBlocks;     // shown by Script Block
-    Lines copied;           // put on the clipboard
+    Lines scriptBlocks;    // shown by Script Block
+    Lines copied;          // put on the clipboard
 
     void beginResetEntries() override { open("reset", rows()); }
     void endResetEntries() override { close("reset", 0); }

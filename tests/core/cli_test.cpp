@@ -104,19 +104,20 @@ TEST(Cli, ExitCodes) {
     const std::string fifo = dir.nonRegularFile();
     const std::string withFifo = dir.write("fifo.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + fifo + "\r\n");
     const std::string refused = dir.write("refused.rsc", "\r\n\r\n\r\n");
-    const std::string missingFile = dir.write("missing.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.path("nope") + "\r\n");
+    const std::string missingFile =
+        dir.write("missing.rsc", dir.path("r.dsr") + "\r\n\r\n\r\n" + dir.path("nope") + "\r\n");
     struct Case {
         std::string args;
         int status;
     };
-    for (const Case& c : {Case{"compile " + q(refused), 1}, Case{"compile " + q(missingFile), 1},
-                          Case{"compile " + q(dir.path("none.rsc")), 1}, Case{"list " + q(dir.path("none.rsc")), 1},
-                          Case{"list " + q(missingFile), 0}, Case{"compile " + q(withFifo), 1},
-                          Case{"list " + q(withFifo), 1}, Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2},
-                          Case{"--help", 0}, Case{"--version", 0}, Case{"verify", 2},
-                          Case{"verify " + q(dir.path("none.rsc")), 1}, Case{"verify " + q(refused), 1},
-                          Case{"verify " + q(missingFile), 1}, Case{"list --json " + q(dir.path("none.rsc")), 1},
-                          Case{"compile --if-changed " + q(refused), 1}, Case{"list --frob " + q(missingFile), 2}})
+    for (const Case& c :
+         {Case{"compile " + q(refused), 1}, Case{"compile " + q(missingFile), 1},
+          Case{"compile " + q(dir.path("none.rsc")), 1}, Case{"list " + q(dir.path("none.rsc")), 1},
+          Case{"list " + q(missingFile), 0}, Case{"compile " + q(withFifo), 1}, Case{"list " + q(withFifo), 1},
+          Case{"", 2}, Case{"compile", 2}, Case{"frobnicate x", 2}, Case{"--help", 0}, Case{"--version", 0},
+          Case{"verify", 2}, Case{"verify " + q(dir.path("none.rsc")), 1}, Case{"verify " + q(refused), 1},
+          Case{"verify " + q(missingFile), 1}, Case{"list --json " + q(dir.path("none.rsc")), 1},
+          Case{"compile --if-changed " + q(refused), 1}, Case{"list --frob " + q(missingFile), 2}})
         EXPECT_EQ(cli(c.args).status, c.status) << c.args;
     EXPECT_EQ(cli("list " + q(missingFile)).out, "\t\t" + dir.path("nope") + "\n");
     EXPECT_EQ(cli("compile " + q(withFifo)).out, "") << "a file that cannot be opened stops the run before the log";
@@ -134,19 +135,20 @@ TEST(Cli, WhatIsNoProjectOrIsCorruptedIsRefusedByEveryCommand) {
         std::string error;  // after the path
     };
     const File files[] = {
-        {"game.dsc", "title Game\r\n\r\n  dialog create,Game,-1,0,240,160\r\n:evloop\r\nwait event\r\n", " is not a Ravelbox project."},
+        {"game.dsc", "title Game\r\n\r\n  dialog create,Game,-1,0,240,160\r\n:evloop\r\nwait event\r\n",
+         " is not a Ravelbox project."},
         {"short.rsc", "out.dsr\r\n1\r\n", ""},
     };
     for (const File& f : files) {
-        for (const std::string command : {"list", "list --json", "compile", "compile --if-changed", "verify",
-                                          "extract --list"}) {
+        for (const std::string command :
+             {"list", "list --json", "compile", "compile --if-changed", "verify", "extract --list"}) {
             TempDir dir;
             const std::string path = dir.write(f.name, f.text), errors = dir.path("stderr");
             const CliRun run = cli(command + " " + q(path) + " 2>" + q(errors));
             EXPECT_EQ(run.status, 1) << command << " " << f.name;
             EXPECT_EQ(run.out, "") << command << " " << f.name;
-            const std::string said = f.error.empty() ? "Warning: This project file is corrupted."
-                                                     : "ravelbox-cli: " + path + f.error;
+            const std::string said =
+                f.error.empty() ? "Warning: This project file is corrupted." : "ravelbox-cli: " + path + f.error;
             EXPECT_EQ(slurp(errors), said + kLineEnd) << command << " " << f.name;
             EXPECT_EQ(slurp(path), f.text);
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.root()), {}), 2) << "nothing was written";
@@ -234,8 +236,8 @@ TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
     run = cli("extract " + q(project) + " " + q(files) + " 2>" + q(errors));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(slurp(errors), "ravelbox-cli: " + files + sep + "a.txt exists already" + kLineEnd + "ravelbox-cli: " +
-                                 files + sep + "b.txt exists already" + kLineEnd +
+    EXPECT_EQ(slurp(errors), "ravelbox-cli: " + files + sep + "a.txt exists already" + kLineEnd +
+                                 "ravelbox-cli: " + files + sep + "b.txt exists already" + kLineEnd +
                                  "ravelbox-cli: nothing was written (--force writes over them)" + kLineEnd);
     EXPECT_EQ(slurp(b), "mine");
     EXPECT_EQ(cli("extract --force " + q(project) + " " + q(files)).status, 0);
@@ -256,8 +258,8 @@ TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
                                  std::string(kLineEnd));
     EXPECT_FALSE(std::filesystem::exists(dir.root() / "none"));
 
-    for (const std::string& usage : {std::string("extract"), "extract " + q(project), "extract --frob " + q(project) + " x",
-                                     "extract " + q(project) + " x y"})
+    for (const std::string& usage : {std::string("extract"), "extract " + q(project),
+                                     "extract --frob " + q(project) + " x", "extract " + q(project) + " x y"})
         EXPECT_EQ(cli(usage).status, 2) << usage;
 }
 
@@ -268,7 +270,8 @@ TEST(Cli, ExtractWarnsWhenTheSlicesComeFromTheFilesSizes) {
     const std::string a = dir.write("a.txt", "abc"), dest = dir.path("r.dsr"), errors = dir.path("stderr");
     const std::string project = dir.write("p.rsc", dest + "\r\n0\r\n\r\n" + a + "\r\n");
     ASSERT_EQ(cli("compile " + q(project)).status, 0);
-    for (const std::string& command : {"extract --list " + q(project), "extract " + q(project) + " " + q(dir.path("out"))}) {
+    for (const std::string& command :
+         {"extract --list " + q(project), "extract " + q(project) + " " + q(dir.path("out"))}) {
         EXPECT_EQ(cli(command + " 2>" + q(errors)).status, 0) << command;
         EXPECT_EQ(slurp(errors), std::string("Warning: ") + ravelbox::kSlicesFromSizes + kLineEnd) << command;
     }
@@ -278,13 +281,16 @@ TEST(Cli, ListAsJson) {
     TempDir dir;
     const std::string a = dir.write("Logo.BMP", "abc"), missing = dir.path("logo.bmp.gone");
     const std::string dest = dir.path("r.dsr"), script = dir.path("s.dsc");
-    const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + missing +
-                                                       "\r\n" + a + "\r\n");
+    const std::string project =
+        dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n" + missing + "\r\n" + a + "\r\n");
     const CliRun run = cli("list --json " + q(project));
     EXPECT_EQ(run.status, 0);
     using nlohmann::json;
     const json expected = {
-        {"project", project}, {"destination", dest}, {"script", script}, {"mapping", true},
+        {"project", project},
+        {"destination", dest},
+        {"script", script},
+        {"mapping", true},
         {"entries",
          {{{"path", a}, {"exists", true}, {"offset", 0}, {"size", 3}, {"variable", "Logo_BMP"}},
           {{"path", missing}, {"exists", false}, {"offset", nullptr}, {"size", nullptr}, {"variable", "logo_bmp_gone"}},
@@ -360,13 +366,14 @@ TEST(Cli, VerifyAndIfChangedRefuseWhatACompileRefuses) {
 // it: it is not updated, the compile fails with both files as they were, and
 // verify fails the same way rather than saying "up to date".
 TEST(Cli, AScriptHoldingANulByteIsNeverUpdatedNorUpToDate) {
-    const std::string texts[] = {"  rem mine\r\n\0and the rest\r\n"s,
-                                 "\xFF\xFE r\0e\0m\0\r\0\n\0"s};
+    const std::string texts[] = {"  rem mine\r\n\0and the rest\r\n"s, "\xFF\xFE r\0e\0m\0\r\0\n\0"s};
     for (const std::string& text : texts) {
         TempDir dir;
-        const std::string a = dir.write("a", "abc"), dest = dir.write("r.dsr", "old"), script = dir.write("s.dsc", text);
+        const std::string a = dir.write("a", "abc"), dest = dir.write("r.dsr", "old"),
+                          script = dir.write("s.dsc", text);
         const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
-        const std::string message = "Cannot update script file " + script + ": it holds a NUL byte (is it a text file?)";
+        const std::string message =
+            "Cannot update script file " + script + ": it holds a NUL byte (is it a text file?)";
         const std::string errors = dir.path("stderr");
 
         CliRun run = cli("compile " + q(project) + " 2>" + q(errors));
@@ -408,7 +415,8 @@ TEST(Cli, FailuresNameTheSystemsReason) {
             EXPECT_EQ(line, start + notFound + kLineEnd);
         }
         if (c.args.rfind("compile", 0) == 0) {
-            EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + c.message + "\n") << "the log keeps its text";
+            EXPECT_EQ(run.out.substr(run.out.rfind("\n\n") + 2), "Fatal error: " + c.message + "\n")
+                << "the log keeps its text";
         }
     }
 }
@@ -519,8 +527,7 @@ TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
         const std::string project = dir.write("p.rsc", dest + "\r\n1\r\n" + script + "\r\n" + a + "\r\n");
         const CliRun run = cliWithPendingSignal(signal, project);
         EXPECT_EQ(run.status, 1) << signal;
-        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nCompilation cancelled.\n")
-            << signal;
+        EXPECT_EQ(run.out, "Ravelbox V1.3\n\nCreating \"" + dest + "\"... done.\n\nCompilation cancelled.\n") << signal;
         EXPECT_EQ(slurp(dest), "old");
         EXPECT_EQ(slurp(script), "mine\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 2) << "nothing left behind";

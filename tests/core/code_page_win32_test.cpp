@@ -32,11 +32,8 @@ TEST(DoubleByteCodePage, NamePartAndFolderPartCutAtTheDelimiters) {
         std::string path, folder, name;
     };
     for (const Case& c : {Case{"C:\\" + a + "\\" + b + ".dsr", "C:\\" + a + "\\", b + ".dsr"},
-                          Case{"C:\\" + a + b, "C:\\", a + b},
-                          Case{a + "/" + b, a + "/", b},
-                          Case{a, "", a},
-                          Case{"C:" + b, "C:", b},
-                          Case{"C:\\" + a + "\\", "C:\\" + a + "\\", ""},
+                          Case{"C:\\" + a + b, "C:\\", a + b}, Case{a + "/" + b, a + "/", b}, Case{a, "", a},
+                          Case{"C:" + b, "C:", b}, Case{"C:\\" + a + "\\", "C:\\" + a + "\\", ""},
                           Case{"x\\" + a.substr(0, 1), "x\\", a.substr(0, 1)}}) {  // a lone lead byte at the end
         EXPECT_EQ(namePart(c.path), c.name) << c.path;
         EXPECT_EQ(folderPart(c.path), c.folder) << c.path;

@@ -64,9 +64,9 @@ TEST_F(CompileTest, PacksEndToEndNamesEachFileAndFillsTheScript) {
     EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
 
     EXPECT_EQ(slurp(dest), "abcdefgabc");
-    EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"),
-                                        "  %%Logo_BMP = %%rscfile|0", "  %%logo_bmp1 = %%rscfile|3",
-                                        "  %%logo_bmp2 = %%rscfile|3", "  %%Logo_BMP3 = %%rscfile|7", kBlockEnd, ""}));
+    EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), "  %%Logo_BMP = %%rscfile|0",
+                                        "  %%logo_bmp1 = %%rscfile|3", "  %%logo_bmp2 = %%rscfile|3",
+                                        "  %%Logo_BMP3 = %%rscfile|7", kBlockEnd, ""}));
     EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." + step("Compiling resource file", a) +
                             "done." + step("Compiling resource file", b) + "done." +
                             step("Compiling resource file", c) + "done." + step("Compiling resource file", a) +
@@ -121,7 +121,8 @@ TEST_P(KilledWhilePuttingInPlace, OnlyAMixedPairIsReportedAndTheNextCompileRemov
     EXPECT_EQ(interruptedBetweenRenames(dest, script), mixed);
     const VerifyRequest request = verifyRequest(p);
     const auto lines = differenceLines(request, verify(request));
-    EXPECT_EQ(!lines.empty() && lines.front() == dest + ": " + kInterruptedCompile, mixed) << ::testing::PrintToString(lines);
+    EXPECT_EQ(!lines.empty() && lines.front() == dest + ": " + kInterruptedCompile, mixed)
+        << ::testing::PrintToString(lines);
 
     std::map<std::string, std::string> left;
     for (const auto& leftover : {kept, resourceLanding, scriptLanding})
@@ -146,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledWhilePuttingInPlace,
                                            KilledCase{"BetweenTheRenames", KilledAt::BetweenTheRenames, true},
                                            KilledCase{"AfterTheRenames", KilledAt::AfterTheRenames, true},
                                            KilledCase{"NotStagedBeforeTheRenames", KilledAt::BeforeTheRenames, false},
-                                           KilledCase{"NotStagedBetweenTheRenames", KilledAt::BetweenTheRenames, false}),
+                                           KilledCase{"NotStagedBetweenTheRenames", KilledAt::BetweenTheRenames,
+                                                      false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {
@@ -195,38 +197,38 @@ TEST_P(CompileRefusal, RefusesBeforeCreatingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompileRefusal,
-    ::testing::Values(
-        RefusalCase{"NoDestination", kNoDestination, [](CompileTest& t) { t.p.addFiles({t.dir.write("a", "1")}); }},
-        RefusalCase{"NoFiles", kNoDestination, [](CompileTest& t) { t.p.setDestination(t.dest); }},
-        RefusalCase{"DestinationListedByAnotherName", kDestinationListed,
-                    [](CompileTest& t) {
-                        t.dir.write("out/res.dsr", "previous resource");
-                        std::filesystem::create_hard_link(t.dest, t.dir.path("alias"));
-                        t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias")});
-                        t.p.setDestination(t.dest);
-                    }},
-        RefusalCase{"ScriptIsDestination", kScriptIsDestination,
-                    [](CompileTest& t) {
-                        t.p.addFiles({t.dir.write("a", "1")});
-                        t.p.setDestination(t.dest);
-                        t.p.setScript(t.dir.path("out/../out/res.dsr"));
-                        t.p.setMapping(false);
-                    }},
-        RefusalCase{"ScriptListedByAnotherName", kScriptListed,
-                    [](CompileTest& t) {
-                        const std::string script = t.dir.write("game.dsc", "title x\r\n");
-                        std::filesystem::create_hard_link(script, t.dir.path("alias.dsc"));
-                        t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias.dsc")});
-                        t.p.setDestination(t.dest);
-                        t.p.setScript(script);
-                    }},
-        RefusalCase{"TooLarge", kTooLarge,
-                    [](CompileTest& t) {
-                        const std::string big = t.dir.write("big", "");
-                        std::filesystem::resize_file(big, kMaxResourceSize);  // sparse
-                        t.p.addFiles({big, t.dir.write("one", "z")});
-                        t.p.setDestination(t.dest);
-                    }}),
+    ::testing::Values(RefusalCase{"NoDestination", kNoDestination,
+                                  [](CompileTest& t) { t.p.addFiles({t.dir.write("a", "1")}); }},
+                      RefusalCase{"NoFiles", kNoDestination, [](CompileTest& t) { t.p.setDestination(t.dest); }},
+                      RefusalCase{"DestinationListedByAnotherName", kDestinationListed,
+                                  [](CompileTest& t) {
+                                      t.dir.write("out/res.dsr", "previous resource");
+                                      std::filesystem::create_hard_link(t.dest, t.dir.path("alias"));
+                                      t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias")});
+                                      t.p.setDestination(t.dest);
+                                  }},
+                      RefusalCase{"ScriptIsDestination", kScriptIsDestination,
+                                  [](CompileTest& t) {
+                                      t.p.addFiles({t.dir.write("a", "1")});
+                                      t.p.setDestination(t.dest);
+                                      t.p.setScript(t.dir.path("out/../out/res.dsr"));
+                                      t.p.setMapping(false);
+                                  }},
+                      RefusalCase{"ScriptListedByAnotherName", kScriptListed,
+                                  [](CompileTest& t) {
+                                      const std::string script = t.dir.write("game.dsc", "title x\r\n");
+                                      std::filesystem::create_hard_link(script, t.dir.path("alias.dsc"));
+                                      t.p.addFiles({t.dir.write("a", "1"), t.dir.path("alias.dsc")});
+                                      t.p.setDestination(t.dest);
+                                      t.p.setScript(script);
+                                  }},
+                      RefusalCase{"TooLarge", kTooLarge,
+                                  [](CompileTest& t) {
+                                      const std::string big = t.dir.write("big", "");
+                                      std::filesystem::resize_file(big, kMaxResourceSize);  // sparse
+                                      t.p.addFiles({big, t.dir.write("one", "z")});
+                                      t.p.setDestination(t.dest);
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef _WIN32
@@ -271,7 +273,8 @@ TEST_F(CompileTest, AMissingFileStopsTheRunAndTheLogSaysWhy) {
         }
         EXPECT_EQ(slurp(keep), "untouched");
         EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." +
-                                step("Compiling resource file", missing) + "\r\n\r\nFatal error: Cannot open file " + missing);
+                                step("Compiling resource file", missing) + "\r\n\r\nFatal error: Cannot open file " +
+                                missing);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     }
 }
@@ -332,27 +335,28 @@ const auto ends = [](const std::string& text, const std::string& tail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompileCancel,
-    ::testing::Values(
-        CancelCase{"BeforeTheFirstFile", [](const std::string&, const CompileTest&) { return true; },
-                   [](const CompileTest& t) { return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done."; }},
-        CancelCase{"DuringACopy",
-                   [](const std::string& text, const CompileTest& t) {
-                       return ends(text, t.step("Compiling resource file", t.dir.path("b")));
-                   },
-                   [](const CompileTest& t) {
-                       return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
-                              t.step("Compiling resource file", t.dir.path("a")) + "done." +
-                              t.step("Compiling resource file", t.dir.path("b"));
-                   }},
-        CancelCase{"BeforeTheScript",
-                   [](const std::string& text, const CompileTest& t) {
-                       return ends(text, t.step("Compiling resource file", t.dir.path("b")) + "done.");
-                   },
-                   [](const CompileTest& t) {
-                       return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
-                              t.step("Compiling resource file", t.dir.path("a")) + "done." +
-                              t.step("Compiling resource file", t.dir.path("b")) + "done.";
-                   }}),
+    ::testing::Values(CancelCase{"BeforeTheFirstFile", [](const std::string&, const CompileTest&) { return true; },
+                                 [](const CompileTest& t) {
+                                     return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done.";
+                                 }},
+                      CancelCase{"DuringACopy",
+                                 [](const std::string& text, const CompileTest& t) {
+                                     return ends(text, t.step("Compiling resource file", t.dir.path("b")));
+                                 },
+                                 [](const CompileTest& t) {
+                                     return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
+                                            t.step("Compiling resource file", t.dir.path("a")) + "done." +
+                                            t.step("Compiling resource file", t.dir.path("b"));
+                                 }},
+                      CancelCase{"BeforeTheScript",
+                                 [](const std::string& text, const CompileTest& t) {
+                                     return ends(text, t.step("Compiling resource file", t.dir.path("b")) + "done.");
+                                 },
+                                 [](const CompileTest& t) {
+                                     return "Ravelbox V1.3\r\n" + t.step("Creating", t.dest) + "done." +
+                                            t.step("Compiling resource file", t.dir.path("a")) + "done." +
+                                            t.step("Compiling resource file", t.dir.path("b")) + "done.";
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef __linux__
@@ -419,7 +423,8 @@ TEST_F(CompileTest, AScriptOfOneHugeLineIsKeptInBoundedMemory) {
     const ChildRun compiled = runCli({"compile", project});
     EXPECT_EQ(compiled.status, 0);
     EXPECT_LT(compiled.peakKiB, kPeakKiB);
-    const std::string block = joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), "  %%a = %%rscfile|0", kBlockEnd, ""});
+    const std::string block =
+        joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), "  %%a = %%rscfile|0", kBlockEnd, ""});
     EXPECT_EQ(std::filesystem::file_size(script), block.size() + kLine + 2);
     std::string start(block.size(), '\0');
     std::ifstream(script, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));

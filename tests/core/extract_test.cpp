@@ -90,38 +90,58 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"BlockWithTheFilesLost", true, removeFiles, kCompiled, ""},
         PlanCase{"SizesWithoutBlock", false, [](Compiled&) {}, kCompiled, "", true},
         // A block that does not go with this resource is not one to go by.
-        PlanCase{"SizesWhenTheScriptHasNoBlock", true, [](Compiled& p) { rewrite(p.script, "info hi\r\n"); },
-                 kCompiled, "", true},
-        PlanCase{"NoBlockAndAFileMissing", false, [](Compiled& p) { std::filesystem::remove(p.b); }, {},
+        PlanCase{"SizesWhenTheScriptHasNoBlock", true, [](Compiled& p) { rewrite(p.script, "info hi\r\n"); }, kCompiled,
+                 "", true},
+        PlanCase{"NoBlockAndAFileMissing",
+                 false,
+                 [](Compiled& p) { std::filesystem::remove(p.b); },
+                 {},
                  std::string(kNotDescribed) + ", and "},
         // The block says where the last file starts; the resource's end is its end.
-        PlanCase{"GrownResourceWithBlock", true, [](Compiled& p) {
+        PlanCase{"GrownResourceWithBlock",
+                 true,
+                 [](Compiled& p) {
                      std::ofstream(p.dest, std::ios::binary | std::ios::app) << "!!";
                      removeFiles(p);
                  },
-                 {"a.txt 0 3", "a1.txt 3 5", "c.txt 8 5"}, ""},
-        PlanCase{"GrownResourceWithoutBlock", false,
-                 [](Compiled& p) { std::ofstream(p.dest, std::ios::binary | std::ios::app) << "!!"; }, {},
+                 {"a.txt 0 3", "a1.txt 3 5", "c.txt 8 5"},
+                 ""},
+        PlanCase{"GrownResourceWithoutBlock",
+                 false,
+                 [](Compiled& p) { std::ofstream(p.dest, std::ios::binary | std::ios::app) << "!!"; },
+                 {},
                  std::string(kNotDescribed) + ", and the listed files' 11 bytes are not the resource's 13"},
-        PlanCase{"SlicePastTheEnd", true, [](Compiled& p) { std::filesystem::resize_file(p.dest, 5); }, {},
+        PlanCase{"SlicePastTheEnd",
+                 true,
+                 [](Compiled& p) { std::filesystem::resize_file(p.dest, 5); },
+                 {},
                  "the slice of c.txt starts at 8, past the resource's end (5 bytes)"},
-        PlanCase{"BlockOutOfOrder", true, [](Compiled& p) {
+        PlanCase{"BlockOutOfOrder",
+                 true,
+                 [](Compiled& p) {
                      std::string text = slurp(p.script);
                      text.replace(text.find("rscfile|8"), 9, "rscfile|2");
                      rewrite(p.script, text);
                  },
-                 {}, std::string(kNotDescribed) + ": its offsets are out of order"},
+                 {},
+                 std::string(kNotDescribed) + ": its offsets are out of order"},
         // The list changed since the compile: the sizes would give the old bytes the wrong names.
-        PlanCase{"BlockOfAnotherList", true, [](Compiled& p) {
+        PlanCase{"BlockOfAnotherList",
+                 true,
+                 [](Compiled& p) {
                      std::vector<std::size_t> last{2};
                      p.project.moveUp(last);
                  },
-                 {}, kNotDescribed},
-        PlanCase{"ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); }, {},
-                 "Cannot open file "},
+                 {},
+                 kNotDescribed},
+        PlanCase{
+            "ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); }, {}, "Cannot open file "},
         // Killed between putting the resource and the script in place: the old
         // block with the new resource would give each file wrong bytes.
-        PlanCase{"InterruptedCompile", true, [](Compiled& p) { interruptBetweenRenames(p); }, {},
+        PlanCase{"InterruptedCompile",
+                 true,
+                 [](Compiled& p) { interruptBetweenRenames(p); },
+                 {},
                  std::string(": ") + kInterruptedCompile}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -130,8 +150,7 @@ TEST(ExtractPlan, FromTheScriptAloneNamesTheFilesAfterTheirVariables) {
     const ExtractPlan plan = planExtract(p.script, p.dest);
     EXPECT_EQ(shown(plan), (std::vector<std::string>{"a_txt 0 3", "a_txt1 3 5", "c_txt 8 3"}));
     // Names the block repeats (a hand edit) stay distinct.
-    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%x = %%rscfile|0\r\n  %%X = %%rscfile|4\r\n" + kBlockEnd +
-                          "\r\n");
+    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%x = %%rscfile|0\r\n  %%X = %%rscfile|4\r\n" + kBlockEnd + "\r\n");
     EXPECT_EQ(shown(planExtract(p.script, p.dest)), (std::vector<std::string>{"x 0 4", "X1 4 7"}));
 }
 
@@ -161,7 +180,8 @@ TEST(ExtractPlan, FromTheScriptAloneRefusesWhatItCannotRead) {
     // A name no compile writes (one that could climb out of the folder) is no line of the block's.
     rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%../x = %%rscfile|0\r\n" + kBlockEnd + "\r\n");
     EXPECT_EQ(refusal(), "Cannot update script file " + p.script + ": the generated block for r.dsr has no end line");
-    rewrite(p.script, blockHeader("r.dsr") + "\r\n  %%a = %%rscfile|0\r\n  %%b = %%rscfile|12\r\n" + kBlockEnd + "\r\n");
+    rewrite(p.script,
+            blockHeader("r.dsr") + "\r\n  %%a = %%rscfile|0\r\n  %%b = %%rscfile|12\r\n" + kBlockEnd + "\r\n");
     EXPECT_EQ(refusal(), "the slice of b starts at 12, past the resource's end (11 bytes)");
 }
 
@@ -183,13 +203,14 @@ struct RecordingLog : CompileLog {
 // The names in a folder.
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
 struct NameCase {
     const char* name;
-    std::vector<std::string> listed;  // under the project's folder, "/" between folders
+    std::vector<std::string> listed;          // under the project's folder, "/" between folders
     std::vector<std::string> posix, windows;  // the names the files come back under
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -227,21 +248,29 @@ TEST_P(ExtractNames, KeepTheListedNamesAndGiveEachFileItsOwn) {
     EXPECT_EQ(namesIn(dir.path("out")).size(), names.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtractNames,
-    ::testing::Values(
-        NameCase{"ListedNamesFirst", {"x/logo.bmp", "y/logo.bmp", "x/logo1.bmp"},
-                 {"logo.bmp", "logo2.bmp", "logo1.bmp"}, {"logo.bmp", "logo2.bmp", "logo1.bmp"}},
-        NameCase{"LetterCase", {"x/Logo.BMP", "y/logo.bmp", "z/LOGO1.bmp"},
-                 {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"}, {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"}},
-        // Windows compares letter case beyond ASCII ("\xC9" and "\xE9" are E
-        // and e with an acute accent in its code page 1252).
-        NameCase{"LetterCaseBeyondAscii", {"x/\xC9T\xC9.txt", "y/\xE9t\xE9.txt"},
-                 {"\xC9T\xC9.txt", "\xE9t\xE9.txt"}, {"\xC9T\xC9.txt", "\xE9t\xE9" "1.txt"}},
-        // Windows drops trailing dots and spaces from every name.
-        NameCase{"TrailingDotsAndSpaces", {"x/a.txt", "y/a.txt.", "z/b "},
-                 {"a.txt", "a.txt.", "b "}, {"a.txt", "a.txt1.", "b "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractNames,
+                         ::testing::Values(NameCase{"ListedNamesFirst",
+                                                    {"x/logo.bmp", "y/logo.bmp", "x/logo1.bmp"},
+                                                    {"logo.bmp", "logo2.bmp", "logo1.bmp"},
+                                                    {"logo.bmp", "logo2.bmp", "logo1.bmp"}},
+                                           NameCase{"LetterCase",
+                                                    {"x/Logo.BMP", "y/logo.bmp", "z/LOGO1.bmp"},
+                                                    {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"},
+                                                    {"Logo.BMP", "logo2.bmp", "LOGO1.bmp"}},
+                                           // Windows compares letter case beyond ASCII ("\xC9" and "\xE9" are E
+                                           // and e with an acute accent in its code page 1252).
+                                           NameCase{"LetterCaseBeyondAscii",
+                                                    {"x/\xC9T\xC9.txt", "y/\xE9t\xE9.txt"},
+                                                    {"\xC9T\xC9.txt", "\xE9t\xE9.txt"},
+                                                    {"\xC9T\xC9.txt",
+                                                     "\xE9t\xE9"
+                                                     "1.txt"}},
+                                           // Windows drops trailing dots and spaces from every name.
+                                           NameCase{"TrailingDotsAndSpaces",
+                                                    {"x/a.txt", "y/a.txt.", "z/b "},
+                                                    {"a.txt", "a.txt.", "b "},
+                                                    {"a.txt", "a.txt1.", "b "}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Extract, CompileDeleteTheFolderExtractIntoItAndVerifySaysUpToDate) {
     TempDir dir;
@@ -413,7 +442,8 @@ TEST(Extract, ForcedReplacesTheNamesNeverWhereALinkLeads) {
     ::umask(mask);
     EXPECT_EQ(slurp(outside), "not yours");
     EXPECT_FALSE(std::filesystem::exists(out.path("nowhere")));
-    const std::vector<std::pair<std::string, std::string>> written{{"a.txt", "abc"}, {"a1.txt", "hello"}, {"c.txt", "xyz"}};
+    const std::vector<std::pair<std::string, std::string>> written{
+        {"a.txt", "abc"}, {"a1.txt", "hello"}, {"c.txt", "xyz"}};
     for (const auto& [name, bytes] : written) {
         const std::string path = into + "/" + name;
         EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;

@@ -84,15 +84,16 @@ TEST(FileLineReader, GivesALongLineInPiecesAndSkipsWhatIsNotTaken) {
     EXPECT_EQ(wholeLines(reader), std::vector<std::string>{longLine});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitLines,
-    ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
-                      SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
-                      SplitCase{"\r\n", {""}}, SplitCase{"\r\n\r\n", {"", ""}}, SplitCase{"a\n\nb\n", {"a", "", "b"}},
-                      SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\r", {"a", ""}},
-                      SplitCase{std::string("ab\0cd\r\nef", 9), {"ab"}}, SplitCase{std::string("\0x", 2), {}},
-                      SplitCase{"\xff\xfe caf\xc3\xa9\r\n", {"\xff\xfe caf\xc3\xa9"}},
-                      SplitCase{"long line\r\r\n\n", {"long line", "", ""}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitLines,
+                         ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
+                                           SplitCase{"a\r\nb", {"a", "b"}},
+                                           SplitCase{"a\nb\rc\r\nd", {"a", "b", "c", "d"}}, SplitCase{"\r\n", {""}},
+                                           SplitCase{"\r\n\r\n", {"", ""}}, SplitCase{"a\n\nb\n", {"a", "", "b"}},
+                                           SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\r", {"a", ""}},
+                                           SplitCase{std::string("ab\0cd\r\nef", 9), {"ab"}},
+                                           SplitCase{std::string("\0x", 2), {}},
+                                           SplitCase{"\xff\xfe caf\xc3\xa9\r\n", {"\xff\xfe caf\xc3\xa9"}},
+                                           SplitCase{"long line\r\r\n\n", {"long line", "", ""}}));
 
 TEST(FileLineReader, SkipsAPrefixOnlyWhereTheTextStartsWithIt) {
     TempDir dir;
@@ -102,9 +103,9 @@ TEST(FileLineReader, SkipsAPrefixOnlyWhereTheTextStartsWithIt) {
         bool skipped;
         std::vector<std::string> lines;
     };
-    for (const auto& [text, skipped, lines] : {Case{mark + "a\r\nb", true, {"a", "b"}}, Case{mark, true, {}},
-                                                Case{mark + "\r\n", true, {""}}, Case{"\xEF\xBB", false, {"\xEF\xBB"}},
-                                                Case{"a" + mark, false, {"a" + mark}}}) {
+    for (const auto& [text, skipped, lines] :
+         {Case{mark + "a\r\nb", true, {"a", "b"}}, Case{mark, true, {}}, Case{mark + "\r\n", true, {""}},
+          Case{"\xEF\xBB", false, {"\xEF\xBB"}}, Case{"a" + mark, false, {"a" + mark}}}) {
         FileLineReader reader(dir.write("s.txt", text), 2);
         EXPECT_EQ(reader.skip(mark), skipped) << ::testing::PrintToString(text);
         EXPECT_EQ(wholeLines(reader), lines) << ::testing::PrintToString(text);
@@ -182,7 +183,8 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
     const std::string special = dir.nonRegularFile();
     // Long enough to be shared among threads; two that fail, far apart.
     std::vector<std::string> files;
-    for (std::size_t size = 0; size < 50; ++size) files.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
+    for (std::size_t size = 0; size < 50; ++size)
+        files.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < 1200; ++i)
         paths.push_back(i % 3 == 0 ? dir.path("missing" + std::to_string(i)) : files[i % files.size()]);
@@ -215,7 +217,8 @@ TEST(MeasureFiles, AgreesWithMeasureFileInOrderAndStopsAtTheFirstFailure) {
 TEST(MeasureFiles, WhatItKeepsOpenReadsAsMeasuredAndCatchesAChange) {
     TempDir dir;
     std::vector<std::string> paths;
-    for (std::size_t size : {0, 1, 4096, 70000}) paths.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
+    for (std::size_t size : {0, 1, 4096, 70000})
+        paths.push_back(dir.write("f" + std::to_string(size), std::string(size, 'x')));
     paths.push_back(dir.path("missing"));
     MeasuredFiles measured = measureFiles(paths, true);
     ASSERT_FALSE(measured.failure);

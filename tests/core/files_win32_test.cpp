@@ -35,8 +35,8 @@ DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(toWide
 // What the system says for an error code (Wine's words are not Windows's).
 std::string systemText(DWORD code) {
     wchar_t text[512];
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                               512, nullptr);
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 512,
+                               nullptr);
     while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
     return toAnsi({text, n});
 }
@@ -90,7 +90,9 @@ public:
 
 TEST_F(AnsiPaths, AreTheCodePagesBytesAndNameTheFileWindowsShows) {
     if (::GetACP() == 1252) {
-        EXPECT_EQ(ansi(L"caf\u00e9 M\u00fcller Stra\u00dfe"), "caf\xe9 M\xfcller Stra\xdf" "e");
+        EXPECT_EQ(ansi(L"caf\u00e9 M\u00fcller Stra\u00dfe"),
+                  "caf\xe9 M\xfcller Stra\xdf"
+                  "e");
     }
     for (const std::wstring name : {L"caf\u00e9.dsc", L"M\u00fcller.rsc", L"Stra\u00dfe.dsr"}) {
         const std::string path = dir.path(ansi(name));
@@ -181,12 +183,13 @@ TEST(SameFile, IgnoresLetterCaseAndTrailingDotsAsWindowsDoes) {
     TempDir dir;
     std::filesystem::create_directories(dir.path("sub"));
     for (const bool exist : {false, true}) {
-        for (const Spelling& s : {Spelling{"new.dsr", "NEW.DSR", true}, Spelling{"new.dsr", "new.dsr.", true},
-                                  Spelling{"new.dsr", "New.Dsr . .", true}, Spelling{"new.dsr", "sub\\..\\nEw.dsr", true},
-                                  Spelling{"new.dsr", "new2.dsr", false},
-                                  Spelling{"new.dsr", "sub\\new.dsr", false}}) {
+        for (const Spelling& s :
+             {Spelling{"new.dsr", "NEW.DSR", true}, Spelling{"new.dsr", "new.dsr.", true},
+              Spelling{"new.dsr", "New.Dsr . .", true}, Spelling{"new.dsr", "sub\\..\\nEw.dsr", true},
+              Spelling{"new.dsr", "new2.dsr", false}, Spelling{"new.dsr", "sub\\new.dsr", false}}) {
             if (exist) dir.write(s.a, "x");
-            EXPECT_EQ(sameFile(dir.path(s.a), dir.path(s.b)), s.same) << s.a << " / " << s.b << (exist ? " existing" : "");
+            EXPECT_EQ(sameFile(dir.path(s.a), dir.path(s.b)), s.same)
+                << s.a << " / " << s.b << (exist ? " existing" : "");
         }
     }
 }
@@ -241,8 +244,9 @@ struct Handle {
 TEST(Measuring, AFileAnotherProgramWritesIsMeasuredButNotKeptForReading) {
     TempDir dir;
     const std::string path = dir.write("log.txt", "12345");
-    Handle writer(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+    Handle writer(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
     ASSERT_NE(writer.h, INVALID_HANDLE_VALUE);
     std::unique_ptr<InputFile> kept;
     const auto status = measureFile(path, &kept);
@@ -260,8 +264,10 @@ TEST(Measuring, AKeptFileMayBeReadButNotWrittenByOthersUntilItIsClosed) {
     ASSERT_TRUE(measureFile(path, &kept));
     ASSERT_TRUE(kept);
     const auto openAs = [&](DWORD access) {
-        return Handle(::CreateFileW(toWide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr)).valid();
+        return Handle(::CreateFileW(toWide(path).c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr))
+            .valid();
     };
     EXPECT_TRUE(openAs(GENERIC_READ));
     EXPECT_FALSE(openAs(GENERIC_WRITE));
@@ -318,10 +324,14 @@ TEST(Replacing, SaysWhyFromTheSystem) {
 // words of ours with the number, never the number alone.
 TEST(Reasons, AreTheSystemsTextOrOurWordsWithTheNumber) {
     const std::pair<DWORD, const char*> table[] = {
-        {ERROR_FILE_READ_ONLY, "The file is read-only"},        {ERROR_ACCESS_DENIED, "Access is denied"},
-        {ERROR_SHARING_VIOLATION, "The file is in use by another program"}, {ERROR_DISK_FULL, "The disk is full"},
-        {ERROR_HANDLE_DISK_FULL, "The disk is full"},           {ERROR_PATH_NOT_FOUND, "The folder does not exist"},
-        {ERROR_FILENAME_EXCED_RANGE, "The name is too long"},   {ERROR_WRITE_PROTECT, "The disk is write-protected"},
+        {ERROR_FILE_READ_ONLY, "The file is read-only"},
+        {ERROR_ACCESS_DENIED, "Access is denied"},
+        {ERROR_SHARING_VIOLATION, "The file is in use by another program"},
+        {ERROR_DISK_FULL, "The disk is full"},
+        {ERROR_HANDLE_DISK_FULL, "The disk is full"},
+        {ERROR_PATH_NOT_FOUND, "The folder does not exist"},
+        {ERROR_FILENAME_EXCED_RANGE, "The name is too long"},
+        {ERROR_WRITE_PROTECT, "The disk is write-protected"},
         {ERROR_LOCK_VIOLATION, "Another program has locked a part of the file"},
         // A code no one has words for: the number is all there is.
         {0x20001234, nullptr}};

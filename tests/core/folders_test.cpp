@@ -34,7 +34,7 @@ TEST(FilesUnder, EveryRegularFileAtAnyDepthSortedByPathBytes) {
 
     // '-' and '.' sort before '/', upper case before lower, high bytes last.
     EXPECT_EQ(under(dir, false), (std::vector<std::string>{"A", "a-b", "a.txt", "a/b/c.txt", "a/z.txt", "b.txt",
-                                                          "link-to-file", "\xc3\xa9t\xc3\xa9"}));
+                                                           "link-to-file", "\xc3\xa9t\xc3\xa9"}));
     EXPECT_EQ(under(dir, true),
               (std::vector<std::string>{".git/config", ".hidden", "A", "a-b", "a.txt", "a/b/c.txt", "a/z.txt", "b.txt",
                                         "empty/.keep", "link-to-file", "x/.secret", "\xc3\xa9t\xc3\xa9"}));

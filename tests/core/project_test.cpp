@@ -107,18 +107,17 @@ const auto before = [](std::size_t row) {
     return [row](Project& p, std::vector<std::size_t> rows) { return p.moveTo(rows, row); };
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveRows,
-    ::testing::Values(RowsCase{"UpApart", up, {2, 4}, "021435", {1, 3}},
-                      RowsCase{"UpTogether", up, {2, 3}, "023145", {1, 2}},
-                      RowsCase{"UpFromTheTopStays", up, {0, 3}, "012345", {0, 3}},
-                      RowsCase{"DownApart", down, {0, 3}, "102435", {1, 4}},
-                      RowsCase{"DownFromTheBottomStays", down, {1, 5}, "012345", {1, 5}},
-                      RowsCase{"DragToTheTop", before(0), {2, 4}, "240135", {0, 1}},
-                      RowsCase{"DragIntoTheMiddle", before(3), {0, 5}, "120534", {2, 3}},
-                      RowsCase{"DragToTheEnd", before(6), {1, 2}, "034512", {4, 5}},
-                      RowsCase{"DragOntoItself", before(2), {2}, "012345", {2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MoveRows,
+                         ::testing::Values(RowsCase{"UpApart", up, {2, 4}, "021435", {1, 3}},
+                                           RowsCase{"UpTogether", up, {2, 3}, "023145", {1, 2}},
+                                           RowsCase{"UpFromTheTopStays", up, {0, 3}, "012345", {0, 3}},
+                                           RowsCase{"DownApart", down, {0, 3}, "102435", {1, 4}},
+                                           RowsCase{"DownFromTheBottomStays", down, {1, 5}, "012345", {1, 5}},
+                                           RowsCase{"DragToTheTop", before(0), {2, 4}, "240135", {0, 1}},
+                                           RowsCase{"DragIntoTheMiddle", before(3), {0, 5}, "120534", {2, 3}},
+                                           RowsCase{"DragToTheEnd", before(6), {1, 2}, "034512", {4, 5}},
+                                           RowsCase{"DragOntoItself", before(2), {2}, "012345", {2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectTest, MovesPastTheEndsChangeNothing) {
     p.addFiles({a, b});

@@ -33,14 +33,15 @@ TEST_P(UniqueNamesTest, GivesTheSmallestFreeSuffixIgnoringCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UniqueNamesTest,
-    ::testing::Values(NamesCase{"Repeats", {"X", "X", "X"}, {"X", "X1", "X2"}},
-                      NamesCase{"CaseFolds", {"Logo.BMP", "logo.bmp", "logo.bmp"}, {"Logo_BMP", "logo_bmp1", "logo_bmp2"}},
-                      NamesCase{"SuffixCollides", {"a", "a", "a1"}, {"a", "a1", "a11"}},
-                      NamesCase{"TakenAhead", {"a1", "a2", "a", "a", "a"}, {"a1", "a2", "a", "a3", "a4"}},
-                      NamesCase{"CleanedCollide", {"a.b", "a b", "a_b"}, {"a_b", "a_b1", "a_b2"}},
-                      NamesCase{"LaterBaseTakesGap", {"b", "b", "b", "B1"}, {"b", "b1", "b2", "B11"}},
-                      NamesCase{"Empty", {"", ""}, {"", "1"}},
-                      NamesCase{"RscfileIsTheBlocksOwn", {"rscfile", "RSCFILE", "rscfile1"}, {"rscfile1", "RSCFILE2", "rscfile11"}}),
+    ::testing::Values(
+        NamesCase{"Repeats", {"X", "X", "X"}, {"X", "X1", "X2"}},
+        NamesCase{"CaseFolds", {"Logo.BMP", "logo.bmp", "logo.bmp"}, {"Logo_BMP", "logo_bmp1", "logo_bmp2"}},
+        NamesCase{"SuffixCollides", {"a", "a", "a1"}, {"a", "a1", "a11"}},
+        NamesCase{"TakenAhead", {"a1", "a2", "a", "a", "a"}, {"a1", "a2", "a", "a3", "a4"}},
+        NamesCase{"CleanedCollide", {"a.b", "a b", "a_b"}, {"a_b", "a_b1", "a_b2"}},
+        NamesCase{"LaterBaseTakesGap", {"b", "b", "b", "B1"}, {"b", "b1", "b2", "B11"}},
+        NamesCase{"Empty", {"", ""}, {"", "1"}},
+        NamesCase{"RscfileIsTheBlocksOwn", {"rscfile", "RSCFILE", "rscfile1"}, {"rscfile1", "RSCFILE2", "rscfile11"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MappingLine, NamesTheOffsetInTheResource) {
@@ -53,8 +54,9 @@ TEST(UniqueNames, FileNamesTakeTheSuffixBeforeTheExtension) {
     for (const char* f : {"logo.bmp", "Logo.BMP", "logo.bmp", "logo1.bmp", "archive.tar.gz", "archive.tar.gz",
                           ".hidden", ".hidden", "README", "readme", "rscfile"})
         got.push_back(names.takeFileName(f));
-    EXPECT_EQ(got, (std::vector<std::string>{"logo.bmp", "Logo1.BMP", "logo2.bmp", "logo11.bmp", "archive.tar.gz",
-                                             "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1", "rscfile"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"logo.bmp", "Logo1.BMP", "logo2.bmp", "logo11.bmp", "archive.tar.gz",
+                                        "archive.tar1.gz", ".hidden", ".hidden1", "README", "readme1", "rscfile"}));
 }
 
 TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
@@ -63,11 +65,11 @@ TEST(ParseMappingLine, TakesApartWhatMappingLineForms) {
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->name, "Logo_BMP");
     EXPECT_EQ(parsed->offset, 4294967296u);
-    for (const char* other : {"", "  %%rscfile = @path(%0)r.dsr", "  %% = %%rscfile|0", "  %%a = %%rscfile|",
-                              "  %%a = %%rscfile|-1", "  %%a = %%rscfile|1x", " %%a = %%rscfile|1",
-                              "  %%a = %%rscfile|99999999999999999999", "  rem a note",
-                              // names MakeVarName never makes
-                              "  %%a.bmp = %%rscfile|0", "  %%../x = %%rscfile|0", "  %%caf\xc3\xa9 = %%rscfile|0"})
+    for (const char* other :
+         {"", "  %%rscfile = @path(%0)r.dsr", "  %% = %%rscfile|0", "  %%a = %%rscfile|", "  %%a = %%rscfile|-1",
+          "  %%a = %%rscfile|1x", " %%a = %%rscfile|1", "  %%a = %%rscfile|99999999999999999999", "  rem a note",
+          // names MakeVarName never makes
+          "  %%a.bmp = %%rscfile|0", "  %%../x = %%rscfile|0", "  %%caf\xc3\xa9 = %%rscfile|0"})
         EXPECT_FALSE(parseMappingLine(other)) << other;
 }
 

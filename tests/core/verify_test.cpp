@@ -55,68 +55,102 @@ const auto unchanged = [](Compiled&) {};
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyTest,
     ::testing::Values(
-        Case{"UpToDate", true, unchanged, {}},
-        Case{"UpToDateWithoutMapping", false, unchanged, {}},
+        Case{"UpToDate", true, unchanged, {}}, Case{"UpToDateWithoutMapping", false, unchanged, {}},
         Case{"BytesChangedSameSize", true, [](Compiled& p) { rewrite(p.b, "hellO"); }, {"b.txt: changed"}},
         // The script's block records where each file was, so only the grown one differs.
-        Case{"FileGrewWithMapping", true, [](Compiled& p) { rewrite(p.a, "abcde"); },
+        Case{"FileGrewWithMapping",
+             true,
+             [](Compiled& p) { rewrite(p.a, "abcde"); },
              {"a.txt: size 3 -> 5", "s.dsc: the script's block differs"}},
         // The last file's size moves no offset: the block still holds.
         Case{"LastFileShrankWithMapping", true, [](Compiled& p) { rewrite(p.c, "x"); }, {"c.txt: size 3 -> 1"}},
         // Without a block every file is compared where a compile would put it now.
-        Case{"FileGrewWithoutMapping", false, [](Compiled& p) { rewrite(p.a, "abcde"); },
+        Case{"FileGrewWithoutMapping",
+             false,
+             [](Compiled& p) { rewrite(p.a, "abcde"); },
              {"a.txt: changed", "b.txt: changed", "c.txt: changed"}},
-        Case{"FileMissing", true, [](Compiled& p) { std::filesystem::remove(p.b); },
+        Case{"FileMissing",
+             true,
+             [](Compiled& p) { std::filesystem::remove(p.b); },
              {"b.txt: missing", "s.dsc: the script's block differs"}},
-        Case{"FileIsNowAFolder", false, [](Compiled& p) {
+        Case{"FileIsNowAFolder",
+             false,
+             [](Compiled& p) {
                  std::filesystem::remove(p.c);
                  std::filesystem::create_directory(p.c);
              },
              {"r.dsr: the resource is longer than the files", "c.txt: missing"}},
-        Case{"ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); },
+        Case{"ResourceMissing",
+             true,
+             [](Compiled& p) { std::filesystem::remove(p.dest); },
              {"r.dsr: the resource is missing"}},
-        Case{"ResourceMissingAndAFileToo", false, [](Compiled& p) {
+        Case{"ResourceMissingAndAFileToo",
+             false,
+             [](Compiled& p) {
                  std::filesystem::remove(p.dest);
                  std::filesystem::remove(p.a);
              },
              {"r.dsr: the resource is missing", "a.txt: missing"}},
-        Case{"ResourceLonger", false, [](Compiled& p) { append(p.dest, "!"); },
+        Case{"ResourceLonger",
+             false,
+             [](Compiled& p) { append(p.dest, "!"); },
              {"r.dsr: the resource is longer than the files"}},
-        Case{"ResourceShorter", false, [](Compiled& p) { std::filesystem::resize_file(p.dest, 10); },
+        Case{"ResourceShorter",
+             false,
+             [](Compiled& p) { std::filesystem::resize_file(p.dest, 10); },
              {"c.txt: changed"}},
-        Case{"ResourceEndsBeforeTheLastFile", false, [](Compiled& p) { std::filesystem::resize_file(p.dest, 8); },
+        Case{"ResourceEndsBeforeTheLastFile",
+             false,
+             [](Compiled& p) { std::filesystem::resize_file(p.dest, 8); },
              {"c.txt: not in the resource yet"}},
-        Case{"FileAddedAtTheEnd", true, [](Compiled& p) { p.project.addFiles({p.dir.write("d.txt", "new")}); },
+        Case{"FileAddedAtTheEnd",
+             true,
+             [](Compiled& p) { p.project.addFiles({p.dir.write("d.txt", "new")}); },
              {"d.txt: not in the resource yet", "s.dsc: the script's block differs"}},
-        Case{"ResourceChangedInTheMiddle", false, [](Compiled& p) { rewrite(p.dest, "abcjelloxyz"); },
+        Case{"ResourceChangedInTheMiddle",
+             false,
+             [](Compiled& p) { rewrite(p.dest, "abcjelloxyz"); },
              {"b.txt: changed"}},
-        Case{"BlockEdited", true, [](Compiled& p) {
+        Case{"BlockEdited",
+             true,
+             [](Compiled& p) {
                  std::string text = slurp(p.script);
                  text.replace(text.find("%%b_txt"), 7, "%%b_TXT");
                  rewrite(p.script, text);
              },
              {"s.dsc: the script's block differs"}},
-        Case{"BlockWithALineMore", true, [](Compiled& p) {
+        Case{"BlockWithALineMore",
+             true,
+             [](Compiled& p) {
                  std::string text = slurp(p.script);
                  text.insert(text.find(kBlockEnd), "  %%extra = %%rscfile|13\r\n");
                  rewrite(p.script, text);
              },
              {"s.dsc: the script's block differs"}},
-        Case{"ScriptWithoutBlock", true, [](Compiled& p) { rewrite(p.script, "info hello\r\n"); },
+        Case{"ScriptWithoutBlock",
+             true,
+             [](Compiled& p) { rewrite(p.script, "info hello\r\n"); },
              {"s.dsc: the script has no block"}},
-        Case{"ScriptMissing", true, [](Compiled& p) { std::filesystem::remove(p.script); },
+        Case{"ScriptMissing",
+             true,
+             [](Compiled& p) { std::filesystem::remove(p.script); },
              {"s.dsc: the script has no block"}},
         // Lines outside the block are the user's; LF line ends read as CR LF.
-        Case{"RestOfScriptChanged", true, [](Compiled& p) {
+        Case{"RestOfScriptChanged",
+             true,
+             [](Compiled& p) {
                  std::string text = "rem mine\n" + slurp(p.script) + "info done\n";
                  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
                  rewrite(p.script, text);
              },
              {}},
-        Case{"ScriptMarkedAsUtf8", true, [](Compiled& p) {
+        Case{"ScriptMarkedAsUtf8",
+             true,
+             [](Compiled& p) {
                  rewrite(p.script, std::string(kByteOrderMark) + blockHeader("r.dsr") +
                                        "\r\n  %%a_txt = %%rscfile|0\r\n  %%b_txt = %%rscfile|3\r\n"
-                                       "  %%c_txt = %%rscfile|8\r\n" + kBlockEnd + "\r\n");
+                                       "  %%c_txt = %%rscfile|8\r\n" +
+                                       kBlockEnd + "\r\n");
              },
              {}},
         Case{"ScriptNotJudgedWithoutMapping", false, [](Compiled& p) { rewrite(p.script, "anything"); }, {}}),
@@ -170,12 +204,13 @@ TEST(Verify, LargeFilesAreComparedBlockByBlock) {
 // which read the block the same way, say the same.
 TEST(Verify, ABlockWithoutItsEndLineIsRefusedAsACompileRefusesIt) {
     Compiled p(true);
-    const std::string text = joinLines({rscfileLine("r.dsr"), blockHeader("r.dsr"), "  %%a_txt = %%rscfile|0",
-                                        "  info my code", rscfileLine("snd.dsr"), blockHeader("snd.dsr"),
-                                        "  %%b_wav = %%rscfile|0", kBlockEnd, "  exit"});
+    const std::string text =
+        joinLines({rscfileLine("r.dsr"), blockHeader("r.dsr"), "  %%a_txt = %%rscfile|0", "  info my code",
+                   rscfileLine("snd.dsr"), blockHeader("snd.dsr"), "  %%b_wav = %%rscfile|0", kBlockEnd, "  exit"});
     rewrite(p.script, text);
     const std::string resource = slurp(p.dest);
-    const std::string message = "Cannot update script file " + p.script + ": the generated block for r.dsr has no end line";
+    const std::string message =
+        "Cannot update script file " + p.script + ": the generated block for r.dsr has no end line";
     const auto refusal = [](const std::function<void()>& run) {
         try {
             run();

@@ -113,10 +113,9 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     if (c.error.empty()) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(slurp(project.destination()), "12345" + victimBytes + "end") << "exactly the measured bytes";
-        EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"),
-                                            mappingLine("first", 0), mappingLine("victim", 5),
-                                            mappingLine("last", 5 + kVictimSize), kBlockEnd, "", "  rem mine",
-                                            "  info ready"}));
+        EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), mappingLine("first", 0),
+                                            mappingLine("victim", 5), mappingLine("last", 5 + kVictimSize), kBlockEnd,
+                                            "", "  rem mine", "  info ready"}));
         return;
     }
     expectFailure(error, c.error, victim, log);
@@ -129,23 +128,23 @@ void growByAMiB(const std::string& path) { fs::resize_file(path, kVictimSize + (
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileChangesMidRun,
-    ::testing::Values(
-        ChangeCase{"DeletedBeforeItsCopy", false, false, [](const std::string& p) { fs::remove(p); },
-                   "Cannot open file %s"},
-        ChangeCase{"MadeUnreadableBeforeItsCopy", false, false,
-                   [](const std::string& p) { fs::permissions(p, fs::perms::none); }, "Cannot open file %s"},
-        ChangeCase{"ReplacedByAFolderBeforeItsCopy", false, false,
-                   [](const std::string& p) {
-                       fs::remove(p);
-                       fs::create_directory(p);
-                   },
-                   "Cannot open file %s"},
-        ChangeCase{"GrownPastTheLimitBeforeItsCopy", false, false,
-                   [](const std::string& p) { fs::resize_file(p, kMaxResourceSize); }, kTooLarge},
-        ChangeCase{"ShrunkDuringTheKernelsCopy", true, false, shrinkToHalf, "Read error on file %s"},
-        ChangeCase{"ShrunkDuringAReadWriteCopy", true, true, shrinkToHalf, "Read error on file %s"},
-        ChangeCase{"GrownDuringTheKernelsCopy", true, false, growByAMiB, ""},
-        ChangeCase{"GrownDuringAReadWriteCopy", true, true, growByAMiB, ""}),
+    ::testing::Values(ChangeCase{"DeletedBeforeItsCopy", false, false, [](const std::string& p) { fs::remove(p); },
+                                 "Cannot open file %s"},
+                      ChangeCase{"MadeUnreadableBeforeItsCopy", false, false,
+                                 [](const std::string& p) { fs::permissions(p, fs::perms::none); },
+                                 "Cannot open file %s"},
+                      ChangeCase{"ReplacedByAFolderBeforeItsCopy", false, false,
+                                 [](const std::string& p) {
+                                     fs::remove(p);
+                                     fs::create_directory(p);
+                                 },
+                                 "Cannot open file %s"},
+                      ChangeCase{"GrownPastTheLimitBeforeItsCopy", false, false,
+                                 [](const std::string& p) { fs::resize_file(p, kMaxResourceSize); }, kTooLarge},
+                      ChangeCase{"ShrunkDuringTheKernelsCopy", true, false, shrinkToHalf, "Read error on file %s"},
+                      ChangeCase{"ShrunkDuringAReadWriteCopy", true, true, shrinkToHalf, "Read error on file %s"},
+                      ChangeCase{"GrownDuringTheKernelsCopy", true, false, growByAMiB, ""},
+                      ChangeCase{"GrownDuringAReadWriteCopy", true, true, growByAMiB, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Small files are read ahead of their turn, at the size the refresh measured.
@@ -173,7 +172,7 @@ public:
         // More than the ring holds, in sizes that do not divide it, with empty
         // files and one too large to read ahead among them.
         for (std::size_t i = 0; i < 40; ++i) {
-            const std::size_t size = i == kLarge ? ReadAhead::kSmallFile + 1
+            const std::size_t size = i == kLarge  ? ReadAhead::kSmallFile + 1
                                      : i % 9 == 4 ? 0
                                                   : ReadAhead::kSmallFile / 2 + i * 977;
             std::string bytes;
@@ -275,12 +274,24 @@ TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
     dir.write("game.dsc", header + "  %%old = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n  title mine\r\n  info one\r\n");
     // An hour old, so that a save of the same length shows in the time of its last write.
     fs::last_write_time(script, fs::last_write_time(script) - std::chrono::hours(1));
-    const std::string project = dir.write("img.rsc", dest + "\r\n1\r\n" + script + "\r\n" + dir.write("a", "abc") + "\r\n");
+    const std::string project =
+        dir.write("img.rsc", dest + "\r\n1\r\n" + script + "\r\n" + dir.write("a", "abc") + "\r\n");
     const std::string trace = dir.path("trace");
     // The leak check of a sanitized build cannot run under ptrace; it is left off for the traced compile.
-    const char* argv[] = {"strace", "-f", "-o", trace.c_str(), "-e", "trace=fsync", "-e",
-                          "inject=fsync:signal=SIGSTOP:when=1", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                          RAVELBOX_CLI, "compile", project.c_str(), nullptr};
+    const char* argv[] = {"strace",
+                          "-f",
+                          "-o",
+                          trace.c_str(),
+                          "-e",
+                          "trace=fsync",
+                          "-e",
+                          "inject=fsync:signal=SIGSTOP:when=1",
+                          "-E",
+                          "ASAN_OPTIONS=detect_leaks=0",
+                          RAVELBOX_CLI,
+                          "compile",
+                          project.c_str(),
+                          nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -291,7 +302,8 @@ TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
     const pid_t compile = stoppedCompile(strace, trace);
     if (compile < 0) GTEST_SKIP() << "strace cannot stop the compile here: " << slurp(trace);
 
-    const std::string edited = header + "  %%old = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n" + joinLines(GetParam().saved);
+    const std::string edited =
+        header + "  %%old = %%rscfile|0\r\n" + kBlockEnd + "\r\n\r\n" + joinLines(GetParam().saved);
     GetParam().save(script, edited);
     ::kill(compile, SIGCONT);
     int status = 0;
@@ -301,25 +313,25 @@ TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
     EXPECT_EQ(slurp(dest), "abc");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editors, ScriptSavedWhileCompiling,
-    ::testing::Values(
-        EditorCase{"SavesANewFileOverIt",
-                   [](const std::string& path, const std::string& text) {
-                       std::ofstream(path + ".new", std::ios::binary) << text;
-                       fs::rename(path + ".new", path);
-                   },
-                   {"  title mine", "  info one", "  info saved"}},
-        EditorCase{"WritesItInPlace",
-                   [](const std::string& path, const std::string& text) {
-                       std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-                   },
-                   {"  title mine", "  info one", "  info saved"}},
-        EditorCase{"WritesItInPlaceAtTheSameLength",
-                   [](const std::string& path, const std::string& text) {
-                       std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-                   },
-                   {"  title mine", "  info two"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Editors, ScriptSavedWhileCompiling,
+                         ::testing::Values(EditorCase{"SavesANewFileOverIt",
+                                                      [](const std::string& path, const std::string& text) {
+                                                          std::ofstream(path + ".new", std::ios::binary) << text;
+                                                          fs::rename(path + ".new", path);
+                                                      },
+                                                      {"  title mine", "  info one", "  info saved"}},
+                                           EditorCase{"WritesItInPlace",
+                                                      [](const std::string& path, const std::string& text) {
+                                                          std::ofstream(path, std::ios::binary | std::ios::trunc)
+                                                              << text;
+                                                      },
+                                                      {"  title mine", "  info one", "  info saved"}},
+                                           EditorCase{"WritesItInPlaceAtTheSameLength",
+                                                      [](const std::string& path, const std::string& text) {
+                                                          std::ofstream(path, std::ios::binary | std::ios::trunc)
+                                                              << text;
+                                                      },
+                                                      {"  title mine", "  info two"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,7 +47,7 @@ public:
 struct SourcePlace {
     const char* name;
     const char* folder;  // relative to the test folder
-    std::size_t size;  // more than the disk has left
+    std::size_t size;    // more than the disk has left
 };
 void PrintTo(const SourcePlace& c, std::ostream* os) { *os << c.name; }
 

@@ -41,8 +41,7 @@ const std::string& privateMountsUnavailable() {
     return reason;
 }
 
-constexpr std::uint32_t kOverrides =
-    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+constexpr std::uint32_t kOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
 
 bool capabilities(__user_cap_data_struct (&data)[2], bool set) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -138,7 +137,8 @@ CliRun run(const std::vector<std::string>& argv) {
     ::close(out[1]);
     CliRun result;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     if (failed) return result;
     int status = 0;
@@ -193,8 +193,12 @@ LocalUser::~LocalUser() {
 void LocalUser::give(const std::string& path) const { ::lchown(path.c_str(), uid_, gid_); }
 
 CliRun runCliAs(const LocalUser& user, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid()),
-                                  "--regid=" + std::to_string(user.gid()), "--clear-groups", "--", RAVELBOX_CLI};
+    std::vector<std::string> argv{"/usr/bin/setpriv",
+                                  "--reuid=" + std::to_string(user.uid()),
+                                  "--regid=" + std::to_string(user.gid()),
+                                  "--clear-groups",
+                                  "--",
+                                  RAVELBOX_CLI};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run(argv);
 }

@@ -80,10 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"ThroughHardLink", kDestinationListed, true, throughHardLink, false},
                       IdentityCase{"NotYetCreated", kDestinationListed, false, sameSpelling, false},
                       IdentityCase{"NotYetCreatedThroughDotDot", kDestinationListed, false, throughDotDot, false},
-                      IdentityCase{"NotYetCreatedThroughLinkedFolder", kDestinationListed, false,
-                                   throughLinkedFolder, false},
-                      IdentityCase{"NotYetCreatedThroughLinks", kDestinationListed, false, throughDanglingLink,
-                                   false}),
+                      IdentityCase{"NotYetCreatedThroughLinkedFolder", kDestinationListed, false, throughLinkedFolder,
+                                   false},
+                      IdentityCase{"NotYetCreatedThroughLinks", kDestinationListed, false, throughDanglingLink, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +117,8 @@ TEST(ProjectFileIdentity, IsNeitherTheDestinationNorTheScript) {
 
             FaultLog log;
             EXPECT_EQ(compile(project, log), CompileResult::Refused);
-            EXPECT_EQ(log.text, std::string(kBanner) + kFatalError + (asScript ? kProjectIsScript : kProjectIsDestination))
+            EXPECT_EQ(log.text,
+                      std::string(kBanner) + kFatalError + (asScript ? kProjectIsScript : kProjectIsDestination))
                 << project.projectFileName();
             EXPECT_EQ(snapshot(dir.root().string()), before);
         }

@@ -57,7 +57,8 @@ std::string source(const TempDir& dir, int i) { return dir.path("disk/src/f" + s
 // The kFiles small files, their bytes and sizes from generation (so that the
 // script's offsets change too).
 void writeSources(const TempDir& dir, char generation) {
-    for (int i = 0; i < kFiles; ++i) std::ofstream(source(dir, i)) << std::string(100 + (i * 37 + generation) % 900, generation);
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(source(dir, i)) << std::string(100 + (i * 37 + generation) % 900, generation);
 }
 
 // A project of the files writing folder/res.dsr and folder/game.dsc, mapping on.
@@ -92,7 +93,8 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
 
     // Moments spread over a whole run and a little past it, whatever the machine's speed.
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 6 / 5);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 6 / 5);
     int mixedPairs = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         for (const auto& [name, bytes] : old) dir.write("disk/out/" + name, bytes);
@@ -116,8 +118,10 @@ TEST(KilledCompile, LeavesEachFileWholeOldOrNewAndNothingElse) {
         leftover(".res.dsr.ravelbox-old", {old.at("res.dsr")});
         ASSERT_EQ(after.size(), 2u) << "after kill " << kill << ": something besides the resource and the script";
         for (const auto& [name, bytes] : after)
-            EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name)) << name << " is neither old nor new after kill " << kill;
-        const bool newResource = after["res.dsr"] == fresh.at("res.dsr"), newScript = after["game.dsc"] == fresh.at("game.dsc");
+            EXPECT_TRUE(bytes == old.at(name) || bytes == fresh.at(name))
+                << name << " is neither old nor new after kill " << kill;
+        const bool newResource = after["res.dsr"] == fresh.at("res.dsr"),
+                   newScript = after["game.dsc"] == fresh.at("game.dsc");
         mixedPairs += newResource != newScript;
     }
     EXPECT_EQ(mixedPairs, 0) << "kills left a resource and a script of different compiles";

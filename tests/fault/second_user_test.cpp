@@ -121,14 +121,13 @@ TEST_P(PlantedLink, IsFollowedOnlyWhereTheSystemWouldFollowIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlantedLink,
-    ::testing::Values(LinkCase{"IntruderLinkProtected", LinkOwner::Intruder, 1},
-                      LinkCase{"IntruderLinkUnprotected", LinkOwner::Intruder, 0},
-                      LinkCase{"OwnLinkProtected", LinkOwner::Victim, 1},
-                      LinkCase{"OwnLinkUnprotected", LinkOwner::Victim, 0},
-                      LinkCase{"FolderOwnersLinkProtected", LinkOwner::FolderOwner, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedLink,
+                         ::testing::Values(LinkCase{"IntruderLinkProtected", LinkOwner::Intruder, 1},
+                                           LinkCase{"IntruderLinkUnprotected", LinkOwner::Intruder, 0},
+                                           LinkCase{"OwnLinkProtected", LinkOwner::Victim, 1},
+                                           LinkCase{"OwnLinkUnprotected", LinkOwner::Victim, 0},
+                                           LinkCase{"FolderOwnersLinkProtected", LinkOwner::FolderOwner, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The script is the intruder's, writable by all, in the shared folder: the
 // kernel would refuse its rename, so the compile fails before the resource is

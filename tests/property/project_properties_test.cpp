@@ -25,8 +25,8 @@ constexpr unsigned kCases = 300;
 // Pieces of file names that collide in every way the variable names allow:
 // letter case, bytes that all become "_" (UTF-8 and other bytes >= 128 too),
 // and digits that look like the suffix of another name.
-const std::vector<std::string> kNamePieces = {"a", "A", "b", "B", "1", "2", "_", ".", "-", " ",
-                                              "\xc3\xa9", "\xc3\x89", "\xff", "\x80", "a1", "A_1"};
+const std::vector<std::string> kNamePieces = {"a", "A", "b",        "B",        "1",    "2",    "_",  ".",
+                                              "-", " ", "\xc3\xa9", "\xc3\x89", "\xff", "\x80", "a1", "A_1"};
 // Windows drops a name's trailing dots and spaces: "a." is the file "a".
 bool nameable(const std::string& name) {
 #ifdef _WIN32

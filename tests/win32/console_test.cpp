@@ -26,7 +26,10 @@ std::wstring besideTests(const wchar_t* name) {
 // standard handles the test came with while it lives.
 class Console {
 public:
-    Console() : in_(GetStdHandle(STD_INPUT_HANDLE)), out_(GetStdHandle(STD_OUTPUT_HANDLE)), err_(GetStdHandle(STD_ERROR_HANDLE)) {
+    Console()
+        : in_(GetStdHandle(STD_INPUT_HANDLE)),
+          out_(GetStdHandle(STD_OUTPUT_HANDLE)),
+          err_(GetStdHandle(STD_ERROR_HANDLE)) {
         FreeConsole();
         made_ = AllocConsole() && SetConsoleOutputCP(850);
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -102,7 +105,8 @@ TEST(Console, ShowsTheCliOutputAndErrorsInTheirLettersAndAFileGetsTheAnsiBytes) 
     // Redirected into a file, the output is the ANSI bytes, as before.
     const std::string listed = dir.path("listed.txt");
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const HANDLE out = CreateFileW(toWide(listed).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE out =
+        CreateFileW(toWide(listed).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
     const DWORD status = runCli(L"list \"" + toWide(project) + L"\"", out);
     CloseHandle(out);

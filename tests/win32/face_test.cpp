@@ -111,10 +111,10 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                      L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
               (Texts{L"&Undo\tCtrl+Z", L"&Redo\tCtrl+Y", L"-", L"Copy &Path", L"Copy &Variable"}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)),
-              (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
-                     L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...",
-                     L"Script &Block..."}));
+    EXPECT_EQ(
+        menuTexts(GetSubMenu(bar, 2)),
+        (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
+               L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...", L"Script &Block..."}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 3)), (Texts{L"&Contents\tF1", L"-", L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
@@ -134,7 +134,8 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                                                     {FVIRTKEY | FCONTROL, 'Y', id(app::Command::Redo)},
                                                     {FVIRTKEY | FCONTROL | FSHIFT, 'Z', id(app::Command::Redo)},
                                                     {FVIRTKEY, VK_F1, id(app::Command::HelpContents)}};
-    for (int i = 0; i < 8; ++i) expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
+    for (int i = 0; i < 8; ++i)
+        expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
     EXPECT_EQ(shortcuts, expected);
 }
 
@@ -491,7 +492,8 @@ TEST_F(FaceTest, OffsetAndSizeStayWholeBesideTheScrollBar) {
     SendMessageW(main(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
     const int largest = ListView_GetStringWidth(list, L"2147483647");
     for (const int extra : {0, 300}) {
-        SetWindowPos(main(), nullptr, 0, 0, least.ptMinTrackSize.x + extra, least.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+        SetWindowPos(main(), nullptr, 0, 0, least.ptMinTrackSize.x + extra, least.ptMinTrackSize.y,
+                     SWP_NOMOVE | SWP_NOZORDER);
         for (const std::size_t rows : {1, 60, 1}) {
             const std::size_t shown = app.project().entries().size();
             if (rows > shown) app.addDroppedFiles(std::vector<std::string>(rows - shown, file));
@@ -549,11 +551,9 @@ TEST_F(FaceTest, ADoubleClickedRowShowsItsFileInItsFolder) {
 TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     test::TempDir dir;
     const std::string a = dir.write("a.bin", "abc"), b = dir.write("b.bin", "hello");
-    const std::string project =
-        dir.write("game.rsc", dir.path("data.dsr") + "\r\n0\r\n\r\n" + a + "\r\n" + b + "\r\n");
+    const std::string project = dir.write("game.rsc", dir.path("data.dsr") + "\r\n0\r\n\r\n" + a + "\r\n" + b + "\r\n");
     app.openStartProject(project);
-    while (app.continueCheck()) {
-    }
+    while (app.continueCheck()) {}
     HWND status = control(L"sbStatus");
     EXPECT_EQ(SendMessageW(status, SB_GETPARTS, 0, 0), 2);
     EXPECT_EQ(statusText(status, 0), L"2 files, 8 bytes");
@@ -568,8 +568,7 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     // A file that is gone is marked, and its tooltip says so.
     std::filesystem::remove(b);
     app.windowActivated();
-    while (app.continueCheck()) {
-    }
+    while (app.continueCheck()) {}
     HWND list = control(L"lvFiles");
     LVITEMW item{};
     item.mask = LVIF_IMAGE;

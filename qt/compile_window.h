@@ -17,7 +17,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 class CompileWindow : public QDialog, public app::PacedLog {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     QPushButton* cancelButton_ = nullptr;
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "text.h"
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 namespace {
 
@@ -71,21 +71,21 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     dialog.setNameFilters(nameFilters(setup.filter));
     dialog.setDefaultSuffix(QString::fromStdString(setup.defaultSuffix));
     switch (setup.mode) {
-    case app::FileDialog::Mode::OpenFiles:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        break;
-    case app::FileDialog::Mode::OpenFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
-    case app::FileDialog::Mode::Save:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
-        break;
-    case app::FileDialog::Mode::Folder:
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        break;
+        case app::FileDialog::Mode::OpenFiles:
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case app::FileDialog::Mode::OpenFile:
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            break;
+        case app::FileDialog::Mode::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !setup.confirmOverwrite);
+            break;
+        case app::FileDialog::Mode::Folder:
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            break;
     }
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::string> chosen;
@@ -118,9 +118,12 @@ app::Answer DesktopDialogs::confirm(const std::string& question) {
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (execOver(box)) {
-    case QMessageBox::Yes: return app::Answer::Yes;
-    case QMessageBox::No: return app::Answer::No;
-    default: return app::Answer::Cancel;
+        case QMessageBox::Yes:
+            return app::Answer::Yes;
+        case QMessageBox::No:
+            return app::Answer::No;
+        default:
+            return app::Answer::Cancel;
     }
 }
 
@@ -132,7 +135,9 @@ void DesktopDialogs::error(const std::string& text, const std::string& detail) {
     execOver(box);
 }
 
-bool DesktopDialogs::openUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
+bool DesktopDialogs::openUrl(const std::string& url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
 
 // The file manager selects the file where it takes the freedesktop.org call
 // for it (running or started by the bus); elsewhere the folder opens.
@@ -140,9 +145,10 @@ bool DesktopDialogs::showInFolder(const std::string& file) {
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
-    if (names && (names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service))) {
-        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-                                                           QStringLiteral("ShowItems"));
+    if (names &&
+        (names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service))) {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(fromBytes(file)).toString()} << QString();
         // A file manager that does not answer in a few seconds is not waited for.
         if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return true;
@@ -158,4 +164,4 @@ void DesktopSettings::setValue(const std::string& key, const std::string& value)
     QSettings().setValue(QString::fromStdString(key), fromBytes(value));
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

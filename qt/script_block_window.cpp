@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 ScriptBlockWindow::ScriptBlockWindow(const QString& block, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fScript_Block"));
@@ -41,4 +41,4 @@ ScriptBlockWindow::ScriptBlockWindow(const QString& block, QWidget* parent) : QD
     resize(560, 300);
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

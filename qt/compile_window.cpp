@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 // Not a child widget of the main window: disabling the main window during a
 // run would disable this one with it. It is the main window's transient
@@ -114,4 +114,4 @@ void CompileWindow::reject() {
     if (app_->escapeProgress()) hide();
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 class ScriptBlockWindow : public QDialog {
     Q_OBJECT
@@ -12,4 +12,4 @@ public:
     ScriptBlockWindow(const QString& block, QWidget* parent);
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -12,7 +12,7 @@
 #include "app/application.h"
 #include "window_parts.h"
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 namespace {
 
@@ -107,4 +107,4 @@ LinkLabel* AboutWindow::addLink(const char* name, const char* url, QWidget* pare
     return link;
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

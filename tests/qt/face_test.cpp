@@ -45,14 +45,14 @@ private:
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<FakeDialogs> dialogs;
     std::unique_ptr<FakeSettings> settings;
-    std::unique_ptr<ui::Desktop> desktop;
+    std::unique_ptr<qt::Desktop> desktop;
 
     QMainWindow& main() { return desktop->mainWindow(); }
     QDialog& compiler() { return desktop->compileWindow(); }
     app::Application& app() { return desktop->application(); }
 
     void start(const QString& startProject = {}) {
-        desktop = std::make_unique<ui::Desktop>(*dialogs, *settings, startProject);
+        desktop = std::make_unique<qt::Desktop>(*dialogs, *settings, startProject);
         main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&main()));
         main().activateWindow();
@@ -65,7 +65,9 @@ private:
         return found;
     }
     template <class T>
-    T* widget(const char* name) { return widget<T>(main(), name); }
+    T* widget(const char* name) {
+        return widget<T>(main(), name);
+    }
     QTreeView* list() { return widget<QTreeView>("lvFiles"); }
     // The title as the window system shows it, the unsaved mark put in.
     QString shownTitle() { return main().windowHandle()->title(); }
@@ -85,7 +87,8 @@ private:
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     void selectRow(int row) {
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(list()->model()->index(row, 0)).center());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualRect(list()->model()->index(row, 0)).center());
     }
 
 private slots:
@@ -111,8 +114,9 @@ private slots:
         QCOMPARE(shownTitle(), QStringLiteral("Ravelbox"));
         QStringList buttons;
         for (QAction* a : widget<QToolBar>("tbaResource")->actions())
-            buttons << (a->isSeparator() ? QStringLiteral("|")
-                                         : a->toolTip() + "=" + widget<QToolBar>("tbaResource")->widgetForAction(a)->objectName());
+            buttons << (a->isSeparator()
+                            ? QStringLiteral("|")
+                            : a->toolTip() + "=" + widget<QToolBar>("tbaResource")->widgetForAction(a)->objectName());
         QCOMPARE(buttons, (QStringList{"New=tbNew", "Open...=tbOpen", "Save=tbSave", "|", "Add File=tbAddFile",
                                        "Remove File=tbRemoveFile", "|", "Move Up=tbUp", "Move Down=tbDown", "|",
                                        "Compile...=tbCompile", "|", "Vantrel Home=tbVantrel_Home", "About=tbAbout"}));
@@ -120,22 +124,44 @@ private slots:
         for (QAction* m : main().menuBar()->actions()) {
             menus << m->text();
             for (QAction* a : m->menu()->actions())
-                menus << (a->isSeparator() ? QStringLiteral("-")
-                                           : a->objectName() + " " + a->text() +
-                                                 (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()) +
-                                                 (a->icon().isNull() ? QString() : QStringLiteral(" [pic]")));
+                menus << (a->isSeparator()
+                              ? QStringLiteral("-")
+                              : a->objectName() + " " + a->text() +
+                                    (a->shortcut().isEmpty() ? QString() : " " + a->shortcut().toString()) +
+                                    (a->icon().isNull() ? QString() : QStringLiteral(" [pic]")));
         }
-        QCOMPARE(menus, (QStringList{"&File", "miNew &New... Ctrl+N [pic]", "miOpen &Open... Ctrl+O [pic]",
-                                     "miRecent_Projects &Recent Projects", "miSave &Save Ctrl+S [pic]",
-                                     "miSave_As Save &As... Ctrl+Shift+S", "-", "miCompile &Compile... F9 [pic]", "-",
-                                     "miExit E&xit Ctrl+Q", "&Edit", "miUndo &Undo Ctrl+Z", "miRedo &Redo Ctrl+Y", "-",
-                                     "miCopy_Path Copy &Path", "miCopy_Variable Copy &Variable", "&Project",
+        QCOMPARE(menus, (QStringList{"&File",
+                                     "miNew &New... Ctrl+N [pic]",
+                                     "miOpen &Open... Ctrl+O [pic]",
+                                     "miRecent_Projects &Recent Projects",
+                                     "miSave &Save Ctrl+S [pic]",
+                                     "miSave_As Save &As... Ctrl+Shift+S",
+                                     "-",
+                                     "miCompile &Compile... F9 [pic]",
+                                     "-",
+                                     "miExit E&xit Ctrl+Q",
+                                     "&Edit",
+                                     "miUndo &Undo Ctrl+Z",
+                                     "miRedo &Redo Ctrl+Y",
+                                     "-",
+                                     "miCopy_Path Copy &Path",
+                                     "miCopy_Variable Copy &Variable",
+                                     "&Project",
                                      "miAdd_File &Add File Ins [pic]",
-                                     "miAdd_Folder Add F&older... [pic]", "miRemove_File &Remove File [pic]", "-",
-                                     "miMove_Up Move &Up Ctrl+Up [pic]", "miMove_Down Move &Down Ctrl+Down [pic]", "-",
+                                     "miAdd_Folder Add F&older... [pic]",
+                                     "miRemove_File &Remove File [pic]",
+                                     "-",
+                                     "miMove_Up Move &Up Ctrl+Up [pic]",
+                                     "miMove_Down Move &Down Ctrl+Down [pic]",
+                                     "-",
                                      "miOpen_Containing_Folder Open &Containing Folder [pic]",
-                                     "miExtract_Files E&xtract Files...", "miScript_Block Script &Block...", "&Help", "miContents &Contents F1 [pic]", "-",
-                                     "miVantrel_Home Vantrel &Home [pic]", "miAbout &About... [pic]"}));
+                                     "miExtract_Files E&xtract Files...",
+                                     "miScript_Block Script &Block...",
+                                     "&Help",
+                                     "miContents &Contents F1 [pic]",
+                                     "-",
+                                     "miVantrel_Home Vantrel &Home [pic]",
+                                     "miAbout &About... [pic]"}));
         for (const char* name : {"gbFiles", "gbDestination"}) widget<QWidget>(name);
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
         QCOMPARE(widget<QLabel>("lMap")->text(), QStringLiteral("&Script filename:"));
@@ -147,7 +173,8 @@ private slots:
         QCOMPARE(compiler().objectName(), QStringLiteral("fCompiler"));
         for (const char* name : {"lCompiler", "pbCompiler", "bbOK", "bbCancel"}) widget<QWidget>(compiler(), name);
         QCOMPARE(desktop->aboutWindow().objectName(), QStringLiteral("fAbout"));
-        for (const char* name : {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
+        for (const char* name :
+             {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
             widget<QWidget>(desktop->aboutWindow(), name);
     }
 
@@ -407,7 +434,7 @@ private slots:
             QCOMPARE(about.windowTitle(), QStringLiteral("About Ravelbox"));
             // Tab walks the window's focus chain; each link in it opens on Enter.
             for (QWidget* w = about.nextInFocusChain(); w != &about; w = w->nextInFocusChain()) {
-                if (qobject_cast<ui::LinkLabel*>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) {
+                if (qobject_cast<qt::LinkLabel*>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()) {
                     focused << w->objectName();
                     QTest::keyClick(w, Qt::Key_Return);
                 }
@@ -523,7 +550,8 @@ private slots:
         QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - one.rsc"));
         QCOMPARE(recent->actions().first()->text(), QStringLiteral("&1 one.rsc"));
-        QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")), QString::fromStdString(dir->path("one.rsc")));
+        QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")),
+                 QString::fromStdString(dir->path("one.rsc")));
     }
 
     void theStatusBarAndTheRowMarks() {
@@ -548,8 +576,12 @@ private slots:
         while (app().continueCheck()) {}
         QCOMPARE(check->text(), QStringLiteral("1 file changed since the resource was written"));
         QVERIFY(!list()->model()->index(0, 0).data(Qt::DecorationRole).isNull());
-        QVERIFY(list()->model()->index(0, 0).data(Qt::ToolTipRole).toString().endsWith(
-            QStringLiteral("Changed since the resource was written")));
+        QVERIFY(list()
+                    ->model()
+                    ->index(0, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Changed since the resource was written")));
         QVERIFY(list()->model()->index(1, 0).data(Qt::DecorationRole).isNull());
     }
 

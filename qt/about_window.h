@@ -10,7 +10,7 @@ namespace ravelbox::app {
 class Application;
 }
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 // Bold blue text with a hand cursor that opens one web address, by mouse or
 // by Enter once reached with Tab.
@@ -43,4 +43,4 @@ private:
     app::Application* app_ = nullptr;
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -6,7 +6,7 @@
 
 #include "text.h"
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 namespace {
 
@@ -41,10 +41,14 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
         return fromBytes(entry.path) + QLatin1Char('\n') + fromBytes(difference);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
-    case Filename: return fromBytes(entry.path);
-    case Offset: return fromBytes(entry.offsetText);
-    case Size: return fromBytes(entry.sizeText);
-    case Variable: return fromBytes(entry.variable);
+        case Filename:
+            return fromBytes(entry.path);
+        case Offset:
+            return fromBytes(entry.offsetText);
+        case Size:
+            return fromBytes(entry.sizeText);
+        case Variable:
+            return fromBytes(entry.variable);
     }
     return {};
 }
@@ -54,7 +58,7 @@ QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int ro
     // The headings sit as their numbers do.
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(section == Offset || section == Size ? Qt::AlignRight | Qt::AlignVCenter
-                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                        : Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size", "Variable"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
@@ -101,4 +105,4 @@ void FilesModel::changed(std::size_t first, std::size_t last) {
     emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), ColumnCount - 1));
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

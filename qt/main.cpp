@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ravelbox.svg")));
-    ravelbox::ui::DesktopDialogs dialogs;
-    ravelbox::ui::DesktopSettings settings;
-    ravelbox::ui::Desktop desktop(dialogs, settings, std::get<QString>(parsed));
+    ravelbox::qt::DesktopDialogs dialogs;
+    ravelbox::qt::DesktopSettings settings;
+    ravelbox::qt::Desktop desktop(dialogs, settings, std::get<QString>(parsed));
     desktop.mainWindow().show();
     return QApplication::exec();
 }

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 // Real file dialogs and message boxes, each over the window that is active.
 class DesktopDialogs : public app::Dialogs {
@@ -31,4 +31,4 @@ public:
 // "Desc|pattern|Desc|pattern" as Qt name filters.
 QStringList nameFilters(const std::string& filter);
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

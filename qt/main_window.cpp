@@ -38,7 +38,7 @@
 // linker would otherwise leave out.
 static void loadPictures() { Q_INIT_RESOURCE(ravelbox); }
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 namespace {
 
@@ -185,7 +185,8 @@ void MainWindow::createRecentProjectsMenu(QMenu* parent) {
     for (std::size_t i = 0; i < app::kRecentProjects; ++i) {
         QAction* entry = recentMenu_->addAction(QString());
         entry->setObjectName(QString::fromStdString(app::recentProjectName(i)));
-        entry->setShortcut(QKeySequence(QString::fromStdString(app::recentProjectShortcut(i)), QKeySequence::PortableText));
+        entry->setShortcut(
+            QKeySequence(QString::fromStdString(app::recentProjectShortcut(i)), QKeySequence::PortableText));
         connect(entry, &QAction::triggered, this, [this, i] { app_->openRecent(i); });
     }
 }
@@ -276,8 +277,8 @@ QWidget* MainWindow::createDestinationGroup() {
     auto* grid = new QGridLayout(group);
     grid->addWidget(label("lResource", QStringLiteral("&Resource filename:"), destinationEdit_), 0, 0);
     grid->addWidget(destinationEdit_, 0, 1);
-    grid->addWidget(browse("sbResource", QStringLiteral("Select resource file..."), &app::Application::browseDestination),
-                    0, 2);
+    grid->addWidget(
+        browse("sbResource", QStringLiteral("Select resource file..."), &app::Application::browseDestination), 0, 2);
     grid->addWidget(mappingBox_, 1, 0, 1, 3);
     grid->addWidget(label("lMap", QStringLiteral("&Script filename:"), scriptEdit_), 2, 0);
     grid->addWidget(scriptEdit_, 2, 1);
@@ -361,7 +362,8 @@ void MainWindow::createStatusBar() {
 }
 
 void MainWindow::statusChanged() {
-    for (auto [label, text] : {std::pair{statusFiles_, app_->statusFiles()}, std::pair{statusCheck_, app_->statusCheck()}}) {
+    for (auto [label, text] :
+         {std::pair{statusFiles_, app_->statusFiles()}, std::pair{statusCheck_, app_->statusCheck()}}) {
         label->setText(fromBytes(text));
         label->setToolTip(label->text());
     }
@@ -413,7 +415,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (shown_) return;
     shown_ = true;
     // After the window has appeared, so that warnings and errors sit on top of it.
-    QMetaObject::invokeMethod(this, [this] { app_->openStartProject(toBytes(startProject_)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { app_->openStartProject(toBytes(startProject_)); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -461,4 +464,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

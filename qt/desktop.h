@@ -7,7 +7,7 @@
 #include "compile_window.h"
 #include "main_window.h"
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 class Desktop {
 public:
@@ -33,4 +33,4 @@ private:
     app::Application application_;
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

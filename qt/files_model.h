@@ -9,7 +9,7 @@
 
 class QMimeData;
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 class FilesModel : public QAbstractTableModel {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     const app::Application& app_;
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -17,7 +17,7 @@ class QMimeData;
 class QTimer;
 class QTreeView;
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 class AboutWindow;
 class FilesModel;
@@ -92,4 +92,4 @@ private:
     QLineEdit* scriptEdit_ = nullptr;
 };
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -7,9 +7,9 @@
 
 #include <string>
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 inline QString fromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 inline std::string toBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace ravelbox::ui {
+namespace ravelbox::qt {
 
 // A title bar with the system menu, minimise and close, but no maximise.
 inline void useSmallWindowFrame(QDialog* window) {
@@ -27,4 +27,4 @@ inline void makeBold(QLabel* label) {
     label->setFont(bold);
 }
 
-}  // namespace ravelbox::ui
+}  // namespace ravelbox::qt

@@ -1,5 +1,5 @@
-// ui_bench: the desktop program's own windows, timed in-process.
-//   QT_QPA_PLATFORM=offscreen ui_bench [benchmark flags] FOLDER
+// qt_bench: the desktop program's own windows, timed in-process.
+//   QT_QPA_PLATFORM=offscreen qt_bench [benchmark flags] FOLDER
 // Run in FOLDER's parent or with absolute paths: FOLDER holds small.rsc (a
 // project of many small files) and load.rsc (a project of 100,000 entries).
 
@@ -28,7 +28,7 @@ std::string dataFolder;
 struct Desktop {
     test::FakeDialogs dialogs;
     test::FakeSettings settings;
-    ui::Desktop windows{dialogs, settings, {}};
+    qt::Desktop windows{dialogs, settings, {}};
     app::Application& app = windows.application();
     Desktop() {
         windows.mainWindow().show();
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (argc != 2) {
-        std::cerr << "usage: ui_bench [benchmark flags] FOLDER\n";
+        std::cerr << "usage: qt_bench [benchmark flags] FOLDER\n";
         return 2;
     }
     dataFolder = argv[1];
