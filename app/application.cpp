@@ -93,10 +93,6 @@ std::string errorBoxText(const std::string& message) {
     return message;
 }
 
-std::string lineBreakWarning(const std::string& path) {
-    return "The name of " + path + " holds a line break; a project file cannot hold it.";
-}
-
 std::string windowTitle(const std::string& projectFileName) {
     if (projectFileName.empty()) return kProgramName;
     return std::string(kProgramName) + " - " + namePart(projectFileName);
@@ -484,12 +480,11 @@ void Application::addDroppedFiles(const std::vector<std::string>& paths, std::si
 
 std::vector<std::string> Application::withoutLineBreaks(std::vector<std::string> paths) {
     std::vector<std::string> refused;
-    const auto holdsBreak = [](const std::string& path) { return path.find_first_of("\r\n") != std::string::npos; };
     for (const auto& path : paths)
-        if (holdsBreak(path)) refused.push_back(lineBreakWarning(path));
+        if (holdsLineBreak(path)) refused.push_back(lineBreakWarning(path));
     if (refused.empty()) return paths;
     dialogs_.warning(refused);
-    paths.erase(std::remove_if(paths.begin(), paths.end(), holdsBreak), paths.end());
+    std::erase_if(paths, [](const std::string& path) { return holdsLineBreak(path); });
     return paths;
 }
 
@@ -520,25 +515,9 @@ std::optional<std::vector<std::string>> Application::filesOfFolder(const std::st
     return paths;
 }
 
-// The resource, the script and the project file are what a compile writes or
-// reads the list from; packed, the next compile would refuse or pack itself.
 void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
-    std::vector<FileId> own;
-    for (const std::string* named : {&project_.destination(), &project_.script(), &project_.projectFileName()})
-        if (!named->empty())
-            if (const auto status = fileStatus(*named)) own.push_back(status->id);
-    if (own.empty()) return;
-    std::vector<std::string> leftOut;
-    std::erase_if(paths, [&](const std::string& path) {
-        const auto status = fileStatus(path);
-        if (!status || std::find(own.begin(), own.end(), status->id) == own.end()) return false;
-        leftOut.push_back(path);
-        return true;
-    });
-    if (leftOut.empty()) return;
-    std::string names;
-    for (const auto& path : leftOut) names += (names.empty() ? "\"" : ", \"") + path + "\"";
-    dialogs_.warning({kOwnFilesLeftOut + names + "."});
+    if (const std::string warning = ravelbox::leaveOutOwnFiles(project_, paths); !warning.empty())
+        dialogs_.warning({warning});
 }
 
 void Application::add(const std::vector<std::string>& chosen, std::size_t before) {
@@ -863,6 +842,13 @@ std::string Application::statusFiles() const {
 }
 
 std::string Application::statusCheck() const {
+    std::string text = checkFindings();
+    if (const std::string warning = percentInNameWarning(namePart(project_.destination())); !warning.empty())
+        text += (text.empty() ? "" : "; ") + warning;
+    return text;
+}
+
+std::string Application::checkFindings() const {
     if (!checkFailure_.empty()) return "Cannot check the resource: " + checkFailure_;
     if (check_) return "Checking the resource...";
     if (!report_) return {};

@@ -22,6 +22,7 @@
 #include "packing/verify.h"
 #include "platform/folders.h"
 #include "project/project.h"
+#include "project/list_rules.h"
 
 namespace ravelbox::app {
 
@@ -44,10 +45,6 @@ inline constexpr const char* kCopyQuestion =
     "of the project's folder; a compile would write the resource and script of the original. "
     "Take the files, the resource and the script from there?";
 
-// Followed by the files' names: what an add left out because the project
-// writes it or reads its list from it.
-inline constexpr const char* kOwnFilesLeftOut = "These are the project's own files and were not added: ";
-
 // Asked when the script chosen is in the file list: packed before its block is
 // refilled, the resource would always hold the script of the compile before.
 inline std::string scriptListedQuestion(const std::string& script) {
@@ -57,11 +54,6 @@ inline std::string scriptListedQuestion(const std::string& script) {
 
 // How many projects File > Recent projects keeps.
 inline constexpr std::size_t kRecentProjects = 8;
-
-// A project file has one path a line, so a path holding a line break would
-// split into two when the project is read again; such a path is refused where
-// it comes in, with this warning naming it.
-std::string lineBreakWarning(const std::string& path);
 
 // Shown by Save when the loaded project file held a NUL byte.
 inline constexpr const char* kNulNotKeptWarning =
@@ -126,7 +118,8 @@ public:
     // largest resource there can be when it is near), and the result of the
     // last check of the resource ("resource up to date", "1 file missing; 2
     // files changed since the resource was written; 1 file not in the
-    // resource yet"; empty without a destination).
+    // resource yet"; empty without a destination), then a resource name that
+    // VDS would misread.
     std::string statusFiles() const;
     std::string statusCheck() const;
     // What the last check found about a row ("Changed since the resource was
@@ -250,6 +243,8 @@ private:
     void storeRecent();
     void showMovedRows(std::vector<std::size_t> rows);
     void startCheck();
+    // What the last check found, for statusCheck().
+    std::string checkFindings() const;
     void checkIfChanged();
     std::vector<std::string> choose(const FileDialog& dialog);
     void setSelected(std::vector<std::size_t> rows);

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "interrupt.h"
+#include "project_commands.h"
+#include "support.h"
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "packing/var_names.h"
@@ -31,12 +33,7 @@
 namespace {
 
 using namespace ravelbox;
-
-class StderrWarnings : public WarningSink {
-public:
-    // One write a line: standard error is unbuffered, and a project may warn of many files.
-    void warning(const std::string& text) override { std::cerr << "Warning: " + text + '\n'; }
-};
+using namespace ravelbox::cli;
 
 // The compile log on standard output, each CR LF written as a newline. Text
 // goes out in whole pieces, at most every 50 ms while the run goes on and all
@@ -51,6 +48,7 @@ public:
     bool cancelRequested() override { return cli::interruptRequested(); }
     // A refusal is a failure a build script must see where failures go.
     void refused(const std::string& reason) override { std::cerr << "ravelbox-cli: " + reason + '\n'; }
+    void warning(const std::string& text) override { StderrWarnings().warning(text); }
     void finish() override {
         pending_ += '\n';
         writeOut(Due::Now);
@@ -82,14 +80,6 @@ private:
     Clock::time_point lastWrite_{};
 };
 
-// A failure on standard error: the message, and the system's reason where there is one.
-void report(const std::exception& failure) {
-    std::cerr << "ravelbox-cli: " << failure.what();
-    if (const auto* fileError = dynamic_cast<const FileError*>(&failure); fileError && !fileError->reason().empty())
-        std::cerr << ": " << fileError->reason();
-    std::cerr << '\n';
-}
-
 // Output that could not be written (a full disk, a closed pipe) is a failure,
 // as in the system's own tools: exit 1 and say why, never a silent exit 0.
 int checkStdout(int status) {
@@ -99,18 +89,6 @@ int checkStdout(int status) {
     const int error = errno;
     std::cerr << "ravelbox-cli: write error" << (error ? std::string(": ") + std::strerror(error) : "") << '\n';
     return 1;
-}
-
-// False, having said why, when the project cannot be used: unreadable, no
-// project at all, or corrupted (its warning says so).
-bool load(Project& project, const std::string& path, LoadOffsets offsets) {
-    StderrWarnings warnings;
-    try {
-        return !loadProject(project, path, warnings, offsets).corrupted;
-    } catch (const std::exception& e) {
-        report(e);
-        return false;
-    }
 }
 
 // Whether the project's resource and script block are what a compile would
@@ -260,9 +238,11 @@ int run(int argc, char** argv) {
     extractCmd->add_option("--script", extractScript, "Take the files from this script's block (no project needed)");
     extractCmd->add_option("SOURCE", project, "project file (.rsc), or with --script the resource file")->required();
     extractCmd->add_option("DIR", folder, "folder to write the files into (made when missing)");
+    ProjectCommands projectCommands(app);
     try {
         app.parse(argc, argv);
         if (extractCmd->parsed() && !listOnly && folder.empty()) throw CLI::RequiredError("DIR");
+        projectCommands.checkArguments();
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -276,6 +256,7 @@ int run(int argc, char** argv) {
     if (compileCmd->parsed()) return runCompile(project, ifChanged);
     if (verifyCmd->parsed()) return runVerify(project);
     if (extractCmd->parsed()) return runExtract(project, extractScript, folder, listOnly, force);
+    if (projectCommands.parsed()) return projectCommands.run();
     return runList(project, asJson);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "packing/preflight.h"
 #include "packing/read_ahead.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
@@ -175,6 +176,7 @@ CompileResult compile(Project& project, CompileLog& log) {
             log.finish();
             return CompileResult::Refused;
         }
+        preflight(project, measured, log);
         pack(project, measured, opened, log, total);
         log.finish();
         return CompileResult::Succeeded;

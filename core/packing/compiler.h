@@ -30,6 +30,9 @@ public:
     virtual bool cancelRequested() { return false; }
     // The run was refused before anything was created; the log says so too.
     virtual void refused(const std::string& reason) { (void)reason; }
+    // Something the run writes as asked but that will not work as meant; a
+    // "Warning:" line in the log unless shown elsewhere.
+    virtual void warning(const std::string& text) { append("\r\nWarning: " + text); }
 };
 
 inline const std::string kBanner = std::string(kNameAndVersion) + "\r\n";

@@ -55,6 +55,11 @@ std::string folderPart(std::string_view path);
 // True when the path is taken from a working folder: it starts neither at the
 // root nor, on Windows, with a drive or a delimiter. The empty path is not.
 bool isRelativePath(std::string_view path);
+// A path named on a command line as the program keeps it, whole from the root:
+// taken from the working folder, "." and ".." resolved by name, as Windows
+// resolves them. On Windows a path the ANSI code page cannot hold is refused
+// (as pathToAdd refuses it).
+std::string absolutePath(const std::string& path);
 
 // Who a file is, whatever the path that reaches it.
 struct FileId {
@@ -201,6 +206,11 @@ private:
 // with the system's "exists" reason, and what is there stays), or replace the
 // name itself: a link there is replaced, never followed.
 enum class IfNameTaken { Refuse, Replace };
+
+// Throws what making a StagedFile of path would throw before it writes
+// anything, making nothing: a compile asks it of its targets before copying.
+// Windows tells a folder that takes no new file only on the making.
+void checkStaging(const std::string& path);
 
 // A file written in place of the file at path without ever breaking it: the
 // bytes go to a new file in the same folder, which takes path's place only at

@@ -224,6 +224,14 @@ bool sameFile(const std::string& a, const std::string& b) {
     return pa == pb;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (!isRelativePath(path)) return fs::path(path).lexically_normal().string();
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    if (ec) throw FileError("Cannot find the working folder", ec.message());
+    return full.lexically_normal().string();
+}
+
 std::string namePart(std::string_view path) {
     const auto cut = path.find_last_of('/');
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
@@ -489,17 +497,27 @@ Identity identityOfOpen(int fd) {
     return {statusOf(st).id, st.st_uid};
 }
 
+// What a StagedFile of path checks before it makes anything; the status of
+// target (path's links followed) when it exists. An existing file must be one
+// this process could overwrite, as when writing it in place: a folder, a
+// device or a read-only file is refused.
+std::optional<Stat> checkStagingTarget(const std::string& path, const std::string& target) {
+    Stat old;
+    const bool replacing = sysStat(target, &old) == 0;
+    if (replacing && !isRegular(old)) throw createError(path, kNotRegular);
+    if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw createError(path);
+    checkReplaceable(path, target, replacing ? &old : nullptr);
+    return replacing ? std::optional(old) : std::nullopt;
+}
+
 }  // namespace
+
+void checkStaging(const std::string& path) { checkStagingTarget(path, replaceTarget(path)); }
 
 StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
     : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
-    // An existing file must be one this process could overwrite, as when
-    // writing it in place: a folder, a device or a read-only file is refused.
-    Stat old;
-    const bool replacing = sysStat(target_, &old) == 0;
-    if (replacing && !isRegular(old)) throw createError(path, kNotRegular);
-    if (replacing && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) throw createError(path);
-    checkReplaceable(path, target_, replacing ? &old : nullptr);
+    const std::optional<Stat> old = checkStagingTarget(path, target_);
+    const bool replacing = old.has_value();
     fd_ = createUnnamed(AT_FDCWD, folderOf(target_));
     if (fd_ < 0)
         temporary_ = claimName(target_, path, [&](const std::string& name) {
@@ -513,7 +531,7 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
         // bytes another user chose would hand that user this process's rights.
         // Another user's mode is that user's choice, not the writer's (a planted
         // world-writable file would make root's new one writable by all).
-        if (replacing && old.st_uid == ::geteuid() && ::fchmod(fd_, old.st_mode & 0777) != 0) throw createError(path);
+        if (replacing && old->st_uid == ::geteuid() && ::fchmod(fd_, old->st_mode & 0777) != 0) throw createError(path);
     } catch (...) {
         discard();
         throw;

@@ -229,6 +229,8 @@ bool sameFile(const std::string& a, const std::string& b) {
                                   static_cast<int>(fullB.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::string absolutePath(const std::string& path) { return pathToAdd(fullPath(toWide(path))); }
+
 std::string fileNameKey(std::string_view name) {
     std::wstring wide = toWide(name);
     // The system drops them from every name it is given.
@@ -423,20 +425,27 @@ NativeHandle createStaged(const std::string& target, const std::string& shownPat
     throw error;
 }
 
+// What a StagedFile of path checks before it makes anything, target being
+// path's links followed. An existing file must be one that may be
+// overwritten: a folder or a read-only file is refused.
+void checkStagingTarget(const std::string& path, const std::string& target) {
+    const std::wstring wide = toWide(target);
+    if (path.empty() || namesDevice(wide)) throw createError(path, kNotRegular);
+    const DWORD old = ::GetFileAttributesW(wide.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
+        throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
+}
+
 }  // namespace
+
+void checkStaging(const std::string& path) { checkStagingTarget(path, replaceTarget(path)); }
 
 // The staged file is a hidden file beside the target, under the landing name
 // where it is free, which every failure removes.
 StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
     : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
-    const std::wstring target = toWide(target_);
-    if (path.empty() || namesDevice(target)) throw createError(path, kNotRegular);
-    // An existing file must be one that may be overwritten: a folder or a
-    // read-only file is refused.
-    const DWORD old = ::GetFileAttributesW(target.c_str());
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
-        throw createError(path, systemMessage(ERROR_FILE_READ_ONLY));
+    checkStagingTarget(path, target_);
     fd_ = createStaged(target_, path_, temporary_);
     // Named from the start: recorded as soon as it is known who it is.
     BY_HANDLE_FILE_INFORMATION info{};

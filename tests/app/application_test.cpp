@@ -891,6 +891,25 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     EXPECT_FALSE(face.view.checkAsked) << "new numbers are no new project to check";
 }
 
+// A resource name VDS would misread is told in the log and, from the first
+// check on, at the end of the status bar; the compile writes all the same.
+TEST_F(CompileTest, AResourceNameVdsWouldMisreadIsWarnedOf) {
+    const std::string warning =
+        "the resource's name \"r%1.dsr\" holds \"%1\", which VDS reads as a variable: the "
+        "script would look for another file";
+    dialogs.fileAnswers.push_back({path("r%1.dsr")});
+    app.browseDestination();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "the resource is missing; " + warning);
+    app.compile();
+    app.closeProgress();
+    EXPECT_NE(face.progress.text.find("\r\nWarning: " + warning + "\r\n"), std::string::npos) << face.progress.text;
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(slurp(path("r%1.dsr")), "abc");
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date; " + warning);
+}
+
 // A compile killed between putting the resource and the script in place (the
 // old resource still under its kept name, the new script under its landing
 // name, each recorded as the compile named it) is named as such until a

@@ -20,66 +20,17 @@
 #include <csignal>
 #endif
 
+#include "cli_run.h"
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "platform/files.h"
 #include "temp_dir.h"
 
-using ravelbox::test::slurp;
-using ravelbox::test::TempDir;
+using namespace ravelbox::test;
 
 using namespace std::string_literals;
 
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-#ifdef _WIN32
-// ravelbox-cli.exe is built beside the tests; its text-mode output is read in
-// text mode, so its CR LF line ends arrive as newlines.
-std::string program() {
-    wchar_t self[MAX_PATH];
-    const std::wstring path(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
-    const std::wstring beside = path.substr(0, path.find_last_of(L'\\') + 1) + L"" RAVELBOX_CLI;
-    return std::string(beside.begin(), beside.end());  // the build folder's path is ASCII
-}
-// cmd.exe drops the outer quotes of what it is given; the command is passed in
-// UTF-16, as a user's shell would, so it may hold any letter.
-FILE* startShell(const std::wstring& command) { return ::_wpopen((L"\"" + command + L"\"").c_str(), L"rt"); }
-FILE* startShell(const std::string& command) { return startShell(ravelbox::toWide(command)); }
-int finishShell(FILE* pipe) { return ::_pclose(pipe); }
-constexpr const char* kNoStderr = " 2>NUL";
-// A line end as the program's text streams write it into a file.
-constexpr const char* kLineEnd = "\r\n";
-// The shell's quotes: no single quotes in cmd.exe.
-std::string q(const std::string& s) { return "\"" + s + "\""; }
-#else
-std::string program() { return RAVELBOX_CLI; }
-FILE* startShell(const std::string& command) { return ::popen(command.c_str(), "r"); }
-int finishShell(FILE* pipe) {
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-constexpr const char* kNoStderr = " 2>/dev/null";
-constexpr const char* kLineEnd = "\n";
-std::string q(const std::string& s) { return "'" + s + "'"; }
-#endif
-
-CliRun finish(FILE* pipe) {
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    return {finishShell(pipe), out};
-}
-
-// Runs ravelbox-cli with arguments (already quoted for the shell); stdout only,
-// unless the arguments send stderr elsewhere.
-CliRun cli(const std::string& args) {
-    return finish(startShell(q(program()) + " " + args + (args.find("2>") == std::string::npos ? kNoStderr : "")));
-}
 
 TEST(Cli, CompilesAProjectAndPrintsTheLogWithNewlines) {
     TempDir dir;

@@ -272,9 +272,8 @@ TEST_F(CompileTest, AMissingFileStopsTheRunAndTheLogSaysWhy) {
             EXPECT_EQ(slurp(dest), "previous resource");
         }
         EXPECT_EQ(slurp(keep), "untouched");
-        EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dest) + "done." +
-                                step("Compiling resource file", missing) + "\r\n\r\nFatal error: Cannot open file " +
-                                missing);
+        // Refused before anything was created or copied.
+        EXPECT_EQ(log.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + missing);
         EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     }
 }
@@ -290,16 +289,15 @@ TEST_F(CompileTest, AScriptFailureLeavesTheResourceAndTheScriptAlone) {
     EXPECT_EQ(slurp(dest), "previous resource");
     EXPECT_EQ(slurp(script), broken);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("out")), {}), 1);
-    EXPECT_NE(log.text.find(step("Updating script file", script) + "\r\n\r\nFatal error: Cannot update script file"),
-              std::string::npos);
+    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot update script file " + script +
+                            ": the generated block for res.dsr has no end line");
 }
 
-TEST_F(CompileTest, AnUncreatableDestinationFailsAfterItsStep) {
+TEST_F(CompileTest, AnUncreatableDestinationFailsBeforeItsStep) {
     p.addFiles({dir.write("a", "1")});
     p.setDestination(dir.path("no-folder/res.dsr"));
     EXPECT_THROW(compile(p, log), FileError);
-    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n" + step("Creating", dir.path("no-folder/res.dsr")) +
-                            "\r\n\r\nFatal error: Cannot create file " + dir.path("no-folder/res.dsr"));
+    EXPECT_EQ(log.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot create file " + dir.path("no-folder/res.dsr"));
 }
 
 struct CancelCase {
