@@ -93,7 +93,7 @@ int ProjectCommands::run() const {
     return 1;
 }
 
-std::vector<std::string> ProjectCommands::filesToAdd() const {
+std::vector<std::string> ProjectCommands::filesToAdd(const Project& project) const {
     std::vector<std::string> given = files_;
     if (!filesFrom_.empty()) {
         auto listed = readList(filesFrom_);
@@ -103,15 +103,16 @@ std::vector<std::string> ProjectCommands::filesToAdd() const {
     std::vector<std::string> paths;
     paths.reserve(given.size());
     for (const auto& path : given) {
-        if (holdsLineBreak(path)) {
+        if (holdsLineBreak(path))
             warnings.warning(lineBreakWarning(path));
-            continue;
-        }
-        std::string full = absolutePath(path);
-        const auto status = fileStatus(full);
-        if (status && status->directory) throw Refusal(full + " is a folder: name the files in it");
-        if (!status) warnings.warning("The file \"" + full + "\" does not exist.");
-        paths.push_back(std::move(full));
+        else
+            paths.push_back(absolutePath(path));
+    }
+    if (const auto leftOut = leaveOutOwnFiles(project, paths); !leftOut.empty()) warnings.warning(leftOut);
+    for (const auto& path : paths) {
+        const auto status = fileStatus(path);
+        if (status && status->directory) throw Refusal(path + " is a folder: name the files in it");
+        if (!status) warnings.warning("The file \"" + path + "\" does not exist.");
     }
     return paths;
 }
@@ -127,9 +128,7 @@ int ProjectCommands::runNew() const {
     if (!resource_.empty()) project.setDestination(fieldPath(resource_));
     if (!script_.empty()) project.setScript(fieldPath(script_));
     project.setMapping(!script_.empty() && !noMapping_);
-    std::vector<std::string> paths = filesToAdd();
-    if (const auto warning = leaveOutOwnFiles(project, paths); !warning.empty()) StderrWarnings().warning(warning);
-    project.assign(project.destination(), project.mapping(), project.script(), std::move(paths));
+    project.assign(project.destination(), project.mapping(), project.script(), filesToAdd(project));
     saveProject(project, path);
     return 0;
 }
@@ -142,8 +141,7 @@ int ProjectCommands::runAdd() const {
     if (at_->count() && before_ > paths.size())
         throw Refusal("--at " + std::to_string(before_) + ": the project has " + std::to_string(paths.size()) +
                       " files");
-    std::vector<std::string> added = filesToAdd();
-    if (const auto warning = leaveOutOwnFiles(project, added); !warning.empty()) StderrWarnings().warning(warning);
+    std::vector<std::string> added = filesToAdd(project);
     if (added.empty()) return 0;
     const auto at = paths.begin() + static_cast<std::ptrdiff_t>(at_->count() ? before_ : paths.size());
     paths.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));

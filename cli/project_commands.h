@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "project/project.h"
+
 namespace ravelbox::cli {
 
 class ProjectCommands {
@@ -25,8 +27,9 @@ private:
     int runNew() const;
     int runAdd() const;
     int runRemove() const;
-    // The files named by arguments and --files-from, as a project keeps them.
-    std::vector<std::string> filesToAdd() const;
+    // The files named by arguments and --files-from, as project would keep
+    // them: whole paths, the project's own files left out, each warned of.
+    std::vector<std::string> filesToAdd(const Project& project) const;
 
     CLI::App* new_ = nullptr;
     CLI::App* add_ = nullptr;

@@ -395,8 +395,8 @@ TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
     std::filesystem::remove(gone);
     app.compile();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + gone + "."}));
-    EXPECT_TRUE(face.progress.text.ends_with("\"... \r\n\r\nFatal error: Cannot open file " + gone))
-        << face.progress.text;
+    // At once, before the resource is made or a byte copied.
+    EXPECT_EQ(face.progress.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + gone);
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
     EXPECT_EQ(face.view.state, CompileState::Idle);

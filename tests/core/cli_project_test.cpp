@@ -124,7 +124,9 @@ TEST_F(CliProjectTest, WhatCannotBeDoneLeavesTheProjectAsItWas) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args).status, c.status) << c.args;
-        if (!c.said.empty()) EXPECT_TRUE(said().starts_with("ravelbox-cli: " + c.said)) << c.args << ": " << said();
+        if (!c.said.empty()) {
+            EXPECT_TRUE(said().starts_with("ravelbox-cli: " + c.said)) << c.args << ": " << said();
+        }
         EXPECT_EQ(slurp(projectFile), before) << c.args;
     }
 }
