@@ -55,8 +55,9 @@ ProjectCommands::ProjectCommands(CLI::App& app) {
             ->type_name("LIST");
     };
     new_ = app.add_subcommand("new", "Write a new project of the files given, in their order");
-    new_->add_option("--resource", resource_, "the resource file the compile writes")->type_name("FILE");
-    new_->add_option("--script", script_, "the script whose block gets a variable per file")->type_name("FILE");
+    new_->add_option("--resource", resource_, "The resource file the compile writes")->type_name("FILE");
+    new_->add_option("--script", script_, "The script whose block gets a variable per file (variables on)")
+        ->type_name("FILE");
     new_->add_flag("--no-mapping", noMapping_, "Keep the script but write no variables into it");
     new_->add_flag("--force", force_, "Write over an existing project");
     addFilesFrom(new_);
