@@ -427,10 +427,16 @@ NativeHandle createStaged(const std::string& target, const std::string& shownPat
 
 // What a StagedFile of path checks before it makes anything, target being
 // path's links followed. An existing file must be one that may be
-// overwritten: a folder or a read-only file is refused.
+// overwritten: a folder or a read-only file is refused; a folder that is not
+// there is refused as creating the file in it would be.
 void checkStagingTarget(const std::string& path, const std::string& target) {
     const std::wstring wide = toWide(target);
     if (path.empty() || namesDevice(wide)) throw createError(path, kNotRegular);
+    if (const std::string folder = folderPart(target); !folder.empty()) {
+        const DWORD attributes = ::GetFileAttributesW(toWide(folder).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw createError(path, systemMessage(ERROR_PATH_NOT_FOUND));
+    }
     const DWORD old = ::GetFileAttributesW(wide.c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) throw createError(path, kNotRegular);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
