@@ -118,10 +118,12 @@ package() {
 }
 
 # The installer of version $1 in $2, from resources/windows/ravelbox.wxs.
-# wixl writes two things wrong, mended in its tables afterwards: the HKMU
-# registry root (which must be -1, the root that follows the install's scope)
-# and the custom action choosing Program Files for ALLUSERS=1 (which must run
-# at once, type 51, not deferred).
+# wixl writes three things wrong, mended in its tables afterwards: the HKMU
+# registry root (which must be -1, the root that follows the install's scope),
+# the custom action choosing Program Files for ALLUSERS=1 (which must run
+# at once, type 51, not deferred) and the upgrade's range, which must include
+# its highest version (512), so that a new build of the same version replaces
+# the one installed instead of installing beside it.
 make_msi() {
     local version="$1" msi="$2" tables
     wixl -a x64 -D Version="$version" -D Build="$BUILD" -D Icon="$BUILD/win32/icons/ravelbox.ico" \
@@ -132,17 +134,23 @@ make_msi() {
         >"$tables/Registry.idt"
     msiinfo export "$msi" CustomAction | awk 'BEGIN {FS = OFS = "\t"} NR > 3 && $2 == "2099" {$2 = "51"} {print}' \
         >"$tables/CustomAction.idt"
-    msibuild "$msi" -i "$tables/Registry.idt" "$tables/CustomAction.idt"
+    msiinfo export "$msi" Upgrade |
+        awk 'BEGIN {FS = OFS = "\t"} NR > 3 && $7 ~ /^WIX_UPGRADE_DETECTED/ && int($5 / 512) % 2 == 0 {$5 += 512} {print}' \
+        >"$tables/Upgrade.idt"
+    msibuild "$msi" -i "$tables/Registry.idt" "$tables/CustomAction.idt" "$tables/Upgrade.idt"
     rm -r "$tables"
 }
 
-# The installer, and an older version of it for the upgrade test.
+# The installer, and for the upgrade test an older version of it and a new
+# build of the same version (with its own product code).
 installer() {
     local msi="$BUILD/ravelbox-$VERSION-windows-x64.msi"
     make_msi "$VERSION" "$msi"
     mkdir -p "$BUILD/msi-test"
     make_msi 0.9 "$BUILD/msi-test/ravelbox-0.9.msi"
-    scripts/wine-msi-test.sh "$msi" "$BUILD/msi-test/ravelbox-0.9.msi" "$VERSION"
+    make_msi "$VERSION" "$BUILD/msi-test/ravelbox-$VERSION-rebuilt.msi"
+    scripts/wine-msi-test.sh "$msi" "$BUILD/msi-test/ravelbox-0.9.msi" "$BUILD/msi-test/ravelbox-$VERSION-rebuilt.msi" \
+        "$VERSION"
     echo "Packed $msi"
 }
 

@@ -93,6 +93,14 @@ std::string errorBoxText(const std::string& message) {
     return message;
 }
 
+std::vector<std::string> unnamableWarning(const std::vector<std::string>& names) {
+    std::vector<std::string> lines{
+        "These were not added: their names have characters that the system's code page cannot hold, so neither a "
+        "project file nor a script could name them. Rename them and add them again."};
+    lines.insert(lines.end(), names.begin(), names.end());
+    return lines;
+}
+
 std::string windowTitle(const std::string& projectFileName) {
     if (projectFileName.empty()) return kProgramName;
     return std::string(kProgramName) + " - " + namePart(projectFileName);
@@ -497,7 +505,7 @@ void Application::addFolder() {
 }
 
 std::optional<std::vector<std::string>> Application::filesOfFolder(const std::string& folder) {
-    const std::vector<FoundFile> found = filesUnder(folder);
+    const auto [found, unnamable] = filesUnder(folder);
     const auto hidden = static_cast<std::size_t>(
         std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
     bool withHidden = false;
@@ -511,7 +519,10 @@ std::optional<std::vector<std::string>> Application::filesOfFolder(const std::st
     paths.reserve(found.size());
     for (const auto& file : found)
         if (withHidden || !file.hidden) paths.push_back(file.path);
-    if (paths.empty()) dialogs_.warning({"The folder \"" + folder + "\" holds no files to add."});
+    if (!unnamable.empty())
+        dialogs_.warning(unnamableWarning(unnamable));
+    else if (paths.empty())
+        dialogs_.warning({"The folder \"" + folder + "\" holds no files to add."});
     return paths;
 }
 

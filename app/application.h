@@ -55,6 +55,11 @@ inline std::string scriptListedQuestion(const std::string& script) {
 // How many projects File > Recent projects keeps.
 inline constexpr std::size_t kRecentProjects = 8;
 
+// The warning's lines naming what an add left out because the system cannot
+// name it in a path the program keeps (on Windows: a character outside the
+// ANSI code page); names as shown to the user.
+std::vector<std::string> unnamableWarning(const std::vector<std::string>& names);
+
 // Shown by Save when the loaded project file held a NUL byte.
 inline constexpr const char* kNulNotKeptWarning =
     "The project file held a NUL byte; the text after it is not kept by this save.";

@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "about_window.h"
+#include "edge_scroller.h"
 #include "files_model.h"
 #include "packing/compiler.h"
 #include "script_block_window.h"
@@ -214,6 +215,7 @@ QWidget* MainWindow::createFilesGroup() {
     fileList_->setDefaultDropAction(Qt::MoveAction);
     fileList_->setDragDropOverwriteMode(false);
     fileList_->setDropIndicatorShown(true);
+    new EdgeScroller(fileList_);
     QHeaderView* header = fileList_->header();
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Tests the Windows installer under Wine in a fresh prefix of its own:
-# usage: wine-msi-test.sh RAVELBOX.msi OLDER.msi VERSION. The older package is
-# installed first and replaced by the upgrade; then the installed programs
+# usage: wine-msi-test.sh RAVELBOX.msi OLDER.msi REBUILT.msi VERSION. The older
+# package is installed first and replaced by the upgrade, which a rebuilt
+# package of the same version (another product code) replaces in its turn,
+# leaving one product; each time the installed programs
 # with the guide and texts beside them, the Start menu shortcut, the .rsc
 # association and the Apps entry are checked, the installed ravelbox.exe
 # opens a project in an X server (Xvfb) with a picture on every toolbar
 # button, and uninstalling must leave nothing of them but the user's
 # settings. The same once per-machine (ALLUSERS=1).
 set -euo pipefail
-msi="$(realpath "$1")" older="$(realpath "$2")" version="$3"
+msi="$(realpath "$1")" older="$(realpath "$2")" rebuilt="$(realpath "$3")" version="$4"
 
 export WINEPREFIX="$PWD/build-windows/wine-msi" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 unset LC_ALL
@@ -111,13 +113,16 @@ check_removed() {
     return 0
 }
 
-# Per-user, the default: an older version replaced by the upgrade.
+# Per-user, the default: an older version replaced by the upgrade, and the
+# upgrade by a new build of the same version: each time one Ravelbox in Apps.
 msiexec /i "$older"
 msiexec /i "$msi"
 check_installed per-user
+msiexec /i "$rebuilt"
+check_installed per-user
 # The user's settings, as the program writes them, stay.
 wine reg add 'HKCU\Software\Ravelbox' /v RecentProject1 /d 'C:\game.rsc' /f >/dev/null 2>&1
-msiexec /x "$msi"
+msiexec /x "$rebuilt"
 check_removed per-user
 registry_has 'HKCU\Software\Ravelbox' ||
     fail "uninstall removed the user's settings"
@@ -127,4 +132,4 @@ msiexec /i "$msi" ALLUSERS=1
 check_installed per-machine
 msiexec /x "$msi" ALLUSERS=1
 check_removed per-machine
-echo "The installer installs, upgrades and uninstalls under Wine, per user and per machine"
+echo "The installer installs, upgrades (a rebuild of the same version too) and uninstalls under Wine, per user and per machine"

@@ -8,8 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "resource.h"
+#include "app/application.h"
 #include "platform/code_page.h"
+#include "resource.h"
 #include "platform/files.h"
 #include "version.h"
 
@@ -31,11 +32,11 @@ void check(HRESULT result) {
     if (FAILED(result)) throw std::runtime_error("The system's file dialog cannot be shown");
 }
 
-std::string pathOf(IShellItem* item) {
+std::wstring pathOf(IShellItem* item) {
     wchar_t* path = nullptr;
     check(item->GetDisplayName(SIGDN_FILESYSPATH, &path));
     const std::unique_ptr<wchar_t, CoTaskMemDeleter> owned(path);
-    return pathToAdd(path);
+    return path;
 }
 
 // "Description|pattern|Description|pattern" as the dialog's file types.
@@ -154,31 +155,35 @@ std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setu
     if (FAILED(shown) && setup.mode == app::FileDialog::Mode::Folder) return browseForFolder(owner(), setup, folder);
     check(shown);
 
-    std::vector<std::string> chosen;
     if (setup.mode == app::FileDialog::Mode::Save) {
         IShellItem* item = nullptr;
         check(dialog->GetResult(&item));
         const ComPtr<IShellItem> result(item);
-        chosen.push_back(pathOf(item));
-        return chosen;
+        return {pathToAdd(pathOf(item))};
     }
     IShellItemArray* items = nullptr;
     check(static_cast<IFileOpenDialog*>(dialog.get())->GetResults(&items));
     const ComPtr<IShellItemArray> results(items);
     DWORD count = 0;
     check(items->GetCount(&count));
+    std::vector<std::wstring> picked;
     for (DWORD i = 0; i < count; ++i) {
         IShellItem* item = nullptr;
         check(items->GetItemAt(i, &item));
         const ComPtr<IShellItem> result(item);
-        chosen.push_back(pathOf(item));
+        picked.push_back(pathOf(item));
     }
-    return chosen;
+    // A file to open that the code page cannot hold is refused; of files to
+    // add, the others are taken.
+    if (setup.mode != app::FileDialog::Mode::OpenFiles && !picked.empty()) return {pathToAdd(picked.front())};
+    auto [paths, unnamable] = pathsToAdd(picked);
+    if (!unnamable.empty()) warning(app::unnamableWarning(unnamable));
+    return paths;
 }
 
 void DesktopDialogs::warning(const std::vector<std::string>& lines) {
     std::wstring text;
-    for (const std::string& line : lines) text += (text.empty() ? L"" : L"\r\n") + toWide(line);
+    for (const std::string& line : lines) text += (text.empty() ? L"" : L"\r\n") + shownText(line);
     if (lines.size() == 1) {
         MessageBoxW(owner(), text.c_str(), L"Warning", MB_OK | MB_ICONWARNING);
         return;
@@ -190,8 +195,8 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
 
 app::Answer DesktopDialogs::confirm(const std::string& question) {
     // Yes is the default button; Escape and closing the box answer Cancel.
-    switch (
-        MessageBoxW(owner(), toWide(question).c_str(), L"Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    switch (MessageBoxW(owner(), shownText(question).c_str(), L"Confirm",
+                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
         case IDYES:
             return app::Answer::Yes;
         case IDNO:
@@ -202,8 +207,8 @@ app::Answer DesktopDialogs::confirm(const std::string& question) {
 }
 
 void DesktopDialogs::error(const std::string& text, const std::string& detail) {
-    std::wstring shown = toWide(text);
-    if (!detail.empty()) shown += L"\n\n" + toWide(detail);
+    std::wstring shown = shownText(text);
+    if (!detail.empty()) shown += L"\n\n" + shownText(detail);
     MessageBoxW(owner(), shown.c_str(), toWide(kProgramName).c_str(), MB_OK | MB_ICONERROR);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "about_window.h"
 #include "app/application.h"
@@ -53,6 +54,8 @@ constexpr Column kColumns[] = {{L"Filename", 120, LVCFMT_LEFT},
                                {L"Size", 70, LVCFMT_RIGHT},
                                {L"Variable", 120, LVCFMT_LEFT}};
 enum ColumnIndex { kFilename, kOffset, kSize, kVariable };
+// The pictures in front of a row's name.
+enum RowMark { kWarningMark, kNoMark };
 
 // Offset and Size are as wide as the largest number a resource has, in the
 // list's font at any scale (their headers can be dragged wider still).
@@ -64,6 +67,9 @@ int numberColumnWidth(HWND list, HWND window) {
 
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
+
+// How often a drag at the list's edge scrolls it by a row.
+constexpr UINT kDragScrollInterval = 250;
 
 constexpr int kFirstCommand = 1001;
 // Below the controls' identifiers (1100 on), with room for more commands.
@@ -169,7 +175,7 @@ void MainWindow::initialize() {
     // elsewhere on the window, they go at the end. Without OLE (a test's
     // thread) the list takes drops as the window does.
     dropTarget_ = std::make_unique<FileDropTarget>(
-        FileDropTarget::Handlers{[this](POINT screen) { filesOverList(screen); }, [this] { showInsertMark(-1); },
+        FileDropTarget::Handlers{[this](POINT screen) { filesOverList(screen); }, [this] { dragEnded(); },
                                  [this](const std::vector<std::wstring>& names, POINT screen) {
                                      ScreenToClient(window_, &screen);
                                      addDropped(names, static_cast<std::size_t>(rowBefore(screen)));
@@ -277,10 +283,16 @@ void MainWindow::loadPictures() {
         item.hbmpItem = HBMMENU_CALLBACK;
         SetMenuItemInfoW(menu, static_cast<UINT>(commandId(row.id)), FALSE, &item);
     }
-    // A row whose file is missing or changed shows the system's warning sign.
-    HIMAGELIST marks = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 0);
+    // A row whose file is missing or changed shows the system's warning sign;
+    // the others an empty picture, so that every row's text starts at one place.
+    HIMAGELIST marks = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
     // The system keeps its shared icon; the image list takes a copy.
     ImageList_AddIcon(marks, static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, size, size, LR_SHARED)));
+    // A mask all set and no colour: nothing drawn.
+    const std::vector<BYTE> mask(static_cast<std::size_t>(size * ((size + 15) / 16 * 2)), 0xFF);
+    const std::vector<BYTE> colour(mask.size(), 0);
+    const Icon blank(CreateIcon(nullptr, size, size, 1, 1, mask.data(), colour.data()));
+    ImageList_AddIcon(marks, blank.get());
     if (HIMAGELIST old = ListView_SetImageList(list_, marks, LVSIL_SMALL)) ImageList_Destroy(old);
     SendMessageW(toolBar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
     SendMessageW(toolBar_, TB_AUTOSIZE, 0, 0);
@@ -319,12 +331,17 @@ void MainWindow::layout() {
     place(ID_lvFiles, x(14), filesTop + y(11), width - x(14), filesHeight - y(18));
     place(ID_gbDestination, x(7), groupTop, width, groupHeight);
 
-    const int labelWidth = x(70), left = x(14), editLeft = left + labelWidth;
+    // The labels are as wide as their text in their font, the fields beside them.
+    int labelWidth = x(70);
+    for (int id : {ID_lResource, ID_lMap})
+        labelWidth = std::max<int>(labelWidth, textSize(GetDlgItem(window_, id)).cx + x(4));
+    const int left = x(14), editLeft = left + labelWidth;
     const int editWidth = width - x(14) - labelWidth - field - x(3);
     int top = groupTop + y(11);
     for (auto [label, edit, browse] :
          {std::array{ID_lResource, ID_eResource, ID_sbResource}, std::array{ID_lMap, ID_eMap, ID_sbMap}}) {
-        place(label, left, top + (field - y(8)) / 2, labelWidth - x(2), y(8));
+        const int labelHeight = std::max<int>(y(8), textSize(GetDlgItem(window_, label)).cy);
+        place(label, left, top + (field - labelHeight) / 2, labelWidth - x(2), labelHeight);
         place(edit, editLeft, top, editWidth, field);
         place(browse, editLeft + editWidth + x(3), top, field, field);
         if (label == ID_lResource) {
@@ -400,7 +417,9 @@ void MainWindow::showEntry(NMLVDISPINFOW& info) {
     const auto row = static_cast<std::size_t>(info.item.iItem);
     if (row >= entries.size()) return;
     if (info.item.mask & LVIF_IMAGE)
-        info.item.iImage = info.item.iSubItem == 0 && !application_->rowDifference(row).empty() ? 0 : I_IMAGENONE;
+        info.item.iImage = info.item.iSubItem != 0                    ? I_IMAGENONE
+                           : application_->rowDifference(row).empty() ? kNoMark
+                                                                      : kWarningMark;
     if (!(info.item.mask & LVIF_TEXT)) return;
     const FileEntry& entry = entries[row];
     const std::string* const cells[] = {&entry.path, &entry.offsetText, &entry.sizeText, &entry.variable};
@@ -495,13 +514,8 @@ void MainWindow::recentProjectsChanged() {
 void MainWindow::statusChanged() {
     const std::wstring files = toWide(application_->statusFiles());
     // The first part is as wide as its text; the check's result takes the rest.
-    HDC dc = GetDC(statusBar_);
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(statusBar_, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     SIZE extent{};
-    GetTextExtentPoint32W(dc, files.c_str(), static_cast<int>(files.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(statusBar_, dc);
+    GetTextExtentPoint32W(ControlDc(statusBar_).get(), files.c_str(), static_cast<int>(files.size()), &extent);
     int parts[] = {extent.cx + scaled(window_, 16), -1};
     SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     const std::wstring check = toWide(application_->statusCheck());
@@ -580,19 +594,64 @@ int MainWindow::rowBefore(POINT point) const {
     // report view: the rows are all of one height, so the place is counted.
     // The upper half of a row is before it, the lower half after it.
     const int height = std::max<int>(1, first.bottom - first.top);
-    return std::clamp(static_cast<int>((point.y - first.top + height / 2) / height), 0, count);
+    const int before = static_cast<int>((point.y - first.top + height / 2) / height);
+    // Above or below the list, a drop lands where the user can see it.
+    const int top = ListView_GetTopIndex(list_);
+    return std::clamp(before, top, std::min(count, top + ListView_GetCountPerPage(list_)));
 }
 
 int MainWindow::dropBefore(LPARAM mousePosition) {
-    const int before = rowBefore({GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)});
+    return dragOver({GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)});
+}
+
+int MainWindow::dragOver(POINT point) {
+    dragPoint_ = point;
+    // Ticks while the drag lasts; it scrolls only at an edge.
+    if (insertMark_ < 0) SetTimer(window_, kDragScrollTimer, kDragScrollInterval, nullptr);
+    const int before = rowBefore(point);
     showInsertMark(before);
     return before;
+}
+
+void MainWindow::dragEnded() {
+    KillTimer(window_, kDragScrollTimer);
+    showInsertMark(-1);
+}
+
+int MainWindow::edgeAt(POINT point) const {
+    MapWindowPoints(window_, list_, &point, 1);
+    RECT rows, header{}, first{};
+    GetClientRect(list_, &rows);
+    HWND heading = ListView_GetHeader(list_);
+    if (heading && IsWindowVisible(heading)) {
+        GetWindowRect(heading, &header);
+        MapWindowPoints(nullptr, list_, reinterpret_cast<POINT*>(&header), 2);
+        rows.top = std::max(rows.top, header.bottom);
+    }
+    // A quarter of a row high: only a pointer right at the edge scrolls.
+    const int band =
+        ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS) ? std::max<int>(2, (first.bottom - first.top) / 4) : 2;
+    if (point.y < rows.top + band) return -1;
+    if (point.y >= rows.bottom - band) return 1;
+    return 0;
+}
+
+void MainWindow::scrollAtEdge() {
+    const int edge = edgeAt(dragPoint_);
+    RECT first{};
+    if (insertMark_ < 0 || edge == 0 || !ListView_GetItemRect(list_, 0, &first, LVIR_BOUNDS)) return;
+    ListView_Scroll(list_, 0, edge * (first.bottom - first.top));
+    // The scroll moved the mark drawn before with the rows: all is drawn anew.
+    insertMark_ = rowBefore(dragPoint_);
+    InvalidateRect(list_, nullptr, TRUE);
 }
 
 void MainWindow::showInsertMark(int before) {
     if (before == insertMark_) return;
     insertMark_ = before;
-    InvalidateRect(list_, nullptr, FALSE);
+    // Erased too: the list paints no background of its own between its
+    // cells, where the old mark would stay.
+    InvalidateRect(list_, nullptr, TRUE);
 }
 
 // A line two pixels high across the list, on the top edge of the row the
@@ -612,14 +671,14 @@ void MainWindow::drawInsertMark(HDC dc) const {
 
 void MainWindow::filesOverList(POINT screen) {
     ScreenToClient(window_, &screen);
-    showInsertMark(rowBefore(screen));
+    dragOver(screen);
 }
 
 void MainWindow::endDrag(LPARAM mousePosition, bool drop) {
     if (!dragging_) return;
     dragging_ = false;
     const int before = drop ? dropBefore(mousePosition) : -1;
-    showInsertMark(-1);
+    dragEnded();
     if (GetCapture() == window_) ReleaseCapture();
     if (before >= 0) application_->moveSelectedBefore(static_cast<std::size_t>(before));
 }
@@ -746,13 +805,8 @@ void MainWindow::dropFiles(HDROP drop) {
 }
 
 void MainWindow::addDropped(const std::vector<std::wstring>& names, std::size_t before) {
-    std::vector<std::string> paths;
-    try {
-        for (const std::wstring& name : names) paths.push_back(pathToAdd(name));
-    } catch (const FileError& e) {
-        dialogs_->error(app::errorBoxText(e.what()), e.reason());
-        return;
-    }
+    const auto [paths, unnamable] = pathsToAdd(names);
+    if (!unnamable.empty()) dialogs_->warning(app::unnamableWarning(unnamable));
     application_->addDroppedFiles(paths, before);
 }
 
@@ -808,6 +862,9 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;  // the dialog manager puts the focus back
         case WM_MOUSEMOVE:
             if (dragging_) dropBefore(lParam);
+            return TRUE;
+        case WM_TIMER:
+            if (wParam == kDragScrollTimer) scrollAtEdge();
             return TRUE;
         case WM_LBUTTONUP:
             endDrag(lParam, true);

@@ -40,6 +40,8 @@ public:
     // shortcut, and of File > Recent Projects' entry for the project at index.
     static int commandId(app::Command id);
     static int recentProjectId(std::size_t index);
+    // The timer that scrolls the list while a drag is at its top or bottom edge.
+    static constexpr UINT_PTR kDragScrollTimer = 1;
     // Does the next slice of a pending check of the resource, for the message
     // loop when no message waits: true while more remains.
     bool continueCheck();
@@ -101,13 +103,23 @@ private:
     // and the release moves the selected rows there.
     void beginDrag();
     int dropBefore(LPARAM mousePosition);
+    // A drag (of rows or of files) at point, in the main window's client
+    // coordinates: the insertion mark shows where it would land, and at the
+    // list's top or bottom edge the rows scroll a row at a time, slowly.
+    int dragOver(POINT point);
+    // The drag is over: no mark, no scrolling.
+    void dragEnded();
+    // -1 at (or beyond) the top edge of the rows, 1 at the bottom, else 0.
+    int edgeAt(POINT point) const;
+    void scrollAtEdge();
     // The insertion mark in front of row before (the row count: after the last); none for -1.
     void showInsertMark(int before);
     // Drawn over the painted list: the list's own insertion mark is not
     // there everywhere (Wine has none).
     void drawInsertMark(HDC dc) const;
     // The row in front of which something dropped at point (in the main
-    // window's client coordinates) goes: the upper half of a row is before it.
+    // window's client coordinates) goes: the upper half of a row is before it;
+    // beyond the rows shown, the first or last place shown.
     int rowBefore(POINT point) const;
     void endDrag(LPARAM mousePosition, bool drop);
     void dropFiles(HDROP drop);
@@ -137,6 +149,7 @@ private:
     bool checkPending_ = false;
     bool dragging_ = false;
     int insertMark_ = -1;  // the row the mark is in front of; -1: none
+    POINT dragPoint_{};    // where the drag over the list last was
     std::unique_ptr<FileDropTarget> dropTarget_;
     UINT columnsDpi_ = 0;  // the DPI the columns' widths are for
 };

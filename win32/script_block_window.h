@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "window_parts.h"
 
@@ -24,6 +25,12 @@ private:
     std::wstring text_;
     Font font_;
 };
+
+// A monospaced font at the window's DPI that has a glyph for every character
+// of text: Consolas, else one made for the East Asian scripts (the block's
+// bytes are in the system's code page), the code page's own first; where
+// none has them all, the one that lacks the fewest.
+Font scriptFont(HWND window, std::wstring_view text);
 
 // Puts text on the clipboard; false when another program holds it.
 bool copyToClipboard(HWND owner, const std::wstring& text);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,6 +82,38 @@ inline Font boldFont(HWND dialog) {
     GetObjectW(shown ? shown : GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     font.lfWeight = FW_BOLD;
     return Font(CreateFontIndirectW(&font));
+}
+
+// A device context of a control with the control's font chosen, to measure
+// its text.
+class ControlDc {
+public:
+    explicit ControlDc(HWND control) : control_(control), dc_(GetDC(control)) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        old_ = SelectObject(dc_, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ~ControlDc() {
+        SelectObject(dc_, old_);
+        ReleaseDC(control_, dc_);
+    }
+    ControlDc(const ControlDc&) = delete;
+    ControlDc& operator=(const ControlDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND control_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// The size of a control's own text on one line, in its font ("&" marks not counted).
+inline SIZE textSize(HWND control) {
+    wchar_t text[256] = L"";
+    GetWindowTextW(control, text, static_cast<int>(std::size(text)));
+    const ControlDc dc(control);
+    RECT r{};
+    DrawTextW(dc.get(), text, -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    return {r.right - r.left, r.bottom - r.top};
 }
 
 inline void setText(HWND dialog, int id, const std::wstring& text) { SetDlgItemTextW(dialog, id, text.c_str()); }

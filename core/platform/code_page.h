@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ravelbox {
 
@@ -26,9 +27,25 @@ std::optional<std::string> toAnsiExactly(std::wstring_view text);
 // a time.
 std::size_t afterLastDelimiter(std::string_view path, std::string_view delimiters);
 
+// A name for the user to read in a message, which is ANSI bytes too: each
+// character the code page lacks is written as the byte 0x01 and its UTF-16
+// units in hexadecimal (no Windows name holds a control character), which
+// shownText reads back, so that the Unicode windows show the name whole.
+std::string shownName(std::wstring_view name);
+// The UTF-16 form of a message, the names in it whole (see shownName).
+std::wstring shownText(std::string_view text);
+
 // A path the user picked (a file dialog, a dropped file) as the program keeps
 // it. A file whose path the ANSI code page cannot hold is refused with a
 // FileError: a project file could not name it and a script could not reach it.
 std::string pathToAdd(std::wstring_view path);
+
+// Several paths the user picked: those the program can keep, and the others
+// as shown to the user (shownName), to be named in a warning.
+struct PathsToAdd {
+    std::vector<std::string> paths;
+    std::vector<std::string> unnamable;
+};
+PathsToAdd pathsToAdd(const std::vector<std::wstring>& picked);
 
 }  // namespace ravelbox

@@ -1,7 +1,9 @@
 // Conversions between the ANSI code page and UTF-16.
 #include "code_page.h"
 
+#include <charconv>
 #include <climits>
+#include <cstdio>
 
 #include <windows.h>
 
@@ -10,6 +12,10 @@
 namespace ravelbox {
 
 namespace {
+
+// Marks a UTF-16 unit in a shown name.
+constexpr char kEscape = '\x01';
+constexpr std::size_t kUnitDigits = 4;
 
 int lengthOf(std::size_t size) {
     if (size > INT_MAX) throw std::length_error("text too long to convert");
@@ -68,12 +74,64 @@ std::size_t afterLastDelimiter(std::string_view path, std::string_view delimiter
     return start;
 }
 
+std::string shownName(std::wstring_view name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        // A character is one unit, or a surrogate pair.
+        const std::size_t units = IS_HIGH_SURROGATE(name[i]) && i + 1 < name.size() ? 2 : 1;
+        const std::wstring_view character = name.substr(i, units);
+        if (const auto ansi = toAnsiExactly(character)) {
+            shown += *ansi;
+        } else {
+            for (const wchar_t unit : character) {
+                char digits[kUnitDigits + 1];
+                std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(unit));
+                shown += kEscape;
+                shown += digits;
+            }
+        }
+        i += units;
+    }
+    return shown;
+}
+
+std::wstring shownText(std::string_view text) {
+    std::wstring shown;
+    std::size_t start = 0;
+    for (std::size_t escape; (escape = text.find(kEscape, start)) != std::string_view::npos;) {
+        const std::string_view digits = text.substr(escape + 1, kUnitDigits);
+        unsigned unit = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), unit, 16);
+        // The escape byte is ASCII, never the second byte of a character.
+        shown += toWide(text.substr(start, escape - start));
+        if (error == std::errc() && end == digits.data() + kUnitDigits) {
+            shown += static_cast<wchar_t>(unit);
+            start = escape + 1 + kUnitDigits;
+        } else {
+            shown += static_cast<wchar_t>(kEscape);
+            start = escape + 1;
+        }
+    }
+    return shown + toWide(text.substr(start));
+}
+
 std::string pathToAdd(std::wstring_view path) {
     if (auto ansi = toAnsiExactly(path)) return std::move(*ansi);
-    throw FileError("Cannot add file " + toAnsi(path) + ": its name has characters that the system's code page (" +
+    throw FileError("Cannot add file " + shownName(path) + ": its name has characters that the system's code page (" +
                     std::to_string(::GetACP()) +
                     ") cannot hold, so neither a project file nor a script could name it. Rename the file or "
                     "its folder and add it again.");
+}
+
+PathsToAdd pathsToAdd(const std::vector<std::wstring>& picked) {
+    PathsToAdd sorted;
+    for (const std::wstring& path : picked) {
+        if (auto ansi = toAnsiExactly(path))
+            sorted.paths.push_back(std::move(*ansi));
+        else
+            sorted.unnamable.push_back(shownName(path));
+    }
+    return sorted;
 }
 
 }  // namespace ravelbox

@@ -7,8 +7,9 @@
 
 namespace ravelbox {
 
-std::vector<FoundFile> filesUnder(const std::string& folder) {
-    std::vector<FoundFile> files;
+FolderFiles filesUnder(const std::string& folder) {
+    FolderFiles found;
+    auto& files = found.files;
     struct Pending {
         std::string folder;
         bool hidden;
@@ -30,11 +31,13 @@ std::vector<FoundFile> filesUnder(const std::string& folder) {
             const bool hidden = current.hidden || entry.hidden;
             if (entry.kind == FolderEntry::Kind::File) files.push_back({std::move(entry.path), hidden});
             if (entry.kind == FolderEntry::Kind::Folder) toList.push_back({std::move(entry.path), hidden});
+            if (entry.kind == FolderEntry::Kind::Unnamable) found.unnamable.push_back(std::move(entry.path));
         }
     }
     // std::string compares as unsigned bytes.
     std::sort(files.begin(), files.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
-    return files;
+    std::sort(found.unnamable.begin(), found.unnamable.end());
+    return found;
 }
 
 }  // namespace ravelbox

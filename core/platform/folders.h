@@ -10,7 +10,10 @@
 namespace ravelbox {
 
 struct FolderEntry {
-    enum class Kind { File, Folder, Other };
+    // Unnamable: a file or folder whose name the program's paths cannot hold
+    // (on Windows, a character outside the ANSI code page); its path is only
+    // for showing (shownName).
+    enum class Kind { File, Folder, Other, Unnamable };
     std::string path;  // the folder's path, a delimiter, the entry's name
     Kind kind = Kind::Other;
     bool hidden = false;  // a name starting with "." on POSIX; the hidden attribute on Windows
@@ -26,10 +29,16 @@ struct FoundFile {
     bool hidden = false;  // hidden itself, or inside a hidden folder under the one listed
 };
 
+struct FolderFiles {
+    std::vector<FoundFile> files;
+    std::vector<std::string> unnamable;  // the files and folders left out, as shown to the user
+};
+
 // Every regular file under folder at any depth, sorted by path as the file
-// system orders bytes (unsigned, byte by byte). A subfolder that cannot be
-// read is passed over; folder itself must be readable.
-std::vector<FoundFile> filesUnder(const std::string& folder);
+// system orders bytes (unsigned, byte by byte); what a path cannot name is
+// left out and listed. A subfolder that cannot be read is passed over; folder
+// itself must be readable.
+FolderFiles filesUnder(const std::string& folder);
 
 // The path of name inside folder: folder, a delimiter unless it ends with one,
 // name.

@@ -34,8 +34,14 @@ std::vector<FolderEntry> listFolder(const std::string& folder) {
             kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? FolderEntry::Kind::Other : FolderEntry::Kind::Folder;
         else if (attributes & FILE_ATTRIBUTE_DEVICE)
             kind = FolderEntry::Kind::Other;
-        // A name the ANSI code page cannot hold is refused as adding the file alone would be.
-        entries.push_back({pathToAdd(prefix + std::wstring(name)), kind, (attributes & FILE_ATTRIBUTE_HIDDEN) != 0});
+        const bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        // A name the ANSI code page cannot hold is refused as adding the file
+        // alone would be; the others are still listed.
+        const std::wstring path = prefix + std::wstring(name);
+        if (auto ansi = toAnsiExactly(path))
+            entries.push_back({std::move(*ansi), kind, hidden});
+        else if (kind != FolderEntry::Kind::Other)
+            entries.push_back({shownName(path), FolderEntry::Kind::Unnamable, hidden});
     } while (::FindNextFileW(search, &found));
     return entries;
 }

@@ -75,8 +75,56 @@ TEST(DoubleByteCodePage, AddFolderFindsEveryFileByItsWholePath) {
     replaceFile(top + "\\" + b + "\\" + a + ".txt", "x");
     replaceFile(top + "\\" + b + a, "y");
     std::vector<std::string> found;
-    for (const auto& file : filesUnder(top)) found.push_back(file.path);
+    for (const auto& file : filesUnder(top).files) found.push_back(file.path);
     EXPECT_EQ(found, (std::vector<std::string>{top + "\\" + b + "\\" + a + ".txt", top + "\\" + b + a}));
+}
+
+// Under every code page, East Asian or not: a name none of them holds (a
+// letter with a circumflex, a character beyond 16 bits) is shown whole in the
+// Unicode windows, and left out of a folder's files while the others are found.
+void makeFile(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make a file");
+    ::CloseHandle(file);
+}
+
+class ShownNames : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(ShownNames, ReadBackWhole) {
+    const std::wstring name = GetParam();
+    EXPECT_EQ(shownText(shownName(name)), name);
+    EXPECT_EQ(shownText("in \"" + shownName(name) + "\" and more"), L"in \"" + name + L"\" and more");
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ShownNames,
+                         ::testing::Values(L"plain.bmp", L"\u015Dip.bmp", L"\U0001F600 \u015D.bmp", L"C:\\a\\\u015D\\b",
+                                           L"\u015D"));
+
+TEST(CodePages, ANameTheCodePageHoldsIsShownAsItsOwnBytes) {
+    EXPECT_EQ(shownName(L"C:\\game\\logo.bmp"), "C:\\game\\logo.bmp");
+    // A stray escape byte, not followed by a unit, stays as it is.
+    EXPECT_EQ(shownText("a\x01zz\x01"), L"a\x01zz\x01");
+}
+
+TEST(CodePages, AddFolderLeavesOutAndNamesWhatTheCodePageCannotHold) {
+    TempDir dir;
+    const std::string top = dir.path("game");
+    makeFolder(top);
+    makeFolder(top + "\\sub");
+    const std::wstring unnamable = toWide(top) + L"\\\u015Dip\U0001F600.bmp";
+    const std::wstring folder = toWide(top) + L"\\\u015Dounds";
+    makeFile(unnamable);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    makeFile(folder + L"\\click.wav");
+    replaceFile(top + "\\a.bmp", "a");
+    replaceFile(top + "\\sub\\b.bmp", "b");
+    const FolderFiles found = filesUnder(top);
+    std::vector<std::string> paths;
+    for (const auto& file : found.files) paths.push_back(file.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{top + "\\a.bmp", top + "\\sub\\b.bmp"}));
+    std::vector<std::wstring> shown;
+    for (const auto& name : found.unnamable) shown.push_back(shownText(name));
+    EXPECT_EQ(shown, (std::vector<std::wstring>{unnamable, folder}));
 }
 
 // The lock of a compile's files is one for each file: names that differ only

@@ -16,7 +16,9 @@ namespace {
 // Paths under the folder, without its own path in front.
 std::vector<std::string> under(const TempDir& dir, bool includeHidden) {
     std::vector<std::string> paths;
-    for (const auto& file : filesUnder(dir.root().string()))
+    const FolderFiles found = filesUnder(dir.root().string());
+    EXPECT_TRUE(found.unnamable.empty()) << "every name is bytes";
+    for (const auto& file : found.files)
         if (includeHidden || !file.hidden) paths.push_back(file.path.substr(dir.root().string().size() + 1));
     return paths;
 }
@@ -65,7 +67,7 @@ TEST(FileUrl, EscapesEveryByteAUrlPathCannotHoldAsItIs) {
 TEST(FilesUnder, ATrailingDelimiterGivesTheSamePaths) {
     TempDir dir;
     const std::string file = dir.write("sub/f", "x");
-    const auto found = filesUnder(dir.root().string() + "/");
+    const auto found = filesUnder(dir.root().string() + "/").files;
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].path, file);
 }

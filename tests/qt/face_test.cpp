@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +339,49 @@ private slots:
         QApplication::sendEvent(&main(), &beside);
         QTRY_COMPARE(shownRows().size(), 5);
         QCOMPARE(shownRows().last(), QStringLiteral("end.bin|10|1"));
+    }
+
+    // A drag over a list that scrolls: only the pointer right at the top or
+    // bottom edge scrolls it, a row at each tick of its timer, never faster;
+    // the view's own scrolling, which starts a margin away and speeds up, is off.
+    void aDragScrollsTheListOnlyAtItsEdgeARowATime() {
+        start();
+        std::vector<std::string> files;
+        for (int i = 0; i < 60; ++i) files.push_back(file("f" + std::to_string(i), "x"));
+        app().addDroppedFiles(files);
+        QVERIFY(!list()->hasAutoScroll());
+        QScrollBar* bar = list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10);  // once the view has laid out its rows
+        bar->setValue(10);
+        auto* timer = list()->findChild<QTimer*>(QStringLiteral("edgeScrollTimer"));
+        QVERIFY(timer);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file("drop.bin", "1")))});
+        const int rowHeight = list()->visualRect(list()->model()->index(10, 0)).height();
+        const auto dragTo = [&](int y) {
+            QDragMoveEvent move(QPoint(20, y), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(list()->viewport(), &move);
+        };
+        QDragEnterEvent enter(QPoint(20, rowHeight / 2), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QVERIFY(!timer->isActive());
+        dragTo(rowHeight / 2);  // within the first row shown, a margin's width from the edge
+        QVERIFY(!timer->isActive());
+        dragTo(1);
+        QVERIFY(timer->isActive());
+        for (int tick = 1; tick <= 4; ++tick) {
+            QMetaObject::invokeMethod(timer, "timeout");
+            QCOMPARE(bar->value(), 10 - tick * bar->singleStep());
+        }
+        dragTo(list()->viewport()->height() - 1);
+        QVERIFY(timer->isActive());
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(bar->value(), 6 + bar->singleStep());
+        dragTo(list()->viewport()->height() / 2);
+        QVERIFY(!timer->isActive());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list()->viewport(), &leave);
+        QVERIFY(!timer->isActive());
     }
 
     void browseButtonsFieldsAndTheMappingBox() {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "about_window.h"
@@ -26,6 +27,7 @@
 #include "platform/code_page.h"
 #include "platform/folders.h"
 #include "resource.h"
+#include "script_block_window.h"
 #include "temp_dir.h"
 
 namespace ravelbox::win32 {
@@ -577,7 +579,27 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     EXPECT_EQ(item.iImage, 0);
     item.iItem = 0;
     ASSERT_TRUE(ListView_GetItem(list, &item));
-    EXPECT_EQ(item.iImage, I_IMAGENONE);
+    EXPECT_NE(item.iImage, 0);
+    // Both rows' names start at one place, the mark in front of one of them.
+    ShowWindow(main(), SW_SHOW);
+    ListView_SetItemState(list, -1, 0, LVIS_FOCUSED);  // no focus frame to be taken for text
+    UpdateWindow(list);
+    const auto textStart = [&](int row) {
+        RECT icon{}, bounds{};
+        ListView_GetItemRect(list, row, &icon, LVIR_ICON);
+        ListView_GetItemRect(list, row, &bounds, LVIR_BOUNDS);
+        HDC dc = GetDC(list);
+        const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+        int x = icon.right;
+        for (; x < bounds.right; ++x) {
+            bool found = false;
+            for (int y = bounds.top; y < bounds.bottom && !found; ++y) found = GetPixel(dc, x, y) == text;
+            if (found) break;
+        }
+        ReleaseDC(list, dc);
+        return x;
+    };
+    EXPECT_EQ(textStart(0), textStart(1));
     wchar_t tipText[256] = L"";
     NMLVGETINFOTIPW tip{};
     tip.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_GETINFOTIPW};
@@ -670,6 +692,179 @@ TEST_F(FaceTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindo
     SendMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
     EXPECT_TRUE(IsWindowEnabled(main()));
+}
+
+// A name the code page cannot hold (a letter with a circumflex, a character
+// beyond 16 bits: none of them has these) is left out of Add Folder and of a
+// drop; the others are added, and the warning names it whole.
+TEST_F(FaceTest, NamesTheCodePageCannotHoldAreLeftOutAndNamedWhole) {
+    test::TempDir dir;
+    const std::string a = dir.write("game\\a.bmp", "a"), b = dir.write("b.bmp", "b");
+    const std::wstring odd = toWide(dir.path("game")) + L"\\\u015D\U0001F600.bmp";
+    const HANDLE file = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    HWND list = control(L"lvFiles");
+
+    dialogs.fileAnswers = {{dir.path("game")}};
+    app.trigger(app::Command::AddFolder);
+    ASSERT_EQ(ListView_GetItemCount(list), 1);
+    EXPECT_EQ(itemText(list, 0, 0), toWide(a));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(shownText(dialogs.warnings[0].back()), odd);
+
+    const std::wstring dropped = odd + L'\0' + toWide(b) + L'\0';
+    const SIZE_T bytes = sizeof(DROPFILES) + (dropped.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::copy(dropped.begin(), dropped.end(), reinterpret_cast<wchar_t*>(files + 1));
+    GlobalUnlock(memory);
+    SendMessageW(main(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    EXPECT_EQ(itemText(list, 1, 0), toWide(b));
+    ASSERT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_EQ(shownText(dialogs.warnings[1].back()), odd);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// The block of a Japanese (or Chinese, Korean) system shows its names in a
+// font that has them, not as boxes; ASCII stays in Consolas.
+TEST_F(FaceTest, TheScriptBlocksFontHasEveryCharacterOfTheBlock) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    bool japanese = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&japanese), 0);
+    ReleaseDC(nullptr, screen);
+    const Font plain = scriptFont(main(), L"#RESOURCE data.dsr");
+    LOGFONTW chosen{};
+    GetObjectW(plain.get(), sizeof chosen, &chosen);
+    EXPECT_EQ(std::wstring(chosen.lfFaceName), L"Consolas");
+    if (!japanese) GTEST_SKIP() << "the system has no Japanese font";
+    const std::wstring text = L"\u30B2\u30FC\u30E0\u753B\u50CF";  // the names of the files
+    const Font font = scriptFont(main(), text);
+    HDC dc = GetDC(main());
+    const HGDIOBJ old = SelectObject(dc, font.get());
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(main(), dc);
+    EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}), 0);
+}
+
+// With a font wider than the dialog's, the labels grow with their text and
+// the fields move aside.
+TEST_F(FaceTest, TheFieldsLabelsAreAsWideAsTheirTextInAnyFont) {
+    LOGFONTW wide{};
+    wide.lfHeight = -22;
+    wide.lfWeight = FW_BOLD;
+    lstrcpynW(wide.lfFaceName, L"Courier New", LF_FACESIZE);
+    const Font font(CreateFontIndirectW(&wide));
+    for (const wchar_t* name : {L"lResource", L"lMap"})
+        SendMessageW(control(name), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    SendMessageW(main(), WM_SIZE, SIZE_RESTORED, 0);
+    for (const auto& [label, field] : {std::pair{L"lResource", L"eResource"}, std::pair{L"lMap", L"eMap"}}) {
+        const SIZE text = textSize(control(label));
+        RECT shown, edit;
+        GetWindowRect(control(label), &shown);
+        GetWindowRect(control(field), &edit);
+        EXPECT_GE(shown.right - shown.left, text.cx) << label;
+        EXPECT_GE(shown.bottom - shown.top, text.cy) << label;
+        EXPECT_LE(shown.right, edit.left) << label;
+    }
+}
+
+// The rows of a list that scrolls, the first selected, dragged: the pointer
+// at the list's top edge or above it scrolls a row at each tick of the
+// timer, and a drop there lands in front of the first row shown.
+TEST_F(FaceTest, ARowDragScrollsOnlyAtTheEdgeARowATime) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) paths.push_back(dir.write("f" + std::to_string(100 + i) + ".bin", "x"));
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 39, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_EnsureVisible(list, 39, FALSE);
+    const int top = ListView_GetTopIndex(list);
+    ASSERT_GT(top, 5);
+    NMLISTVIEW drag{};
+    drag.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_BEGINDRAG};
+    drag.iItem = 39;
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&drag));
+    RECT row{};
+    ListView_GetItemRect(list, top, &row, LVIR_BOUNDS);
+    const auto moveTo = [&](int y) {
+        POINT at{row.left + 5, y};
+        MapWindowPoints(list, main(), &at, 1);
+        SendMessageW(main(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        return MAKELPARAM(at.x, at.y);
+    };
+    const auto tick = [&] { SendMessageW(main(), WM_TIMER, MainWindow::kDragScrollTimer, 0); };
+    // In the upper half of the first row shown, off its edge: no scrolling.
+    moveTo(row.top + (row.bottom - row.top) / 2 - 1);
+    tick();
+    EXPECT_EQ(ListView_GetTopIndex(list), top);
+    // Far above the list: one row a tick, never more.
+    moveTo(row.top - 200);
+    for (int i = 1; i <= 3; ++i) {
+        tick();
+        EXPECT_EQ(ListView_GetTopIndex(list), top - i);
+    }
+    const LPARAM release = moveTo(row.top - 200);
+    SendMessageW(main(), WM_LBUTTONUP, 0, release);
+    EXPECT_EQ(itemText(list, top - 3, 0), toWide(paths[39])) << "in front of the first row shown";
+    tick();
+    EXPECT_EQ(ListView_GetTopIndex(list), top - 3) << "the drag is over";
+}
+
+// The insertion mark of a dragged row moves without leaving any of itself
+// behind, between the cells too.
+TEST_F(FaceTest, TheInsertionMarkLeavesNothingBehind) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) paths.push_back(dir.write(name, "abc"));
+    app.addDroppedFiles(paths);
+    ShowWindow(main(), SW_SHOW);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    NMLISTVIEW drag{};
+    drag.hdr = {list, static_cast<UINT_PTR>(ID_lvFiles), LVN_BEGINDRAG};
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&drag));
+    const auto markedPixels = [&](int row) {
+        UpdateWindow(list);
+        RECT r{}, client{};
+        ListView_GetItemRect(list, row, &r, LVIR_BOUNDS);
+        GetClientRect(list, &client);
+        HDC dc = GetDC(list);
+        int marked = 0;
+        for (int x = client.left; x < client.right; ++x)
+            marked += GetPixel(dc, x, r.top) == GetSysColor(COLOR_HIGHLIGHT);
+        ReleaseDC(list, dc);
+        return marked;
+    };
+    RECT client{};
+    GetClientRect(list, &client);
+    for (const int row : {2, 3}) {
+        RECT r{};
+        ListView_GetItemRect(list, row, &r, LVIR_BOUNDS);
+        POINT at{r.left + 5, r.top + 1};
+        MapWindowPoints(list, main(), &at, 1);
+        SendMessageW(main(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(markedPixels(row), client.right - client.left) << "the mark, across the list";
+    }
+    EXPECT_EQ(markedPixels(2), 0) << "left behind";
+    SendMessageW(main(), WM_CAPTURECHANGED, 0, 0);
+    EXPECT_EQ(markedPixels(3), 0) << "left behind when the drag ends";
 }
 
 }  // namespace
