@@ -15,8 +15,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QSessionManager>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
