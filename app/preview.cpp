@@ -326,16 +326,20 @@ Preview hex(std::string_view head, std::uint64_t size) {
 
 Preview previewOf(std::string_view head, std::uint64_t size, std::string_view name) {
     if (size == 0) return {PreviewKind::Text, "Empty file", {}};
+    // The kind the name's extension promises, if any.
+    const std::string extension = lowerExtension(name);
+    const Kind* promised = nullptr;
+    for (const Kind& kind : kKinds)
+        if (!promised && !extension.empty() &&
+            std::find(kind.extensions.begin(), kind.extensions.end(), extension) != kind.extensions.end())
+            promised = &kind;
     for (const Kind& kind : kKinds) {
         if (!startsKind(head, kind)) continue;
         if (std::optional<Preview> p = kind.read(head, size)) return std::move(*p);
-        return damaged(kind.name);
+        // A few bytes alike may be chance ("BM" starts many a text); the name tells.
+        if (promised && std::string_view(promised->name) == kind.name) return damaged(kind.name);
     }
-    const std::string extension = lowerExtension(name);
-    for (const Kind& kind : kKinds)
-        if (!extension.empty() &&
-            std::find(kind.extensions.begin(), kind.extensions.end(), extension) != kind.extensions.end())
-            return cannotShow("Its name says " + std::string(kind.name) + ", but it does not start as one.");
+    if (promised) return cannotShow("Its name says " + std::string(promised->name) + ", but it does not start as one.");
     if (looksLikeText(head.substr(0, std::min<std::size_t>(head.size(), 64 * 1024)))) return text(head);
     return hex(head, size);
 }

@@ -48,7 +48,9 @@ std::vector<std::uint32_t> decode(const std::wstring& path, UINT& width, UINT& h
         return {};
     // An icon holds several sizes; the preview's heading tells the largest.
     UINT frames = 0, best = 0;
-    decoder->GetFrameCount(&frames);
+    GUID container{};
+    if (SUCCEEDED(decoder->GetContainerFormat(&container)) && container == GUID_ContainerFormatIco)
+        decoder->GetFrameCount(&frames);
     std::uint64_t area = 0;
     for (UINT i = 0; i < frames; ++i) {
         Com<IWICBitmapFrameDecode> each;
