@@ -116,6 +116,12 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     bool canCopy() const;
+    // View > Preview: whether the preview pane is shown (remembered between
+    // runs), and the file it shows: the selected row's when one row is
+    // selected and the pane is shown, else empty. The face reads it again
+    // each time it is told commandsChanged().
+    bool previewShown() const;
+    std::string previewPath() const;
     // The projects last opened or saved, newest first.
     const std::vector<std::string>& recentProjects() const { return recent_; }
 
@@ -161,6 +167,7 @@ public:
     // miCopy_Path, miCopy_Variable: the selected rows' paths or variables, a line each.
     void copyPath();
     void copyVariable();
+    void togglePreview();                // miPreview (F3)
     void openRecent(std::size_t index);  // the File > Recent projects entries, newest first
     void cancelCompile();                // bbCancel, Escape in the progress window (a compile or an extract)
     void openGuide();                    // miContents (F1): the guide in the browser

@@ -41,6 +41,8 @@ constexpr CommandRow kCommands[] = {
     {Command::CopyPath, "miCopy_Path", "Copy &Path", "", "", "", Menu::Edit, 2, "", 0, &A::copyPath, &A::canCopy},
     {Command::CopyVariable, "miCopy_Variable", "Copy &Variable", "", "", "", Menu::Edit, 2, "", 0, &A::copyVariable,
      &A::canCopy},
+    {Command::Preview, "miPreview", "&Preview", "", "", "F3", Menu::View, 1, "", 0, &A::togglePreview, nullptr, "",
+     &A::previewShown},
     {Command::HelpContents, "miContents", "&Contents", "", "contents", "F1", Menu::Help, 1, "", 0, &A::openGuide,
      nullptr},
     {Command::HomePage, "miVantrel_Home", "Vantrel &Home", "Vantrel Home", "home", "", Menu::Help, 2, "tbVantrel_Home",

@@ -36,12 +36,13 @@ enum class Command {
     Redo,
     CopyPath,
     CopyVariable,
+    Preview,
     HelpContents,
     HomePage,
     About,
 };
 
-enum class Menu { File, Edit, Project, Help };
+enum class Menu { File, Edit, View, Project, Help };
 
 struct MenuTitle {
     Menu menu;
@@ -52,6 +53,7 @@ struct MenuTitle {
 // The menu bar, left to right.
 inline constexpr MenuTitle kMenus[] = {{Menu::File, "miFile", "&File"},
                                        {Menu::Edit, "miEdit", "&Edit"},
+                                       {Menu::View, "miView", "&View"},
                                        {Menu::Project, "miProject", "&Project"},
                                        {Menu::Help, "miHelp", "&Help"}};
 
@@ -67,8 +69,9 @@ struct CommandRow {
     const char* buttonName;  // the toolbar button's; empty: not on the toolbar
     int toolBarPlace;        // left to right; the tens are the groups between separators
     void (Application::*run)();
-    bool (Application::*canRun)() const;  // null: the command can always act
-    const char* secondShortcut = "";      // another key for the same command, not shown in the menu
+    bool (Application::*canRun)() const;             // null: the command can always act
+    const char* secondShortcut = "";                 // another key for the same command, not shown in the menu
+    bool (Application::*checked)() const = nullptr;  // a command that turns something on and off: whether it is on
 };
 
 // Every row, in the order of the Command values.

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "edge_scroller.h"
 #include "files_model.h"
 #include "packing/compiler.h"
+#include "preview_pane.h"
 #include "script_block_window.h"
 #include "text.h"
 #include "version.h"
@@ -63,7 +65,14 @@ MainWindow::MainWindow(QString startProject) : startProject_(std::move(startProj
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(createFilesGroup(), 1);
+    auto* split = new QSplitter(Qt::Vertical, central);
+    split->setChildrenCollapsible(false);
+    split->addWidget(createFilesGroup());
+    preview_ = new PreviewPane(split);
+    split->addWidget(preview_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
     layout->addWidget(createDestinationGroup());
     setCentralWidget(central);
     createStatusBar();
@@ -139,6 +148,7 @@ void MainWindow::createActions() {
         for (const char* key : {row.shortcut, row.secondShortcut})
             if (*key) keys << QKeySequence(QLatin1String(key), QKeySequence::PortableText);
         action->setShortcuts(keys);
+        action->setCheckable(row.checked != nullptr);
         connect(action, &QAction::triggered, this, [this, id = row.id] { app_->trigger(id); });
         actions_.push_back(action);
     }
@@ -324,7 +334,12 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
 }
 
 void MainWindow::commandsChanged() {
-    for (const app::CommandRow& row : app::commandRows()) action(row.id)->setEnabled(app_->canRun(row.id));
+    for (const app::CommandRow& row : app::commandRows()) {
+        action(row.id)->setEnabled(app_->canRun(row.id));
+        if (row.checked) action(row.id)->setChecked(std::invoke(row.checked, *app_));
+    }
+    preview_->setVisible(app_->previewShown());
+    preview_->showFile(app_->previewPath());
 }
 
 void MainWindow::recentProjectsChanged() {

@@ -21,6 +21,7 @@ namespace ravelbox::qt {
 
 class AboutWindow;
 class FilesModel;
+class PreviewPane;
 
 class MainWindow : public QMainWindow, public app::MainView {
     Q_OBJECT
@@ -90,6 +91,7 @@ private:
     QLineEdit* destinationEdit_ = nullptr;
     QCheckBox* mappingBox_ = nullptr;
     QLineEdit* scriptEdit_ = nullptr;
+    PreviewPane* preview_ = nullptr;  // under the list
 };
 
 }  // namespace ravelbox::qt

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ int numberColumnWidth(HWND list, HWND window) {
     return std::max(scaled(window, kColumns[1].width),
                     ListView_GetStringWidth(list, widest.c_str()) + scaled(window, 12));
 }
+
+// Whether a control is shown, while its window may still be hidden.
+bool isShown(HWND control) { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // The main window's smallest client area, at 96 DPI.
 constexpr SIZE kMinimumClient{473, 325};
@@ -155,6 +159,7 @@ void MainWindow::show(std::wstring startProject) {
 
 void MainWindow::initialize() {
     list_ = GetDlgItem(window_, ID_lvFiles);
+    preview_ = std::make_unique<PreviewPane>(window_, ID_pnPreview);
     createMenu();
     createToolBar();
     createStatusBar();
@@ -325,7 +330,10 @@ void MainWindow::layout() {
     const int groupHeight = y(11) + field + y(4) + y(10) + y(4) + field + y(7);
     const int groupTop = client.bottom - y(7) - groupHeight;
     const int filesTop = (bar.bottom - bar.top) + y(3);
-    const int filesHeight = std::max(groupTop - y(3) - filesTop, y(40));
+    // The preview, when shown, takes two fifths under the list.
+    const int previewHeight = isShown(preview_->handle()) ? std::max((groupTop - filesTop) * 2 / 5, y(50)) : 0;
+    const int filesHeight = std::max(groupTop - y(3) - filesTop - (previewHeight ? previewHeight + y(3) : 0), y(40));
+    if (previewHeight) place(ID_pnPreview, x(7), filesTop + filesHeight + y(3), width, previewHeight);
 
     place(ID_gbFiles, x(7), filesTop, width, filesHeight);
     place(ID_lvFiles, x(14), filesTop + y(11), width - x(14), filesHeight - y(18));
@@ -493,7 +501,15 @@ void MainWindow::commandsChanged() {
         const int id = commandId(row.id);
         EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
         if (*row.buttonName) SendMessageW(toolBar_, TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(on, 0));
+        if (row.checked)
+            CheckMenuItem(menu, static_cast<UINT>(id),
+                          MF_BYCOMMAND | (std::invoke(row.checked, *application_) ? MF_CHECKED : MF_UNCHECKED));
     }
+    if (application_->previewShown() != isShown(preview_->handle())) {
+        ShowWindow(preview_->handle(), application_->previewShown() ? SW_SHOWNA : SW_HIDE);
+        layout();
+    }
+    preview_->showFile(application_->previewPath());
 }
 
 void MainWindow::recentProjectsChanged() {

@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/main_view.h"
 #include "drop_target.h"
+#include "preview_pane.h"
 #include "window_parts.h"
 
 namespace ravelbox::app {
@@ -151,7 +152,8 @@ private:
     int insertMark_ = -1;  // the row the mark is in front of; -1: none
     POINT dragPoint_{};    // where the drag over the list last was
     std::unique_ptr<FileDropTarget> dropTarget_;
-    UINT columnsDpi_ = 0;  // the DPI the columns' widths are for
+    UINT columnsDpi_ = 0;                   // the DPI the columns' widths are for
+    std::unique_ptr<PreviewPane> preview_;  // under the list
 };
 
 }  // namespace ravelbox::win32

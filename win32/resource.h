@@ -29,6 +29,7 @@
 #define ID_eMap 1109
 #define ID_sbMap 1110
 #define ID_sbStatus 1111
+#define ID_pnPreview 1112
 
 // Controls of the progress window; bbOK is the system's IDOK.
 #define ID_lCompiler 1200

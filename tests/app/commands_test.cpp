@@ -29,6 +29,7 @@ TEST(CommandTable, MenusAndToolbarStandInTheirOrderWithTheirSeparators) {
     EXPECT_EQ(layoutText(menuLayout(Menu::Project), false),
               "&Add File Add F&older... &Remove File | Move &Up Move &Down | Open &Containing Folder E&xtract Files... "
               "Script &Block... ");
+    EXPECT_EQ(layoutText(menuLayout(Menu::View), false), "&Preview ");
     EXPECT_EQ(layoutText(menuLayout(Menu::Help), false), "&Contents | Vantrel &Home &About... ");
     EXPECT_EQ(layoutText(toolBarLayout(), true),
               "tbNew tbOpen tbSave | tbAddFile tbRemoveFile | tbUp tbDown | tbCompile | tbVantrel_Home tbAbout ");

@@ -32,6 +32,7 @@
 #include "fake_face.h"
 #include "platform/folders.h"
 #include "temp_dir.h"
+#include "text.h"
 
 using namespace ravelbox;
 using ravelbox::test::FakeDialogs;
@@ -147,6 +148,8 @@ private slots:
                                      "-",
                                      "miCopy_Path Copy &Path",
                                      "miCopy_Variable Copy &Variable",
+                                     "&View",
+                                     "miPreview &Preview F3",
                                      "&Project",
                                      "miAdd_File &Add File Ins [pic]",
                                      "miAdd_Folder Add F&older... [pic]",
@@ -179,6 +182,35 @@ private slots:
             widget<QWidget>(desktop->aboutWindow(), name);
     }
 
+    // F3 shows the pane under the list with the selected row's picture, its
+    // kind and pixel size above it; another row shows its text; F3 hides it.
+    void previewShowsAPictureWithItsSize() {
+        start();
+        QImage image(4, 3, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        const std::string picture = dir->path("red.png");
+        QVERIFY(image.save(qt::fromBytes(picture), "PNG"));
+        app().addDroppedFiles({picture, file("notes.txt", "first line\nsecond line\n")});
+        auto* pane = widget<QWidget>("pnPreview");
+        QVERIFY(!pane->isVisible());
+        selectRow(0);
+        QTest::keyClick(&main(), Qt::Key_F3);
+        QVERIFY(pane->isVisible());
+        QVERIFY(widget<QAction>("miPreview")->isChecked());
+        QTRY_COMPARE(widget<QLabel>("lPreview")->text(), QStringLiteral("PNG picture, 4 x 3 pixels"));
+        auto* shown = widget<QLabel>("imPreview");
+        QVERIFY(shown->isVisible());
+        QTRY_COMPARE(shown->pixmap().size(), QSize(4, 3));
+        QCOMPARE(shown->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), image);
+        selectRow(1);
+        QTRY_COMPARE(widget<QLabel>("lPreview")->text(), QStringLiteral("Text"));
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(widget<QPlainTextEdit>("mePreview")->toPlainText(), QStringLiteral("first line\nsecond line"));
+        QTest::keyClick(&main(), Qt::Key_F3);
+        QVERIFY(!pane->isVisible());
+        QVERIFY(!widget<QAction>("miPreview")->isChecked());
+    }
+
     // Each command row as its menu entry and toolbar button show it, with the
     // enabled state the application gives, for no, the first and the last row selected.
     void everyCommandRowIsShownAsItsRowSays() {
@@ -193,6 +225,7 @@ private slots:
                 QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(row.shortcut));
                 QCOMPARE(action->isEnabled(), app().canRun(row.id));
                 QCOMPARE(action->icon().isNull(), !*row.icon);
+                QCOMPARE(action->isCheckable(), row.checked != nullptr);
                 QMenu* menu = nullptr;
                 for (const app::MenuTitle& title : app::kMenus)
                     if (title.menu == row.menu) menu = widget<QMenu>(title.objectName);

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "about_window.h"
+#include "app/preview.h"
 #include "compile_window.h"
 #include "control_names.h"
 #include "fake_face.h"
@@ -107,17 +109,18 @@ TEST_F(FaceTest, TabGoesThroughTheControlsAsInTheQtFace) {
 
 TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
     HMENU bar = GetMenu(main());
-    EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Edit", L"&Project", L"&Help"}));
+    EXPECT_EQ(menuTexts(bar), (Texts{L"&File", L"&Edit", L"&View", L"&Project", L"&Help"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 0)),
               (Texts{L"&New...\tCtrl+N", L"&Open...\tCtrl+O", L"&Recent Projects", L"&Save\tCtrl+S",
                      L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
               (Texts{L"&Undo\tCtrl+Z", L"&Redo\tCtrl+Y", L"-", L"Copy &Path", L"Copy &Variable"}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)), (Texts{L"&Preview\tF3"}));
     EXPECT_EQ(
-        menuTexts(GetSubMenu(bar, 2)),
+        menuTexts(GetSubMenu(bar, 3)),
         (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
                L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...", L"Script &Block..."}));
-    EXPECT_EQ(menuTexts(GetSubMenu(bar, 3)), (Texts{L"&Contents\tF1", L"-", L"Vantrel &Home", L"&About..."}));
+    EXPECT_EQ(menuTexts(GetSubMenu(bar, 4)), (Texts{L"&Contents\tF1", L"-", L"Vantrel &Home", L"&About..."}));
 
     std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(fResource.accelerators(), nullptr, 0)));
     CopyAcceleratorTableW(fResource.accelerators(), keys.data(), static_cast<int>(keys.size()));
@@ -135,6 +138,7 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
                                                     {FVIRTKEY | FCONTROL, 'Z', id(app::Command::Undo)},
                                                     {FVIRTKEY | FCONTROL, 'Y', id(app::Command::Redo)},
                                                     {FVIRTKEY | FCONTROL | FSHIFT, 'Z', id(app::Command::Redo)},
+                                                    {FVIRTKEY, VK_F3, id(app::Command::Preview)},
                                                     {FVIRTKEY, VK_F1, id(app::Command::HelpContents)}};
     for (int i = 0; i < 8; ++i)
         expected.emplace_back(FVIRTKEY | FCONTROL, '1' + i, MainWindow::recentProjectId(static_cast<std::size_t>(i)));
@@ -148,6 +152,63 @@ TEST_F(FaceTest, F1OpensTheGuideBesideTheProgram) {
     ASSERT_TRUE(TranslateAcceleratorW(main(), fResource.accelerators(), &key));
     EXPECT_EQ(dialogs.urls, (test::Lines{fileUrl(programFolder() + "guide.html")}));
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// A 4 x 3 PNG picture, all red.
+const std::string kRedPng(
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08"
+    "\x02\x00\x00\x00\x3B\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0\x00\x47\x0C"
+    "\x38\x39\x00\xF5\x31\x0B\xF5\x35\x7B\xFB\x82\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82",
+    73);
+
+bool shown(HWND control) { return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// How many pixels of the pane, as it paints itself, are pure red.
+int redPixels(HWND pane) {
+    RECT client;
+    GetClientRect(pane, &client);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(pane, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const int red = static_cast<int>(std::count_if(pixels, pixels + client.right * client.bottom,
+                                                   [](std::uint32_t p) { return (p & 0xFFFFFF) == 0xFF0000; }));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return red;
+}
+
+// F3 shows the pane under the list with the selected row's picture, decoded
+// by WIC and drawn at its size under its kind and pixel size; F3 hides it.
+TEST_F(FaceTest, ThePreviewShowsAPictureWithItsSize) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("red.png", kRedPng)});
+    HWND pane = control(L"pnPreview");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(shown(pane));
+    ListView_SetItemState(control(L"lvFiles"), 0, LVIS_SELECTED, LVIS_SELECTED);
+    MSG key{main(), WM_KEYDOWN, VK_F3, 0, 0, {}};
+    ASSERT_TRUE(TranslateAcceleratorW(main(), fResource.accelerators(), &key));
+    EXPECT_TRUE(shown(pane));
+    EXPECT_EQ(GetMenuState(GetMenu(main()), id(app::Command::Preview), MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    // The read comes back as a message to the pane, which then shows its heading.
+    const std::wstring none = toWide(app::kNoPreview);
+    wchar_t heading[80] = L"";
+    // (An earlier test's window may have left a quit message: it is passed over.)
+    for (MSG message; GetWindowTextW(pane, heading, 80), heading == none;)
+        if (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    EXPECT_STREQ(heading, L"PNG picture, 4 x 3 pixels");
+    EXPECT_EQ(redPixels(pane), 4 * 3);
+
+    ASSERT_TRUE(TranslateAcceleratorW(main(), fResource.accelerators(), &key));
+    EXPECT_FALSE(shown(pane));
+    EXPECT_EQ(GetMenuState(GetMenu(main()), id(app::Command::Preview), MF_BYCOMMAND) & MF_CHECKED, 0u);
 }
 
 bool menuEnabled(HWND window, int command) {
