@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "accessibility.h"
 #include "control_names.h"
 #include "platform/code_page.h"
 #include "resource.h"
@@ -45,6 +46,7 @@ INT_PTR ScriptBlockWindow::handle(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             nameControls(window_, L"fScript_Block", kControls);
+            makeScriptBlockReadable(window_);
             // The lines line up as in a script editor.
             LOGFONTW font{};
             font.lfHeight = -MulDiv(9, static_cast<int>(GetDpiForWindow(window_)), 72);
