@@ -4,6 +4,7 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -338,6 +339,17 @@ void describeOutcome(HWND compileWindow) {
 
 void makeScriptBlockReadable(HWND window) {
     setAccessibleName(GetDlgItem(window, ID_mScript_Block), L"Generated block");
+}
+
+// A link reads as its address, without the markup that makes it one.
+void makeAboutWindowReadable(HWND window) {
+    for (int id : {ID_lVantrel_Home, ID_lThanks_Link1, ID_lThanks_Link2}) {
+        HWND link = GetDlgItem(window, id);
+        std::wstring address = windowText(link);
+        for (const std::wstring_view tag : {L"<a>", L"</a>"})
+            if (const auto at = address.find(tag); at != std::wstring::npos) address.erase(at, tag.size());
+        setAccessibleName(link, std::move(address));
+    }
 }
 
 }  // namespace ravelbox::win32

@@ -25,5 +25,6 @@ void makeCompileWindowReadable(HWND window);
 // log's last line.
 void describeOutcome(HWND compileWindow);
 void makeScriptBlockReadable(HWND window);
+void makeAboutWindowReadable(HWND window);
 
 }  // namespace ravelbox::win32

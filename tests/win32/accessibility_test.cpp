@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "control_names.h"
+#include "app/about.h"
+#include "desktop_dialogs.h"
 #include "face_windows.h"
 #include "packing/compiler.h"
 #include "platform/code_page.h"
@@ -76,17 +79,21 @@ std::map<std::wstring, HWND> controlsOf(HWND window) {
     return controls;
 }
 
-// Every control has a name, and the ones the keyboard reaches have names of
-// their own; the listed ones have these names.
-void expectNamed(HWND window, const std::map<std::wstring, std::wstring>& expected) {
+// The controls the keyboard reaches have names of their own, and so has every
+// other control unless only those are asked for; the listed ones have these names.
+enum class Named { Every, Reached };
+void expectNamed(HWND window, const std::map<std::wstring, std::wstring>& expected, Named named = Named::Every) {
     std::map<std::wstring, std::wstring> reached;  // accessible name: control
     for (const auto& [control, handle] : controlsOf(window)) {
         const std::wstring name = readName(handle);
-        EXPECT_FALSE(name.empty()) << control;
+        const bool tabStop = GetWindowLongPtrW(handle, GWL_STYLE) & WS_TABSTOP;
+        if (named == Named::Every || tabStop) {
+            EXPECT_FALSE(name.empty()) << control;
+        }
         if (auto it = expected.find(control); it != expected.end()) {
             EXPECT_EQ(name, it->second) << control;
         }
-        if (!(GetWindowLongPtrW(handle, GWL_STYLE) & WS_TABSTOP)) continue;
+        if (!tabStop) continue;
         const auto [same, unique] = reached.emplace(name, control);
         EXPECT_TRUE(unique) << control << " and " << same->second << " are both read as " << name;
     }
@@ -169,22 +176,56 @@ TEST_F(AccessibilityTest, TheCompilerWindowIsNamedAndOkTellsTheOutcome) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
-TEST_F(AccessibilityTest, TheScriptBlockIsNamed) {
-    // The window is modal: read while it is up, then closed. A quit left by
-    // an earlier test's main window would end it at once.
+// Runs show, which shows the modal window titled title, and check on that
+// window while it is up; then closes it. Whether check ran.
+bool checkModal(HWND owner, const wchar_t* title, const std::function<void()>& show,
+                const std::function<void(HWND)>& check) {
+    // A quit left by an earlier test's main window would end the window at once.
     for (MSG quit; PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {}
-    static bool read;
-    read = false;
-    SetTimer(main(), 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND window = FindWindowW(nullptr, L"Script Block");
-        if (read || !window || !IsWindowVisible(window)) return;
-        expectNamed(window, {{L"mScript_Block", L"Generated block"}});
-        read = true;
+    static const wchar_t* shownTitle;
+    static const std::function<void(HWND)>* shownCheck;
+    static bool checked;
+    shownTitle = title;
+    shownCheck = &check;
+    checked = false;
+    SetTimer(owner, 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND window = FindWindowW(nullptr, shownTitle);
+        if (checked || !window || !IsWindowVisible(window)) return;
+        (*shownCheck)(window);
+        checked = true;
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
-    fResource.showScriptBlock("#DEFINE COMMAND,RAVELBOX\r\n");
-    KillTimer(main(), 1);
-    EXPECT_TRUE(read);
+    show();
+    KillTimer(owner, 1);
+    return checked;
+}
+
+TEST_F(AccessibilityTest, TheScriptBlockAboutAndTheWarningsAreNamed) {
+    EXPECT_TRUE(checkModal(
+        main(), L"Script Block", [&] { fResource.showScriptBlock("#DEFINE COMMAND,RAVELBOX\r\n"); },
+        [](HWND window) {
+            expectNamed(window, {{L"mScript_Block", L"Generated block"}});
+        }));
+    EXPECT_TRUE(checkModal(
+        main(), L"About Ravelbox", [&] { fResource.showAbout(); },
+        [](HWND window) {
+            // Its frame around the program's name has no title of its own.
+            expectNamed(window,
+                        {{L"meLicense", L"License agreement:"},
+                         {L"lVantrel_Home", toWide(app::aboutHomePage().url)},
+                         {L"lThanks_CMake", toWide(app::acknowledgements()[1].link.url)}},
+                        Named::Reached);
+        }));
+    // Several warnings come in a box of their own, a text to read line by line.
+    EXPECT_TRUE(checkModal(
+        main(), L"Warning",
+        [&] {
+            DesktopDialogs(main()).warning({"one", "two"});
+        },
+        [](HWND window) {
+            EXPECT_EQ(readName(GetDlgItem(window, ID_meWarnings)), L"Warnings");
+            EXPECT_EQ(readName(GetDlgItem(window, IDOK)), L"OK");
+        }));
 }
 
 }  // namespace
