@@ -1,5 +1,6 @@
 #include "about_window.h"
 
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +21,26 @@ QLabel* boldLabel(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     makeBold(label);
     return label;
+}
+
+// A link as a screen reader should present it: its role, its address as its
+// name, and activating it as its action.
+class AccessibleLink : public QAccessibleWidget {
+public:
+    explicit AccessibleLink(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? static_cast<LinkLabel*>(widget())->text() : QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) emit static_cast<LinkLabel*>(widget())->activated();
+    }
+};
+
+QAccessibleInterface* accessibleLink(const QString& className, QObject* object) {
+    if (className == QLatin1String(LinkLabel::staticMetaObject.className()))
+        return new AccessibleLink(static_cast<LinkLabel*>(object));
+    return nullptr;
 }
 
 }  // namespace
@@ -48,6 +69,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
 }
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
+    QAccessible::installFactory(accessibleLink);  // once: Qt keeps each factory once
     setObjectName(QStringLiteral("fAbout"));
     setWindowTitle(QString::fromLatin1(app::kAboutTitle));
     useSmallWindowFrame(this);

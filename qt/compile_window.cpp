@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -33,6 +34,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     logView_ = new QPlainTextEdit(this);
     logView_->setObjectName(QStringLiteral("lCompiler"));
     logView_->setReadOnly(true);
+    makeReadableByKeyboard(logView_, "Compile log");
     logView_->setFrameShape(QFrame::NoFrame);
     logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     logView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
@@ -40,6 +42,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("pbCompiler"));
     progressBar_->setTextVisible(false);
+    progressBar_->setAccessibleName(QStringLiteral("Progress"));
     progressBar_->setMaximumHeight(8);
     progressBar_->setRange(0, app::PacedLog::kProgressSteps);
 
@@ -65,6 +68,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
 
 void CompileWindow::showRunStarted() {
     okButton_->setEnabled(false);
+    okButton_->setAccessibleDescription({});
     cancelButton_->setEnabled(true);
     winId();
     windowHandle()->setTransientParent(owner_->windowHandle());
@@ -82,6 +86,11 @@ void CompileWindow::showRunFinished() {
     logView_->ensureCursorVisible();
     cancelButton_->setEnabled(false);
     okButton_->setEnabled(true);
+    // The log's last line is the outcome; the focus lands on OK, so a screen
+    // reader says it with the button.
+    QTextBlock outcome = logView_->document()->lastBlock();
+    while (outcome.isValid() && outcome.text().trimmed().isEmpty()) outcome = outcome.previous();
+    okButton_->setAccessibleDescription(outcome.text());
     okButton_->setFocus();
 }
 

@@ -39,6 +39,8 @@ QVariant FilesModel::data(const QModelIndex& index, int role) const {
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     if (role == Qt::ToolTipRole && !difference.empty())
         return fromBytes(entry.path) + QLatin1Char('\n') + fromBytes(difference);
+    // A listener hears the mark as words, in every cell of the row.
+    if (role == Qt::AccessibleDescriptionRole) return fromBytes(difference);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
         case Filename:

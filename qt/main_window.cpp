@@ -214,6 +214,7 @@ QWidget* MainWindow::createFilesGroup() {
 
     fileList_ = new QTreeView(group);
     fileList_->setObjectName(QStringLiteral("lvFiles"));
+    fileList_->setAccessibleName(QStringLiteral("Files"));
     fileList_->setRootIsDecorated(false);
     fileList_->setUniformRowHeights(true);
     fileList_->setItemsExpandable(false);
@@ -270,9 +271,12 @@ QWidget* MainWindow::createDestinationGroup() {
         l->setBuddy(buddy);
         return l;
     };
-    auto browse = [this, group](const char* name, const QString& hint, void (app::Application::*command)()) {
+    // Named for a screen reader by what it does; the hint says which field it fills.
+    auto browse = [this, group](const char* name, const QString& accessibleName, const QString& hint,
+                                void (app::Application::*command)()) {
         auto* b = new QToolButton(group);
         b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(accessibleName);
         b->setAutoRaise(true);
         b->setIcon(picture("browse"));
         b->setText(QStringLiteral("..."));
@@ -289,12 +293,15 @@ QWidget* MainWindow::createDestinationGroup() {
     auto* grid = new QGridLayout(group);
     grid->addWidget(label("lResource", QStringLiteral("&Resource filename:"), destinationEdit_), 0, 0);
     grid->addWidget(destinationEdit_, 0, 1);
-    grid->addWidget(
-        browse("sbResource", QStringLiteral("Select resource file..."), &app::Application::browseDestination), 0, 2);
+    grid->addWidget(browse("sbResource", QStringLiteral("Choose the resource file"),
+                           QStringLiteral("Select resource file..."), &app::Application::browseDestination),
+                    0, 2);
     grid->addWidget(mappingBox_, 1, 0, 1, 3);
     grid->addWidget(label("lMap", QStringLiteral("&Script filename:"), scriptEdit_), 2, 0);
     grid->addWidget(scriptEdit_, 2, 1);
-    grid->addWidget(browse("sbMap", QStringLiteral("Select map file..."), &app::Application::browseScript), 2, 2);
+    grid->addWidget(browse("sbMap", QStringLiteral("Choose the script"), QStringLiteral("Select map file..."),
+                           &app::Application::browseScript),
+                    2, 2);
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -365,6 +372,8 @@ void MainWindow::createStatusBar() {
     statusCheck_ = new QLabel(this);
     statusCheck_->setObjectName(QStringLiteral("lStatus_Check"));
     statusBar()->setObjectName(QStringLiteral("sbStatus"));
+    // A screen reader's "read the status bar" finds it by this name.
+    statusBar()->setAccessibleName(QStringLiteral("Status"));
     // The count and the limit are shown whole; the check's text gives way
     // first, and both tell their whole text in a tooltip.
     statusFiles_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -473,6 +482,10 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Entering the list reads a row at once: the first is current if none is.
+    if (watched == fileList_ && event->type() == QEvent::FocusIn && !fileList_->currentIndex().isValid() &&
+        model_->rowCount() > 0)
+        fileList_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
     if (watched == fileList_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         app_->removeFile();

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "window_parts.h"
+
 namespace ravelbox::qt {
 
 ScriptBlockWindow::ScriptBlockWindow(const QString& block, QWidget* parent) : QDialog(parent) {
@@ -20,6 +22,7 @@ ScriptBlockWindow::ScriptBlockWindow(const QString& block, QWidget* parent) : QD
     auto* view = new QPlainTextEdit(text, this);
     view->setObjectName(QStringLiteral("mScript_Block"));
     view->setReadOnly(true);
+    makeReadableByKeyboard(view, "Generated block");
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 
@@ -19,6 +20,13 @@ inline QPushButton* makeOkButton(QWidget* parent) {
     auto* ok = new QPushButton(parent->style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), parent);
     ok->setObjectName(QStringLiteral("bbOK"));
     return ok;
+}
+
+// A read-only text whose caret the arrow keys move, so that a screen reader
+// reads it line by line; named for the reader.
+inline void makeReadableByKeyboard(QPlainTextEdit* text, const char* name) {
+    text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    text->setAccessibleName(QString::fromUtf8(name));
 }
 
 inline void makeBold(QLabel* label) {

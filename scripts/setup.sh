@@ -6,8 +6,9 @@ set -euo pipefail
 # strace stops a compile at a chosen call for the tests of what happens meanwhile;
 # xvfb, xdotool, x11-apps (xwd, to see the status bar) and openbox (a window
 # manager, which gives the focus as a desktop does) run the desktop program in
-# a real X server for one test.
-RAVELBOX_PACKAGES=(cmake g++ make strace qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps openbox)
+# a real X server for one test; the accessibility bus (at-spi2-core) and
+# pyatspi read it as a screen reader does.
+RAVELBOX_PACKAGES=(cmake g++ make strace qt6-base-dev qt6-svg-dev libgl-dev libcli11-dev libgtest-dev nlohmann-json3-dev xvfb xdotool x11-apps openbox at-spi2-core python3-pyatspi)
 
 # The version: the one project() in CMakeLists.txt gives, read in this one place.
 RAVELBOX_VERSION="$(sed -n 's/^project(Ravelbox VERSION \([0-9.]*\).*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")"

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "accessibility.h"
 #include "app/about.h"
 #include "app/application.h"
 #include "control_names.h"
@@ -35,9 +36,8 @@ void AboutWindow::initialize() {
     links_.clear();
     // A link label: the web address, bold, reached with Tab and opened with Enter.
     auto link = [this](int id, const app::WebLink& web) {
-        setName(GetDlgItem(window_, id), toWide(web.name).c_str());
         setText(window_, id, L"<a>" + toWide(web.url) + L"</a>");
-        links_.push_back({id, web.url});
+        links_.push_back({id, web.url, toWide(web.name)});
     };
     setText(window_, ID_lName, toWide(app::nameAndVersion()));
     setText(window_, ID_lCredit, toWide(app::kCreditLine));
@@ -49,6 +49,9 @@ void AboutWindow::initialize() {
         setText(window_, kThanks[i][1], toWide(acknowledgements[i].thanks));
         link(kThanks[i][2], acknowledgements[i].link);
     }
+    // Named once links_ holds them all and keeps their names where they are.
+    for (const Link& l : links_) setName(GetDlgItem(window_, l.id), l.name.c_str());
+    makeAboutWindowReadable(window_);
     picture_.reset(loadIcon(IDI_ABOUT_PICTURE, scaled(window_, 64)));
     SendDlgItemMessageW(window_, ID_iPicture, STM_SETICON, reinterpret_cast<WPARAM>(picture_.get()), 0);
     for (int id : {ID_lName, kThanks[0][0], kThanks[0][1], kThanks[1][0], kThanks[1][1], ID_lVantrel_Home,

@@ -35,6 +35,7 @@ private:
     struct Link {
         int id;
         std::string url;
+        std::wstring name;  // the control's, which its window property points to
     };
     std::vector<Link> links_;
 };

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "accessibility.h"
 #include "app/application.h"
 #include "control_names.h"
 #include "resource.h"
@@ -46,6 +47,7 @@ void CompileWindow::initialize() {
     SetWindowSubclass(log_, logProcedure, 0, 0);
     showProgramIcon(window_, IDI_RAVELBOX);
     nameControls(window_, L"fCompiler", kControls);
+    makeCompileWindowReadable(window_);
     SendMessageW(log_, EM_SETLIMITTEXT, 0, 0);  // no limit beyond the system's
     SendDlgItemMessageW(window_, ID_pbCompiler, PBM_SETRANGE32, 0, app::PacedLog::kProgressSteps);
     okIcon_.reset(loadIcon("ok", scaled(window_, 16)));
@@ -86,6 +88,7 @@ int CompileWindow::logLineHeight() const {
 
 void CompileWindow::showRunStarted() {
     EnableWindow(GetDlgItem(window_, IDOK), FALSE);
+    setAccessibleDescription(GetDlgItem(window_, IDOK), {});
     EnableWindow(GetDlgItem(window_, ID_bbCancel), TRUE);
     ShowWindow(window_, SW_SHOW);
     SetActiveWindow(window_);
@@ -97,6 +100,7 @@ void CompileWindow::showRunFinished() {
     HWND ok = GetDlgItem(window_, IDOK);
     EnableWindow(ok, TRUE);
     EnableWindow(GetDlgItem(window_, ID_bbCancel), FALSE);
+    describeOutcome(window_);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok), TRUE);
 }
 

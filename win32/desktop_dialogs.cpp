@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "accessibility.h"
 #include "app/application.h"
 #include "platform/code_page.h"
 #include "resource.h"
@@ -56,6 +57,7 @@ INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
             SendDlgItemMessageW(dialog, ID_iWarning, STM_SETICON,
                                 reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
             SetDlgItemTextW(dialog, ID_meWarnings, reinterpret_cast<const wchar_t*>(lParam));
+            setAccessibleName(GetDlgItem(dialog, ID_meWarnings), L"Warnings");
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDOK);

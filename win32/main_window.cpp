@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "about_window.h"
+#include "accessibility.h"
 #include "app/application.h"
 #include "control_names.h"
 #include "packing/compiler.h"
@@ -164,6 +165,9 @@ void MainWindow::initialize() {
     createToolBar();
     createStatusBar();
     nameControls(window_, L"fResource", kControls);
+    makeMainWindowReadable(window_, [this](std::size_t row) {
+        return application_ ? toWide(application_->rowDifference(row)) : std::wstring();
+    });
     // INFOTIP: a marked row's tooltip says what differs.
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "accessibility.h"
 #include "control_names.h"
 #include "platform/code_page.h"
 #include "resource.h"
@@ -105,6 +106,7 @@ INT_PTR ScriptBlockWindow::handle(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             nameControls(window_, L"fScript_Block", kControls);
+            makeScriptBlockReadable(window_);
             // The lines line up as in a script editor.
             font_ = scriptFont(window_, text_);
             SendDlgItemMessageW(window_, ID_mScript_Block, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);

@@ -20,12 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "about_window.h"
 #include "app/preview.h"
-#include "compile_window.h"
 #include "control_names.h"
-#include "fake_face.h"
-#include "main_window.h"
+#include "face_windows.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
 #include "resource.h"
@@ -74,22 +71,9 @@ std::wstring itemText(HWND list, int row, int column) {
     return text;
 }
 
-class FaceTest : public ::testing::Test {
+class FaceTest : public FaceWindows {
 protected:
-    FaceTest() {
-        fResource.attach(app, dialogs, fAbout);
-        fCompiler.attach(app);
-        fAbout.attach(app);
-    }
-    HWND main() const { return fResource.handle(); }
     HWND control(const wchar_t* name) const { return findNamed(main(), name); }
-
-    MainWindow fResource;
-    CompileWindow fCompiler{fResource.handle()};
-    AboutWindow fAbout;
-    test::FakeDialogs dialogs;
-    test::FakeSettings settings;
-    app::Application app{dialogs, settings, fResource, fCompiler};
 };
 
 TEST_F(FaceTest, EveryControlHasItsName) {
