@@ -92,7 +92,8 @@ check_pictures() {
     printf '%s\r\n' "$work/game/r.dsr" 1 "$work/game/s.dsc" "$work/game/a.txt" >"$work/game/p.rsc"
     wine "$2" "$(winepath -w "$work/game/p.rsc" 2>/dev/null)" >/dev/null 2>&1 &
     app=$!
-    main="$(timeout 60 xdotool search --sync --onlyvisible --name '^Ravelbox - p\.rsc$' 2>/dev/null | head -1)" ||
+    # Wine's first start of an installed program is slow on a busy machine.
+    main="$(timeout 180 xdotool search --sync --onlyvisible --name '^Ravelbox - p\.rsc$' 2>/dev/null | head -1)" ||
         true
     [ -n "$main" ] || fail "$scope: the installed ravelbox.exe shows no window"
     picture="$(dirname "$msi")/window-$scope.xwd"
