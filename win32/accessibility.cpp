@@ -80,7 +80,8 @@ public:
         return system_->Invoke(id, iid, locale, flags, parameters, result, exception, wrongArgument);
     }
 
-    // IAccessible: the names, descriptions and items are ours where given.
+    // IAccessible: the names, descriptions and items are ours where given; an
+    // item's description is ours before the system's.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         const auto readable = readable_.lock();
         if (readable) {
@@ -97,7 +98,7 @@ public:
                 if (!text.empty()) return answer(text, description);
             }
             if (isItem(*readable, child) && readable->itemDescription)
-                return answer(readable->itemDescription(child.lVal), description);
+                return answer(joined(readable->itemDescription(child.lVal), systemText(child)), description);
         }
         return system_->get_accDescription(child, description);
     }
@@ -173,6 +174,18 @@ private:
 
     static bool isItem(const Readable& readable, const VARIANT& child) {
         return readable.count && child.vt == VT_I4 && child.lVal > 0 && child.lVal <= readable.count();
+    }
+    // The system's description of an item, if it has one (a row's other columns).
+    std::wstring systemText(const VARIANT& child) const {
+        BSTR text = nullptr;
+        if (system_->get_accDescription(child, &text) != S_OK || !text) return {};
+        std::wstring result(text, SysStringLen(text));
+        SysFreeString(text);
+        return result;
+    }
+    static std::wstring joined(std::wstring first, const std::wstring& second) {
+        if (!first.empty() && !second.empty()) first += L", ";
+        return first + second;
     }
     // Nothing to tell is S_FALSE, as for an item without a description.
     static HRESULT answer(const std::wstring& text, BSTR* out) {
