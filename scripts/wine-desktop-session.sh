@@ -258,5 +258,8 @@ if [ -f "$face_tests" ]; then
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
     wine "$face_tests" --gtest_filter='FaceTest.*Column*:FaceTest.OffsetAndSize*:FaceTest.ALongLog*' 2>"$work/wine.log" ||
         fail "the face's column and log tests failed at 200 %"
-    wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+    # Back to the usual scale for what runs next; a busy Wine server has once
+    # failed the delete, so the value is set instead.
+    wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 ||
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 fi
