@@ -482,6 +482,20 @@ void checkReplaceable(const std::string& path, const std::string& target, const 
     if (old && sysStat(folder, &dir) == 0 && !replaceable(dir, *old)) throw createError(path, std::strerror(EPERM));
 }
 
+// Lets the system take back the cached pages of a build output about to be
+// replaced: its new bytes then reuse them, as they reuse the pages of a file
+// truncated to be written again, rather than taking fresh memory (which a
+// virtual machine's host hands over a fault at a time). Its bytes stay as they
+// are until the new file takes its place.
+void releaseCachedPages(const std::string& path) {
+#ifdef POSIX_FADV_DONTNEED
+    const Descriptor d{sysOpen(path, kReadFlags)};
+    if (d.fd >= 0) ::posix_fadvise(d.fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)path;
+#endif
+}
+
 // Who the open file fd is.
 Identity identityOfOpen(int fd) {
     Stat st{};
@@ -518,6 +532,7 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
         discard();
         throw;
     }
+    if (replacing && durability_ == Durability::BuildOutput) releaseCachedPages(target_);
 }
 
 StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
