@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Measures Ravelbox against its performance targets: every row is run side by
 # side with its reference in the same run and printed as one line. Timings on a
-# shared machine vary, so this is never a test. Usage: ./bench.sh [ROUNDS]
+# shared machine vary, so this is never a test.
+# Usage: ./bench.sh [ROUNDS] [--million]
+# --million adds the rows of a project of 1,000,000 files (writing them takes a
+# while and about 5 GB of disk).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
-ROUNDS="${1:-5}"  # hyperfine rounds per row, alternating the two sides
+ROUNDS=5  # hyperfine rounds per row, alternating the two sides
+MILLION=""
+for arg in "$@"; do
+    case $arg in
+        --million) MILLION=1 ;;
+        *) ROUNDS=$arg ;;
+    esac
+done
 
 source "$ROOT/scripts/setup.sh"
 install_missing hyperfine libbenchmark-dev time jq
@@ -160,6 +170,76 @@ read -r mine theirs < <(compare verify "cat large/* large.dsr cmp.bin > /dev/nul
 ratio=$(calc %.2f "$mine / $theirs")
 row "verify 1 GiB in 4 files vs cmp of the same bytes" "${ratio}x" "<= 1.2x" "$(verdict "$ratio <= 1.2")"
 rm -f large.dsr cmp.bin
+
+# ---------------------------------------------------------------- many small files
+
+# A project of COUNT files of 0-200 bytes in 400 folders, mapping off: the
+# compile, extract, verify and list against tar doing the same with the same
+# files. One round each: a run takes seconds.
+many_files() {  # SET COUNT: makes SET/ and SET.rsc
+    "$BIN/bench-data" "$1" "$2" 0 200 400
+    project "$1.rsc" "$1.dsr" "$1"/*/*
+}
+echo "Preparing 200,000 files of 0-200 bytes" >&2
+many_files many 200000
+many_rows() {  # SET LABEL: the rows of one many-file project
+    local set=$1 label=$2 mine tar theirs ifchanged
+    echo "$label: compile" >&2
+    read -r mine tar < <(ROUNDS=1 compare "$set-compile" "rm -f $set.dsr $set.tar; sync; find $set -type f -exec cat {} + > /dev/null" \
+        "$CLI compile $set.rsc" "tar -cf $set.tar $set")
+    "$CLI" compile "$set.rsc" > /dev/null
+    tar -cf "$set.tar" "$set"
+    echo "$label: verify and compile --if-changed" >&2
+    read -r theirs ifchanged < <(ROUNDS=1 compare "$set-verify" "cat $set.dsr > /dev/null" \
+        "$CLI verify $set.rsc" "$CLI compile --if-changed $set.rsc")
+    echo "$label: list and extract --list" >&2
+    read -r list extractlist tarlist < <(ROUNDS=1 compare "$set-list" "cat $set.tar > /dev/null" \
+        "$CLI list $set.rsc" "$CLI extract --list $set.rsc" "tar -tf $set.tar")
+    MANY=("$mine" "$tar" "$theirs" "$ifchanged" "$list" "$extractlist" "$tarlist")
+}
+many_rows many "200,000 files"
+read -r mine tar verify ifchanged _ _ _ <<< "${MANY[*]}"
+ratio_row "compile 200,000 files of 0-200 B vs tar -cf (warm)" "$mine" "$tar" 0.6
+ratio_row "verify 200,000 files vs their compile" "$verify" "$mine" 1.0
+ratio_row "compile --if-changed, up to date, vs compile" "$ifchanged" "$mine" 0.5
+
+# extract against tar -xf of the same files into an empty folder: tar's
+# archive holds them as extract writes them, in one folder.
+echo "200,000 files: extract" >&2
+"$CLI" extract many.rsc extracted > /dev/null 2>&1
+tar -cf flat.tar -C extracted .
+read -r mine theirs < <(ROUNDS=1 compare many-extract "rm -rf extracted untarred; mkdir untarred; sync; cat many.dsr flat.tar > /dev/null" \
+    "$CLI extract many.rsc extracted" "tar -xf flat.tar -C untarred")
+ratio_row "extract 200,000 files vs tar -xf into an empty folder" "$mine" "$theirs" 1.0
+rm -rf extracted untarred flat.tar
+
+# Peak memory per entry: the peak resident set over the files' count.
+echo "Peak memory per entry" >&2
+per_entry() {  # COMMAND...: bytes of peak memory per entry of many.rsc
+    /usr/bin/time -f %M -o peak.txt "$@" > /dev/null 2>&1
+    calc %.0f "$(cat peak.txt) * 1024 / 200000"
+}
+compile_peak=$(per_entry "$CLI" compile many.rsc)
+verify_peak=$(per_entry "$CLI" verify many.rsc)
+json_peak=$(per_entry "$CLI" list --json many.rsc)
+extract_peak=$(per_entry "$CLI" extract many.rsc extracted)
+rm -rf extracted
+row "peak memory per entry: compile / verify / list --json / extract" \
+    "$compile_peak / $verify_peak / $json_peak / $extract_peak B" "<= 300 B each" \
+    "$(verdict "$compile_peak <= 300 && $verify_peak <= 300 && $json_peak <= 300 && $extract_peak <= 300")"
+rm -rf many many.rsc many.dsr many.tar
+
+if [ -n "$MILLION" ]; then
+    echo "Preparing 1,000,000 files of 0-200 bytes" >&2
+    many_files million 1000000
+    many_rows million "1,000,000 files"
+    read -r mine tar verify _ list extractlist tarlist <<< "${MANY[*]}"
+    ratio_row "1,000,000 files: compile vs tar -cf" "$mine" "$tar" 1.2
+    ratio_row "1,000,000 files: verify vs tar -cf" "$verify" "$tar" 1.2
+    ratio_row "1,000,000 files: list vs tar -tf" "$list" "$tarlist" 1.2
+    ratio_row "1,000,000 files: extract --list vs tar -tf" "$extractlist" "$tarlist" 1.2
+    rm -rf million million.rsc million.dsr million.tar
+fi
 
 echo "Peak memory of ravelbox-cli compile" >&2
 peak() {  # PROJECT: the compile's peak resident set in KiB

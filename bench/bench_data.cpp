@@ -1,7 +1,8 @@
 // bench-data: writes the files the benchmarks pack.
-//   bench-data FOLDER COUNT MIN_BYTES MAX_BYTES
+//   bench-data FOLDER COUNT MIN_BYTES MAX_BYTES [SUBFOLDERS]
 // creates FOLDER/000000 ... with sizes spread evenly over [MIN, MAX] and
-// incompressible contents, the same on every run.
+// incompressible contents, the same on every run; with SUBFOLDERS, file i goes
+// into FOLDER/SUB (SUB = i modulo SUBFOLDERS, as six digits).
 
 #include <cstdint>
 #include <cstdio>
@@ -33,24 +34,27 @@ std::string fileName(std::uint64_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: bench-data FOLDER COUNT MIN_BYTES MAX_BYTES\n";
+    if (argc != 5 && argc != 6) {
+        std::cerr << "usage: bench-data FOLDER COUNT MIN_BYTES MAX_BYTES [SUBFOLDERS]\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     const std::uint64_t count = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t minBytes = std::strtoull(argv[3], nullptr, 10);
     const std::uint64_t maxBytes = std::strtoull(argv[4], nullptr, 10);
+    const std::uint64_t subfolders = argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 0;
     if (count == 0 || minBytes > maxBytes) {
         std::cerr << "bench-data: need COUNT > 0 and MIN_BYTES <= MAX_BYTES\n";
         return 2;
     }
     std::filesystem::create_directories(folder);
+    for (std::uint64_t sub = 0; sub < subfolders; ++sub) std::filesystem::create_directory(folder / fileName(sub));
     Random random;
     std::vector<std::uint64_t> block(1 << 17);  // 1 MiB written at a time
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint64_t left = minBytes + random.next() % (maxBytes - minBytes + 1);
-        std::ofstream out(folder / fileName(i), std::ios::binary);
+        const auto path = subfolders ? folder / fileName(i % subfolders) / fileName(i) : folder / fileName(i);
+        std::ofstream out(path, std::ios::binary);
         while (left > 0) {
             const std::uint64_t n = std::min<std::uint64_t>(left, block.size() * sizeof block[0]);
             for (std::uint64_t w = 0; w * sizeof block[0] < n; ++w) block[w] = random.next();
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
             left -= n;
         }
         if (!out.flush()) {
-            std::cerr << "bench-data: cannot write " << (folder / fileName(i)).string() << '\n';
+            std::cerr << "bench-data: cannot write " << path.string() << '\n';
             return 1;
         }
     }

@@ -140,33 +140,34 @@ void printList(const Project& project) {
         std::cout << entry.offsetText << '\t' << entry.sizeText << '\t' << entry.path << '\n';
 }
 
-// The list as one JSON object; the shape is documented in the README.
+// The list as one JSON object, the shape documented in the README, written
+// as it goes: a long list never stands whole in memory.
 void printJson(const Project& project, const std::vector<std::optional<FileStatus>>& measured) {
-    using json = nlohmann::ordered_json;  // keys in the documented order
-    json entries = json::array();
+    // Paths are bytes; any that are not UTF-8 get U+FFFD for each stray byte.
+    const auto text = [](const std::string& value) {
+        return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::ostream& out = std::cout;
+    out << "{\n  \"project\": " << text(project.projectFileName())
+        << ",\n  \"destination\": " << text(project.destination()) << ",\n  \"script\": " << text(project.script())
+        << ",\n  \"mapping\": " << (project.mapping() ? "true" : "false") << ",\n  \"entries\": ";
+    if (measured.empty()) out << "[]";
     UniqueNames names(project.entries().size());
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const std::string& path = project.entries()[i].path;
-        json entry = {{"path", path},
-                      {"exists", measured[i].has_value()},
-                      {"offset", nullptr},
-                      {"size", nullptr},
-                      {"variable", names.take(namePart(path))}};
+        out << (i == 0 ? "[\n" : ",\n") << "    {\n      \"path\": " << text(path)
+            << ",\n      \"exists\": " << (measured[i] ? "true" : "false") << ",\n      \"offset\": ";
         if (measured[i]) {
-            entry["offset"] = offset;
-            entry["size"] = measured[i]->size;
+            out << offset << ",\n      \"size\": " << measured[i]->size;
             offset += measured[i]->size;
+        } else {
+            out << "null,\n      \"size\": null";
         }
-        entries.push_back(std::move(entry));
+        out << ",\n      \"variable\": " << text(names.take(namePart(path))) << "\n    }";
     }
-    const json list = {{"project", project.projectFileName()},
-                       {"destination", project.destination()},
-                       {"script", project.script()},
-                       {"mapping", project.mapping()},
-                       {"entries", std::move(entries)}};
-    // Paths are bytes; any that are not UTF-8 get U+FFFD for each stray byte.
-    std::cout << list.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    if (!measured.empty()) out << "\n  ]";
+    out << "\n}\n";
 }
 
 int runList(const std::string& path, bool asJson) {

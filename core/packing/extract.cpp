@@ -1,10 +1,14 @@
 #include "extract.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "packing/script_block.h"
 #include "packing/var_names.h"
+#include "platform/file_errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -90,6 +94,31 @@ std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
     return uniqueFileNames(std::move(names));
 }
 
+// The resource read a block at a time and handed out in pieces: a read for
+// many small files instead of a copy each.
+class ResourceReader {
+public:
+    explicit ResourceReader(InputFile& resource) : resource_(resource), block_(new char[kBlock]) {}
+    // The next bytes, at most n (n > 0) and at least one; a resource that ends
+    // early is a read error.
+    std::string_view next(std::uint64_t n) {
+        if (begin_ == end_) {
+            begin_ = 0;
+            end_ = resource_.read(block_.get(), kBlock);
+            if (end_ == 0) throw file_errors::readError(resource_.path(), kShorterThanOpened);
+        }
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - begin_));
+        begin_ += size;
+        return {block_.get() + begin_ - size, size};
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1u << 20;
+    InputFile& resource_;
+    std::unique_ptr<char[]> block_;
+    std::size_t begin_ = 0, end_ = 0;
+};
+
 // A compile killed between putting the resource and the script in place left
 // a resource that the script's block does not describe.
 void refuseInterrupted(const std::string& resource, const std::string& script) {
@@ -158,8 +187,38 @@ std::vector<std::string> targetPaths(const ExtractPlan& plan, const std::string&
     return paths;
 }
 
+namespace {
+
+// Whether nothing at all goes by any name in folder: it is missing or empty.
+// Then no name needs a look of its own (an extract into a new folder makes
+// none). A folder that cannot be listed leaves each name to its own look.
+bool holdsNothing(const std::string& folder) {
+    try {
+        return !nameTaken(folder) || listFolder(folder).empty();
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// Refuses a plan whose files would go over one of its sources. Into a folder
+// that holds nothing only a source that is not there yet can be one, and only
+// under its own name (or, for a link that leads nowhere, where it leads).
+void refuseWritingOverSources(const ExtractPlan& plan, const std::vector<std::string>& targets, bool emptyFolder) {
+    for (const auto& source : plan.sources) {
+        if (source.empty() || (emptyFolder && fileStatus(source))) continue;
+        const bool byNameOnly = emptyFolder && !nameTaken(source);
+        const std::string key = fileNameKey(namePart(source));
+        for (const auto& target : targets)
+            if ((!byNameOnly || fileNameKey(namePart(target)) == key) && sameFile(target, source))
+                throw std::runtime_error(target + ": the extract would write over " + source);
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> takenNames(const ExtractPlan& plan, const std::string& folder) {
     std::vector<std::string> taken;
+    if (holdsNothing(folder)) return taken;
     for (auto& path : targetPaths(plan, folder))
         if (nameTaken(path)) taken.push_back(std::move(path));
     return taken;
@@ -170,10 +229,7 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     if (resource.size() != plan.length)
         throw std::runtime_error(plan.resource + ": the resource changed since its files were listed");
     const std::vector<std::string> targets = targetPaths(plan, folder);
-    for (const auto& target : targets)
-        for (const auto& source : plan.sources)
-            if (!source.empty() && sameFile(target, source))
-                throw std::runtime_error(target + ": the extract would write over " + source);
+    refuseWritingOverSources(plan, targets, holdsNothing(folder));
     if (overwrite == Overwrite::No)
         if (const auto taken = takenNames(plan, folder); !taken.empty())
             throw std::runtime_error(taken.front() + " exists already");
@@ -191,16 +247,20 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     };
     try {
         log.set({});
+        ResourceReader read(resource);
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             stopIfCancelled();
             const Slice& slice = plan.slices[i];
             StagedFile out(into, slice.name, ifTaken);
-            out.copyFrom(resource, slice.size, [&](std::uint64_t chunk) {
-                done += chunk;
+            for (std::uint64_t left = slice.size; left > 0;) {
+                const std::string_view chunk = read.next(left);
+                out.write(chunk.data(), chunk.size());
+                left -= chunk.size();
+                done += chunk.size();
                 log.progress(done, plan.length);
                 stopIfCancelled();
-            });
+            }
             out.commit();
             log.append(separator + extractedLine(slice));
             separator = "\r\n";

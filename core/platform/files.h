@@ -199,6 +199,7 @@ private:
     NativeHandle handle_ = -1;
     // The files put in here so far: a later one never replaces one of them.
     std::unordered_set<FileId, IdHash> placed_;
+    bool unnamedNameable_ = false;  // an unnamed file made here was seen to take a name (POSIX)
 };
 
 // What a file staged in an OutputFolder does when something goes by its name

@@ -440,16 +440,17 @@ std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // An unnamed file in folder (taken from the open folder at, when that is
 // not AT_FDCWD), or -1 where the file system or /proc does not allow one to be
 // named later. Its permission bits are the umask's for a new file.
-int createUnnamed(int at, const std::string& folder) {
+// known: /proc was seen to serve such a file before, so it need not be asked.
+int createUnnamed(int at, const std::string& folder, bool known = false) {
     int fd;
     do fd = ::openat(at, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0 || ::access(procPath(fd).c_str(), F_OK) == 0) return fd;
+    if (fd < 0 || known || ::access(procPath(fd).c_str(), F_OK) == 0) return fd;
     sysClose(fd);
     return -1;
 }
 #else
-int createUnnamed(int, const std::string&) { return -1; }
+int createUnnamed(int, const std::string&, bool = false) { return -1; }
 #endif
 
 // Where a StagedFile's names are looked up from: its OutputFolder, or the
@@ -488,6 +489,20 @@ void checkReplaceable(const std::string& path, const std::string& target, const 
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) throw createError(path);
     Stat dir;
     if (old && sysStat(folder, &dir) == 0 && !replaceable(dir, *old)) throw createError(path, std::strerror(EPERM));
+}
+
+// Lets the system take back the cached pages of a build output about to be
+// replaced: its new bytes then reuse them, as they reuse the pages of a file
+// truncated to be written again, rather than taking fresh memory (which a
+// virtual machine's host hands over a fault at a time). Its bytes stay as they
+// are until the new file takes its place.
+void releaseCachedPages(const std::string& path) {
+#ifdef POSIX_FADV_DONTNEED
+    const Descriptor d{sysOpen(path, kReadFlags)};
+    if (d.fd >= 0) ::posix_fadvise(d.fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)path;
+#endif
 }
 
 // Who the open file fd is.
@@ -536,6 +551,7 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
         discard();
         throw;
     }
+    if (replacing && durability_ == Durability::BuildOutput) releaseCachedPages(target_);
 }
 
 StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTaken ifTaken)
@@ -545,7 +561,8 @@ StagedFile::StagedFile(OutputFolder& folder, const std::string& name, IfNameTake
       ifTaken_(ifTaken),
       target_(name) {
     const int at = namesAt(folder_);
-    fd_ = createUnnamed(at, ".");
+    fd_ = createUnnamed(at, ".", folder.unnamedNameable_);
+    folder.unnamedNameable_ = fd_ >= 0;
     if (fd_ < 0)
         temporary_ = claimName(target_, path_, [&](const std::string& hidden) {
             fd_ = createExclusive(at, hidden);
@@ -605,13 +622,19 @@ std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 
 void StagedFile::finish() {
     if (durability_ == Durability::Flushed && sysSync(fd_) != 0) throw writeError(path_);
+    // Who it is tells a later file of the folder that replaces names not to
+    // replace it; a file that replaces nothing is never replaced.
     Stat st;
-    if (folder_ && sysFstat(fd_, &st) != 0) throw writeError(path_);
-    if (folder_) id_ = statusOf(st).id;
+    const bool tracked = folder_ && ifTaken_ == IfNameTaken::Replace;
+    if (tracked && sysFstat(fd_, &st) != 0) throw writeError(path_);
+    if (tracked) id_ = statusOf(st).id;
 #ifdef O_TMPFILE
     if (temporary_.empty()) {
+        // Into a folder without replacing anything: place() gives the unnamed
+        // file its own name at once, which never replaces (one call, not two).
+        if (folder_ && ifTaken_ == IfNameTaken::Refuse) return;
         const std::string unnamed = procPath(fd_);
-        const Identity who = identityOfOpen(fd_);
+        const Identity who = recorded_ ? identityOfOpen(fd_) : Identity{};
         const int at = namesAt(folder_);
         temporary_ = claimName(target_, path_, [&](const std::string& name) {
             if (recorded_) record(target_, Hidden::Staged, name, who);
@@ -639,6 +662,14 @@ void StagedFile::place() {
 #endif
     // On failure the destructor removes the staged file.
     const int at = namesAt(folder_);
+#ifdef O_TMPFILE
+    if (fd_ >= 0) {  // left unnamed by finish()
+        if (::linkat(AT_FDCWD, procPath(fd_).c_str(), at, target_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            throw createError(path_);
+        if (sysClose(std::exchange(fd_, -1)) != 0) throw writeError(path_);
+        return;
+    }
+#endif
     if (folder_ && ifTaken_ == IfNameTaken::Replace) {
         Stat there;
         if (::fstatat(at, target_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -650,7 +681,7 @@ void StagedFile::place() {
                             : ::renameat(at, temporary_.c_str(), at, target_.c_str()) == 0;
     if (!placed) throw createError(path_);
     temporary_.clear();
-    if (folder_) folder_->placed_.insert(id_);
+    if (folder_ && ifTaken_ == IfNameTaken::Replace) folder_->placed_.insert(id_);
 }
 
 // ---------------------------------------------------------------- OutputFolder

@@ -327,6 +327,22 @@ TEST(Extract, NeverWritesOverTheFilesItReads) {
     EXPECT_EQ(slurp(dir.path("r.dsr")), "innerx");
 }
 
+// Into a new folder, a project file not saved there yet is still one of the
+// files the extract never writes: its name is refused, not written.
+TEST(Extract, NeverWritesWhereAFileItReadsIsToBeIntoANewFolder) {
+    TempDir dir;
+    Project project;
+    project.addFiles({dir.write("in/p.rsc", "inner"), dir.write("in/s.dsc", "x")});
+    project.setDestination(dir.path("r.dsr"));
+    test::SilentLog silent;
+    compile(project, silent);
+    project.setProjectFileName(dir.path("new/p.rsc"));
+    RecordingLog log;
+    EXPECT_THROW(extract(planExtract(project), dir.path("new"), Overwrite::No, log), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("new/p.rsc")));
+    EXPECT_EQ(log.begun, 0);
+}
+
 // The look before the run and each file's commit are a whole copy apart:
 // without leave to write over files, one that appears meanwhile stays.
 TEST(Extract, NeverWritesOverAFileThatAppearsWhileItsSliceIsCopied) {
