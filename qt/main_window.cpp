@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "about_window.h"
+#include "app/file_rows.h"
 #include "files_model.h"
 #include "packing/compiler.h"
 #include "script_block_window.h"
@@ -44,10 +45,7 @@ namespace {
 
 QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
-// The Filename column takes what the window gives, never less than this.
-constexpr int kFilenameWidth = 280;
-constexpr int kNumberWidth = 70;
-constexpr int kVariableWidth = 120;
+int leastWidth(app::Column column) { return app::kColumns[static_cast<std::size_t>(column)].minimumWidth; }
 
 }  // namespace
 
@@ -102,7 +100,7 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
         if (mayAsk) manager.release();
         if (!mayEnd) manager.cancel();
     });
-    fileList_->header()->resizeSection(FilesModel::Variable, kVariableWidth);
+    fileList_->header()->resizeSection(FilesModel::Variable, leastWidth(app::Column::Variable));
     restorePlaceOrCentre();
     titleChanged(application.title());
     fieldsChanged();
@@ -221,13 +219,15 @@ QWidget* MainWindow::createFilesGroup() {
     // Offset and Size are as wide as the largest number a resource has, in
     // the list's font at any scale, and can be widened; Filename takes the rest.
     const int numberWidth =
-        std::max(kNumberWidth, fileList_->fontMetrics().horizontalAdvance(QString::number(kMaxResourceSize)) +
-                                   2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
-    header->setMinimumSectionSize(kNumberWidth);
+        std::max(leastWidth(app::Column::Offset),
+                 fileList_->fontMetrics().horizontalAdvance(QString::fromStdString(app::widestNumber())) +
+                     2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    header->setMinimumSectionSize(leastWidth(app::Column::Offset));
     header->setDefaultSectionSize(numberWidth);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // The list is never so narrow that Filename would get less than its width.
-    fileList_->setMinimumWidth(kFilenameWidth + 2 * numberWidth + kVariableWidth + 2 * fileList_->frameWidth() +
+    fileList_->setMinimumWidth(leastWidth(app::Column::Filename) + 2 * numberWidth + leastWidth(app::Column::Variable) +
+                               2 * fileList_->frameWidth() +
                                fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fileList_, &QWidget::customContextMenuRequested, this, &MainWindow::showRowMenu);
