@@ -310,10 +310,12 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
         selection->clearSelection();
         return;
     }
+    // One range for each run of rows: a selection of single rows grows
+    // slow with every row it holds.
     QItemSelection chosen;
-    for (const std::size_t row : rows) {
-        const QModelIndex index = model_->index(static_cast<int>(row), 0);
-        chosen.select(index, index);
+    for (std::size_t first = 0, last = 0; first < rows.size(); first = ++last) {
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        chosen.select(model_->index(static_cast<int>(rows[first]), 0), model_->index(static_cast<int>(rows[last]), 0));
     }
     const QModelIndex first = model_->index(static_cast<int>(rows.front()), 0);
     selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);

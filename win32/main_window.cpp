@@ -433,9 +433,12 @@ void MainWindow::showRowMenu(POINT where) {
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     showingSelection_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
-    for (const std::size_t row : rows)
-        ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    // Every row at once is one message, not one a row.
+    const bool all = !rows.empty() && rows.size() == static_cast<std::size_t>(ListView_GetItemCount(list_));
+    ListView_SetItemState(list_, -1, all ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    if (!all)
+        for (const std::size_t row : rows)
+            ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
     // The keyboard's place is the first selected row, or the first row when
     // none is selected, so that the list always shows where it is.
     const int focused = rows.empty() ? 0 : static_cast<int>(rows.front());
