@@ -646,7 +646,8 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     tip.cchTextMax = 256;
     tip.iItem = 1;
     SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n5 bytes\r\n" + toWide(app.rowDifference(1)));
+    // A missing file has no size to tell.
+    EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n" + toWide(app.rowDifference(1)));
     EXPECT_FALSE(app.rowDifference(1).empty());
 }
 
