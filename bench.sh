@@ -283,9 +283,17 @@ if [ -x "$BIN/qt_bench" ]; then
     row "desktop compile of 20,000 files vs silent-log compile" "${ratio}x" "<= 1.5x" "$(verdict "$ratio <= 1.5")"
     load=$(median ui.json DesktopLoadProject/real_time)
     row "desktop: load a 100,000-entry project" "$(calc %.0f "$load") ms" "< 2 s" "$(verdict "$load < 2000")"
+    for step in Undo Redo; do
+        took=$(median ui.json "Desktop${step}RemoveAll/real_time")
+        row "desktop: ${step,,} Remove All of 100,000 rows" "$(calc %.0f "$took") ms" "<= 0.2 s" \
+            "$(verdict "$took <= 200")"
+    done
 else
     row "desktop compile of 20,000 files vs silent-log compile" "not measured" "<= 1.5x" "desktop program missing"
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
+    for step in undo redo; do
+        row "desktop: $step Remove All of 100,000 rows" "not measured" "<= 0.2 s" "desktop program missing"
+    done
 fi
 
 # ---------------------------------------------------------------- Windows build under Wine

@@ -179,42 +179,49 @@ void Application::run(Command&& command) {
 
 template <class Change>
 void Application::edit(Change&& change) {
-    EditStep before{stateOf(project_), selected_};
+    std::vector<std::size_t> before = selected_;
+    project_.keepJournal();
     try {
         change();
     } catch (...) {
         // What changed before the failure is shown, so it can be undone too.
-        recordIfChanged(std::move(before));
+        record(std::move(before));
         throw;
     }
-    recordIfChanged(std::move(before));
+    record(std::move(before));
 }
 
-void Application::recordIfChanged(EditStep before) {
-    if (!holds(project_, before.state)) history_.record(std::move(before));
+void Application::record(std::vector<std::size_t> selectedBefore) {
+    std::vector<ProjectChange> changes = project_.takeJournal();
+    // A field set to what it held changes nothing.
+    std::erase_if(changes, [this](const ProjectChange& change) {
+        return change.kind == ProjectChange::Kind::Fields && change.fields == project_.fields();
+    });
+    if (!changes.empty()) history_.record({std::move(changes), std::move(selectedBefore)});
 }
 
 void Application::undo() {
     if (!canUndo()) return;
-    run([this] { restoreStep(history_.undo({stateOf(project_), selected_})); });
+    run([this] { stepHistory(true); });
 }
 
 void Application::redo() {
     if (!canRedo()) return;
-    run([this] { restoreStep(history_.redo({stateOf(project_), selected_})); });
+    run([this] { stepHistory(false); });
 }
 
-void Application::restoreStep(EditStep step) {
+void Application::stepHistory(bool back) {
+    std::vector<std::size_t> selected;
     view_.beginResetEntries();
     Finally shown([&] {
         view_.endResetEntries();
         view_.fieldsChanged();
         selected_.clear();
-        setSelected(std::move(step.selected));
+        setSelected(std::move(selected));
         view_.selectionChanged(selected_);
     });
+    selected = back ? history_.undo(project_, selected_) : history_.redo(project_, selected_);
     project_.setModified(!history_.atSaved());
-    restore(project_, step.state);
 }
 
 void Application::showTitle() {
@@ -700,14 +707,16 @@ void Application::copyVariable() {
 }
 
 std::string Application::scriptBlock() const {
-    // The offsets as the list shows them: what a compile would measure now.
-    MappingLines lines(project_.entries().size());
-    std::uint64_t offset = 0;
+    // The offsets as the list shows them: what a compile would write now,
+    // "?" where a file's place is unknown.
+    std::vector<std::string> lines;
+    lines.reserve(project_.entries().size());
     for (const FileEntry& entry : project_.entries()) {
-        if (!entry.offsetText.empty()) offset = std::stoull(entry.offsetText);
-        lines.add(entry.path, offset);
+        const std::string name = entry.variable.substr(2);  // without its "%%"
+        lines.push_back(mappingLine(name, entry.offset.value_or(0)));
+        if (!entry.offset) lines.back().back() = '?';
     }
-    std::string text = updateScriptText({}, namePart(project_.destination()), lines.lines(), {});
+    std::string text = updateScriptText({}, namePart(project_.destination()), lines, {});
     // A new script's block is followed by an empty line, which is not the block's.
     if (text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
     return text;
@@ -760,10 +769,9 @@ std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
     const auto status = fileStatus(path);
     if (!status || status->directory) return rows;
     // Only a row of the file's size can be it; the look-up tells.
-    const std::string size = std::to_string(status->size);
     const auto& entries = project_.entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].sizeText == size && sameFile(entries[i].path, path)) rows.push_back(i);
+        if (entries[i].size == status->size && sameFile(entries[i].path, path)) rows.push_back(i);
     return rows;
 }
 
@@ -795,7 +803,7 @@ void Application::startCheck() {
     report_.reset();
     checkFailure_.clear();
     checked_.reset();
-    if (!project_.destination().empty() && !project_.entries().empty()) {
+    if (checkable()) {
         checked_ = verifyRequest(project_);
         check_ = std::make_unique<Verification>(*checked_);
         view_.checkPending();
@@ -806,8 +814,7 @@ void Application::startCheck() {
 // After a command: the last check no longer answers for a project that changed.
 void Application::checkIfChanged() {
     if (compileState_ != CompileState::Idle) return;
-    const bool checkable = !project_.destination().empty() && !project_.entries().empty();
-    if (checkable ? checked_ && *checked_ == verifyRequest(project_) : !checked_) {
+    if (checkable() ? checked_ && *checked_ == verifyRequest(project_) : !checked_) {
         view_.statusChanged();  // the sizes may have changed all the same
         return;
     }
@@ -815,27 +822,33 @@ void Application::checkIfChanged() {
 }
 
 void Application::windowActivated() {
-    if (compileState_ == CompileState::Idle) startCheck();
+    if (compileState_ != CompileState::Idle) return;
+    if (checkable()) {
+        startCheck();  // which measures every file again
+        return;
+    }
+    try {
+        project_.refreshOffsets();
+    } catch (const std::exception&) {
+        // The file that cannot be opened and those after it show no numbers.
+    }
+    if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
+    view_.statusChanged();
 }
+
+bool Application::checkable() const { return !project_.destination().empty() && !project_.entries().empty(); }
 
 bool Application::continueCheck() {
     if (!check_ || compileState_ == CompileState::Running) return false;
     try {
         if (!check_->advance(kCheckSlice)) return true;
         report_ = check_->report();
-        // A file whose size changed moves every later offset: the list shows
-        // what a compile would write now.
-        const auto& entries = project_.entries();
-        for (std::size_t i = 0; i < report_->entries.size() && i < entries.size(); ++i) {
-            const EntryCheck& entry = report_->entries[i];
-            if (entry.state != EntryState::Missing && entries[i].sizeText != std::to_string(entry.size)) {
-                project_.refreshOffsets();
-                break;
-            }
-        }
     } catch (const std::exception& e) {
         checkFailure_ = e.what();
     }
+    // The sizes the check found are the ones a compile would find now: the
+    // list shows them, and the offsets they give.
+    if (auto sizes = check_->sizes(); sizes && sizes->size() == project_.entries().size()) project_.takeSizes(*sizes);
     check_.reset();
     if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
     view_.statusChanged();
@@ -844,7 +857,11 @@ bool Application::continueCheck() {
 
 std::string Application::statusFiles() const {
     const std::uint64_t total = project_.totalSize();
-    std::string text = counted(project_.entries().size(), "file", "files") + ", " + counted(total, "byte", "bytes");
+    std::string text = counted(project_.entries().size(), "file", "files") + ", ";
+    // A total without some files' sizes is not what a compile would write.
+    if (const std::size_t unknown = project_.unknownSizes(); unknown > 0)
+        return text + grouped(unknown) + " of unknown size";
+    text += counted(total, "byte", "bytes");
     if (total > kMaxResourceSize)
         text += ", " + grouped(total - kMaxResourceSize) + " over the " + grouped(kMaxResourceSize) + "-byte limit";
     else if (total >= kMaxResourceSize - kMaxResourceSize / 10)
@@ -867,13 +884,14 @@ std::string Application::checkFindings() const {
     if (r.upToDate()) return "resource up to date" + (resourceAway().empty() ? "" : "; " + resourceAway());
     if (r.interrupted) return kInterruptedCompile;
     if (r.resource == ResourceState::Missing) return "the resource is missing";
+    std::vector<std::string> parts;
+    if (r.listDiffers) parts.push_back(kListDiffers);
     std::size_t missing = 0, changed = 0, notPacked = 0;
     for (const EntryCheck& entry : r.entries) {
         if (entry.state == EntryState::Missing) ++missing;
         if (entry.state == EntryState::Changed || entry.state == EntryState::SizeChanged) ++changed;
         if (entry.state == EntryState::NotPacked) ++notPacked;
     }
-    std::vector<std::string> parts;
     if (missing) parts.push_back(counted(missing, "file", "files") + " missing");
     if (changed) parts.push_back(counted(changed, "file", "files") + " changed since the resource was written");
     if (notPacked) parts.push_back(counted(notPacked, "file", "files") + " not in the resource yet");

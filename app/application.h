@@ -237,8 +237,12 @@ private:
     // Runs a change of the project so that Undo can take it back.
     template <class Change>
     void edit(Change&& change);
-    void recordIfChanged(EditStep before);
-    void restoreStep(EditStep step);
+    // Keeps what the project's journal noted as one step of Undo.
+    void record(std::vector<std::size_t> selectedBefore);
+    // Undo (back) or Redo.
+    void stepHistory(bool back);
+    // Whether the project has what a check needs: a destination and files.
+    bool checkable() const;
     // The selected rows' entries, a line each, with what of each.
     std::string selectedLines(const std::string FileEntry::*part) const;
     // The paths that a project file can hold; a warning names the others.

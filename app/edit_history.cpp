@@ -1,52 +1,46 @@
 #include "app/edit_history.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace ravelbox::app {
 
-ProjectState stateOf(const Project& project) {
-    ProjectState state{project.destination(), project.mapping(), project.script(), {}};
-    state.paths.reserve(project.entries().size());
-    for (const FileEntry& entry : project.entries()) state.paths.push_back(entry.path);
-    return state;
+std::size_t weight(const EditStep& step) {
+    std::size_t rows = 0;
+    for (const ProjectChange& change : step.changes) rows += change.rows.size() + 1;
+    return rows;
 }
 
-bool holds(const Project& project, const ProjectState& state) {
-    const auto& entries = project.entries();
-    return project.destination() == state.destination && project.mapping() == state.mapping &&
-           project.script() == state.script &&
-           std::equal(entries.begin(), entries.end(), state.paths.begin(), state.paths.end(),
-                      [](const FileEntry& entry, const std::string& path) { return entry.path == path; });
-}
-
-void restore(Project& project, const ProjectState& state) {
-    project.assign(state.destination, state.mapping, state.script, state.paths);
-    project.refreshOffsets();
-}
-
-void EditHistory::record(EditStep before) {
-    undo_.push_back({std::move(before), current_});
+void EditHistory::record(EditStep undo) {
+    undo_.push_back({std::move(undo), current_});
     redo_.clear();
     current_ = next_++;
     std::size_t forget = undo_.size() > kLimit ? undo_.size() - kLimit : 0;
-    std::size_t paths = 0;
-    for (std::size_t i = forget; i < undo_.size(); ++i) paths += undo_[i].step.state.paths.size();
-    while (forget + 1 < undo_.size() && paths > pathBudget_) paths -= undo_[forget++].step.state.paths.size();
+    std::size_t rows = 0;
+    for (std::size_t i = forget; i < undo_.size(); ++i) rows += weight(undo_[i].step);
+    while (forget + 1 < undo_.size() && rows > rowBudget_) rows -= weight(undo_[forget++].step);
     undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(forget));
 }
 
-EditStep EditHistory::step(std::vector<Entry>& from, std::vector<Entry>& to, EditStep now) {
+std::vector<std::size_t> EditHistory::step(Project& project, std::vector<Entry>& from, std::vector<Entry>& to,
+                                           std::vector<std::size_t> selected) {
     Entry target = std::move(from.back());
     from.pop_back();
-    to.push_back({std::move(now), current_});
+    EditStep back{{}, std::move(selected)};
+    back.changes.reserve(target.step.changes.size());
+    for (auto change = target.step.changes.rbegin(); change != target.step.changes.rend(); ++change)
+        back.changes.push_back(project.apply(std::move(*change)));
+    to.push_back({std::move(back), current_});
     current_ = target.state;
-    return std::move(target.step);
+    return std::move(target.step.selected);
 }
 
-EditStep EditHistory::undo(EditStep now) { return step(undo_, redo_, std::move(now)); }
+std::vector<std::size_t> EditHistory::undo(Project& project, std::vector<std::size_t> selected) {
+    return step(project, undo_, redo_, std::move(selected));
+}
 
-EditStep EditHistory::redo(EditStep now) { return step(redo_, undo_, std::move(now)); }
+std::vector<std::size_t> EditHistory::redo(Project& project, std::vector<std::size_t> selected) {
+    return step(project, redo_, undo_, std::move(selected));
+}
 
 void EditHistory::clear() {
     undo_.clear();

@@ -49,6 +49,34 @@ void DesktopLoadProject(benchmark::State& state) {
 }
 BENCHMARK(DesktopLoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Ctrl+Z after every row of a 100,000-row project was selected and removed,
+// until the rows are back in view (Undo), and Ctrl+Y (Redo).
+void undoOrRedoRemoveAll(benchmark::State& state, bool undo) {
+    Desktop desktop;
+    desktop.app.openStartProject(dataFolder + "/load.rsc");
+    auto* list = desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"));
+    list->selectAll();
+    desktop.app.removeFile();
+    QApplication::processEvents();
+    if (!undo) {
+        desktop.app.undo();
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        undo ? desktop.app.undo() : desktop.app.redo();
+        QApplication::processEvents();
+        state.PauseTiming();
+        undo ? desktop.app.redo() : desktop.app.undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (desktop.app.project().entries().size() != (undo ? 0u : 100000u)) state.SkipWithError("rows not restored");
+}
+void DesktopUndoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, true); }
+void DesktopRedoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, false); }
+BENCHMARK(DesktopUndoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DesktopRedoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // F9 until OK is enabled, log and progress shown as the run goes.
 void DesktopCompile(benchmark::State& state) {
     Desktop desktop;

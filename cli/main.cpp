@@ -136,8 +136,9 @@ int runVerify(const std::string& path) {
 }
 
 void printList(const Project& project) {
+    const auto decimal = [](const std::optional<std::uint64_t>& n) { return n ? std::to_string(*n) : std::string(); };
     for (const auto& entry : project.entries())
-        std::cout << entry.offsetText << '\t' << entry.sizeText << '\t' << entry.path << '\n';
+        std::cout << decimal(entry.offset) << '\t' << decimal(entry.size) << '\t' << entry.path << '\n';
 }
 
 // The list as one JSON object, the shape documented in the README, written

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QStyle>
 
+#include "app/file_rows.h"
 #include "text.h"
 
 namespace ravelbox::qt {
@@ -25,45 +26,35 @@ int FilesModel::rowCount(const QModelIndex& parent) const {
 int FilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant FilesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= app_.project().entries().size()) return {};
-    const FileEntry& entry = app_.project().entries()[static_cast<std::size_t>(index.row())];
-    if (role == Qt::TextAlignmentRole && (index.column() == Offset || index.column() == Size))
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    // The size as people read it: "600 MiB".
-    if (role == Qt::ToolTipRole && index.column() == Size && !entry.sizeText.empty())
-        return fromBytes(app::readableSize(std::stoull(entry.sizeText)));
-    // A file missing or changed since the resource was written is marked, and
-    // its tooltip says what differs.
-    const std::string difference = app_.rowDifference(static_cast<std::size_t>(index.row()));
-    if (role == Qt::DecorationRole && index.column() == Filename && !difference.empty())
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= app_.project().entries().size() ||
+        index.column() < 0 || index.column() >= ColumnCount)
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    const FileEntry& entry = app_.project().entries()[row];
+    const app::ColumnSpec& column = app::kColumns[static_cast<std::size_t>(index.column())];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.alignRight ? Qt::AlignRight | Qt::AlignVCenter
+                                                     : Qt::AlignLeft | Qt::AlignVCenter);
+    // A file missing or changed since the resource was written is marked.
+    const std::string difference = app_.rowDifference(row);
+    if (role == Qt::DecorationRole && column.id == app::Column::Filename && !difference.empty())
         return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    if (role == Qt::ToolTipRole && !difference.empty())
-        return fromBytes(entry.path) + QLatin1Char('\n') + fromBytes(difference);
+    if (role == Qt::ToolTipRole) return fromBytes(app::rowTip(entry, difference));
+    if (role == Qt::DisplayRole) return fromBytes(app::cellText(entry, column.id));
     // A listener hears the mark as words, in every cell of the row.
     if (role == Qt::AccessibleDescriptionRole) return fromBytes(difference);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    switch (index.column()) {
-        case Filename:
-            return fromBytes(entry.path);
-        case Offset:
-            return fromBytes(entry.offsetText);
-        case Size:
-            return fromBytes(entry.sizeText);
-        case Variable:
-            return fromBytes(entry.variable);
-    }
     return {};
 }
 
 QVariant FilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    const app::ColumnSpec& column = app::kColumns[static_cast<std::size_t>(section)];
     // The headings sit as their numbers do.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(section == Offset || section == Size ? Qt::AlignRight | Qt::AlignVCenter
-                                                                        : Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole) return {};
-    static const char* const titles[ColumnCount] = {"Filename", "Offset", "Size", "Variable"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+        return QVariant::fromValue(column.alignRight ? Qt::AlignRight | Qt::AlignVCenter
+                                                     : Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::DisplayRole) return QString::fromLatin1(column.heading);
+    return {};
 }
 
 Qt::ItemFlags FilesModel::flags(const QModelIndex& index) const {

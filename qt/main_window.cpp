@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "about_window.h"
+#include "app/file_rows.h"
 #include "edge_scroller.h"
 #include "files_model.h"
 #include "packing/compiler.h"
@@ -47,10 +48,7 @@ namespace {
 
 QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
-// The Filename column takes what the window gives, never less than this.
-constexpr int kFilenameWidth = 280;
-constexpr int kNumberWidth = 70;
-constexpr int kVariableWidth = 120;
+int leastWidth(app::Column column) { return app::kColumns[static_cast<std::size_t>(column)].minimumWidth; }
 
 }  // namespace
 
@@ -112,7 +110,7 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
         if (mayAsk) manager.release();
         if (!mayEnd) manager.cancel();
     });
-    fileList_->header()->resizeSection(FilesModel::Variable, kVariableWidth);
+    fileList_->header()->resizeSection(FilesModel::Variable, leastWidth(app::Column::Variable));
     restorePlaceOrCentre();
     titleChanged(application.title());
     fieldsChanged();
@@ -234,13 +232,15 @@ QWidget* MainWindow::createFilesGroup() {
     // Offset and Size are as wide as the largest number a resource has, in
     // the list's font at any scale, and can be widened; Filename takes the rest.
     const int numberWidth =
-        std::max(kNumberWidth, fileList_->fontMetrics().horizontalAdvance(QString::number(kMaxResourceSize)) +
-                                   2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
-    header->setMinimumSectionSize(kNumberWidth);
+        std::max(leastWidth(app::Column::Offset),
+                 fileList_->fontMetrics().horizontalAdvance(QString::fromStdString(app::widestNumber())) +
+                     2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    header->setMinimumSectionSize(leastWidth(app::Column::Offset));
     header->setDefaultSectionSize(numberWidth);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // The list is never so narrow that Filename would get less than its width.
-    fileList_->setMinimumWidth(kFilenameWidth + 2 * numberWidth + kVariableWidth + 2 * fileList_->frameWidth() +
+    fileList_->setMinimumWidth(leastWidth(app::Column::Filename) + 2 * numberWidth + leastWidth(app::Column::Variable) +
+                               2 * fileList_->frameWidth() +
                                fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fileList_, &QWidget::customContextMenuRequested, this, &MainWindow::showRowMenu);
@@ -329,10 +329,12 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
         selection->clearSelection();
         return;
     }
+    // One range for each run of rows: a selection of single rows grows
+    // slow with every row it holds.
     QItemSelection chosen;
-    for (const std::size_t row : rows) {
-        const QModelIndex index = model_->index(static_cast<int>(row), 0);
-        chosen.select(index, index);
+    for (std::size_t first = 0, last = 0; first < rows.size(); first = ++last) {
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        chosen.select(model_->index(static_cast<int>(rows[first]), 0), model_->index(static_cast<int>(rows[last]), 0));
     }
     const QModelIndex first = model_->index(static_cast<int>(rows.front()), 0);
     selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);

@@ -16,6 +16,7 @@
 #include "about_window.h"
 #include "accessibility.h"
 #include "app/application.h"
+#include "app/file_rows.h"
 #include "control_names.h"
 #include "packing/compiler.h"
 #include "platform/files.h"
@@ -45,26 +46,20 @@ constexpr ControlName kControls[] = {
     {ID_sbStatus, L"sbStatus"},
 };
 
-// The list's columns: heading, least width at 96 DPI, alignment.
-struct Column {
-    const wchar_t* heading;
-    int width;
-    int format;
-};
-constexpr Column kColumns[] = {{L"Filename", 120, LVCFMT_LEFT},
-                               {L"Offset", 70, LVCFMT_RIGHT},
-                               {L"Size", 70, LVCFMT_RIGHT},
-                               {L"Variable", 120, LVCFMT_LEFT}};
-enum ColumnIndex { kFilename, kOffset, kSize, kVariable };
+// The list's columns in app::kColumns' order.
+enum ColumnIndex { kFilename, kOffset, kSize, kVariable, kColumnCount };
+
+int leastWidth(HWND window, int column) {
+    return scaled(window, app::kColumns[static_cast<std::size_t>(column)].minimumWidth);
+}
 // The pictures in front of a row's name.
 enum RowMark { kWarningMark, kNoMark };
 
 // Offset and Size are as wide as the largest number a resource has, in the
 // list's font at any scale (their headers can be dragged wider still).
 int numberColumnWidth(HWND list, HWND window) {
-    const std::wstring widest = std::to_wstring(kMaxResourceSize);
-    return std::max(scaled(window, kColumns[1].width),
-                    ListView_GetStringWidth(list, widest.c_str()) + scaled(window, 12));
+    return std::max(leastWidth(window, kOffset),
+                    ListView_GetStringWidth(list, toWide(app::widestNumber()).c_str()) + scaled(window, 12));
 }
 
 // Whether a control is shown, while its window may still be hidden.
@@ -170,12 +165,14 @@ void MainWindow::initialize() {
     });
     // INFOTIP: a marked row's tooltip says what differs.
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        const app::ColumnSpec& spec = app::kColumns[static_cast<std::size_t>(i)];
+        std::wstring heading = toWide(spec.heading);
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        column.fmt = kColumns[i].format;
-        column.cx = i == kOffset || i == kSize ? numberColumnWidth(list_, window_) : scaled(window_, kColumns[i].width);
-        column.pszText = const_cast<wchar_t*>(kColumns[i].heading);
+        column.fmt = spec.alignRight ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        column.cx = i == kOffset || i == kSize ? numberColumnWidth(list_, window_) : leastWidth(window_, i);
+        column.pszText = heading.data();
         ListView_InsertColumn(list_, i, &column);
     }
     SetWindowSubclass(list_, listProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -363,12 +360,6 @@ void MainWindow::layout() {
         }
     }
 
-    // The Filename column takes the width the list gives it, 280 pixels at least.
-    RECT listClient;
-    GetClientRect(list_, &listClient);
-    const int numbers = ListView_GetColumnWidth(list_, kOffset) + ListView_GetColumnWidth(list_, kSize) +
-                        ListView_GetColumnWidth(list_, kVariable);
-    ListView_SetColumnWidth(list_, 0, std::max<int>(scaled(window_, kColumns[0].width), listClient.right - numbers));
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -389,7 +380,7 @@ void MainWindow::fitColumns() {
     GetClientRect(list_, &client);
     const int others = ListView_GetColumnWidth(list_, kOffset) + ListView_GetColumnWidth(list_, kSize) +
                        ListView_GetColumnWidth(list_, kVariable);
-    const int filename = std::max<int>(scaled(window_, kColumns[kFilename].width), client.right - others);
+    const int filename = std::max<int>(leastWidth(window_, kFilename), client.right - others);
     if (filename != ListView_GetColumnWidth(list_, kFilename)) ListView_SetColumnWidth(list_, kFilename, filename);
 }
 
@@ -433,9 +424,8 @@ void MainWindow::showEntry(NMLVDISPINFOW& info) {
                            : application_->rowDifference(row).empty() ? kNoMark
                                                                       : kWarningMark;
     if (!(info.item.mask & LVIF_TEXT)) return;
-    const FileEntry& entry = entries[row];
-    const std::string* const cells[] = {&entry.path, &entry.offsetText, &entry.sizeText, &entry.variable};
-    shownText_ = toWide(*cells[std::clamp(info.item.iSubItem, 0, static_cast<int>(std::size(cells)) - 1)]);
+    const auto column = static_cast<std::size_t>(std::clamp(info.item.iSubItem, 0, kColumnCount - 1));
+    shownText_ = toWide(app::cellText(entries[row], app::kColumns[column].id));
     lstrcpynW(info.item.pszText, shownText_.c_str(), info.item.cchTextMax);
 }
 
@@ -445,9 +435,7 @@ void MainWindow::showRowTip(NMLVGETINFOTIPW& tip) {
     const auto row = static_cast<std::size_t>(tip.iItem);
     const auto& entries = application_->project().entries();
     if (row >= entries.size()) return;
-    std::string text = entries[row].path;
-    if (!entries[row].sizeText.empty()) text += "\n" + app::readableSize(std::stoull(entries[row].sizeText));
-    if (const std::string difference = application_->rowDifference(row); !difference.empty()) text += "\n" + difference;
+    const std::string text = app::rowTip(entries[row], application_->rowDifference(row));
     // The tip comes with the cell's text when it is cut short; this replaces it.
     lstrcpynW(tip.pszText, withCrLf(toWide(text)).c_str(), tip.cchTextMax);
 }
@@ -476,9 +464,12 @@ void MainWindow::showRowMenu(POINT where) {
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     showingSelection_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
-    for (const std::size_t row : rows)
-        ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
+    // Every row at once is one message, not one a row.
+    const bool all = !rows.empty() && rows.size() == static_cast<std::size_t>(ListView_GetItemCount(list_));
+    ListView_SetItemState(list_, -1, all ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    if (!all)
+        for (const std::size_t row : rows)
+            ListView_SetItemState(list_, static_cast<int>(row), LVIS_SELECTED, LVIS_SELECTED);
     // The keyboard's place is the first selected row, or the first row when
     // none is selected, so that the list always shows where it is.
     const int focused = rows.empty() ? 0 : static_cast<int>(rows.front());

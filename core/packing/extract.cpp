@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <stdexcept>
 #include <string_view>
 
@@ -119,6 +120,33 @@ private:
     std::size_t begin_ = 0, end_ = 0;
 };
 
+// The name each line of a block gives its file: that of the listed file the
+// next compile gives the line's variable, else the variable's own.
+struct BlockLine {
+    std::string name;
+    std::uint64_t offset = 0;
+};
+
+std::vector<std::string> blockNames(const std::vector<BlockLine>& block, const std::vector<std::string>& paths) {
+    std::unordered_map<std::string, std::string> listed;
+    UniqueNames names(paths.size());
+    for (const auto& path : paths) listed.emplace(names.take(namePart(path)), namePart(path));
+    std::vector<std::string> out;
+    out.reserve(block.size());
+    for (const BlockLine& line : block) {
+        const auto found = listed.find(line.name);
+        out.push_back(found != listed.end() ? found->second : line.name);
+    }
+    return out;
+}
+
+std::vector<std::uint64_t> blockOffsets(const std::vector<BlockLine>& block) {
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(block.size());
+    for (const BlockLine& line : block) offsets.push_back(line.offset);
+    return offsets;
+}
+
 // A compile killed between putting the resource and the script in place left
 // a resource that the script's block does not describe.
 void refuseInterrupted(const std::string& resource, const std::string& script) {
@@ -142,12 +170,23 @@ ExtractPlan planExtract(const Project& project) {
     if (project.mapping() && !project.script().empty() && fileExists(project.script())) {
         refuseInterrupted(plan.resource, project.script());
         RecordedOffsets recorded(paths);
-        if (readBlock(project.script(), plan.resource, [&](std::string_view line) { recorded.add(line); })) {
+        std::vector<BlockLine> block;
+        if (readBlock(project.script(), plan.resource, [&](std::string_view line) {
+                recorded.add(line);
+                const auto mapping = parseMappingLine(line);
+                block.push_back({std::string(mapping->name), mapping->offset});
+            })) {
             offsets = recorded.offsets();
             // A block of other files (or of these in another order) tells that
-            // the list changed since the compile: its sizes would lay the old
-            // bytes out under the wrong names.
-            if (!offsets) throw std::runtime_error(kNotDescribed);
+            // the list changed since the compile: the resource holds the files
+            // the block names, each under the listed file's name that has its
+            // variable, else under the variable's.
+            if (!offsets) {
+                if (block.empty()) throw std::runtime_error(kNotDescribed);
+                plan.slices = lay(uniqueFileNames(blockNames(block, paths)), blockOffsets(block), plan.length);
+                plan.warning = kListChanged;
+                return plan;
+            }
         }
     }
     if (!offsets) {

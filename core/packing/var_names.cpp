@@ -104,6 +104,11 @@ std::optional<std::vector<std::uint64_t>> RecordedOffsets::offsets() const {
     return offsets_;
 }
 
+std::optional<std::vector<std::uint64_t>> RecordedOffsets::named() const {
+    if (!named_) return std::nullopt;
+    return offsets_;
+}
+
 bool layoutFits(const std::vector<std::uint64_t>& offsets, std::uint64_t length) {
     return !offsets.empty() && offsets.front() == 0 && std::is_sorted(offsets.begin(), offsets.end()) &&
            offsets.back() <= length;

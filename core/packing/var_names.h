@@ -68,6 +68,9 @@ class RecordedOffsets {
 public:
     explicit RecordedOffsets(const std::vector<std::string>& paths) : paths_(paths), names_(paths.size()) {}
     void add(std::string_view line);
+    // The lines given so far name the first files in order: their offsets
+    // (all of them when the block names every file).
+    std::optional<std::vector<std::uint64_t>> named() const;
     // Nothing when the lines name other files, or the same in another order.
     std::optional<std::vector<std::uint64_t>> offsets() const;
 

@@ -1,6 +1,7 @@
 #include "verify.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,7 +27,7 @@ std::size_t VerifyReport::filesDiffering() const {
 
 std::size_t VerifyReport::differences() const {
     const bool scriptDiffers = script == ScriptState::Differs || script == ScriptState::NoBlock;
-    return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers + interrupted;
+    return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers + interrupted + listDiffers;
 }
 
 std::string describe(const EntryCheck& check) {
@@ -52,6 +53,7 @@ std::vector<std::string> differenceLines(const VerifyRequest& request, const Ver
     if (report.resource == ResourceState::Missing) lines.push_back(request.destination + ": the resource is missing");
     if (report.resource == ResourceState::Longer)
         lines.push_back(request.destination + ": the resource is longer than the files");
+    if (report.listDiffers) lines.push_back(request.destination + ": " + kListDiffers);
     for (std::size_t i = 0; i < report.entries.size(); ++i)
         if (const std::string what = describe(report.entries[i]); !what.empty())
             lines.push_back(request.paths[i] + ": " + what);
@@ -75,6 +77,12 @@ constexpr std::uint64_t kLookUpCost = 4096;
 
 // A file's length now, 0 for one that is missing.
 std::uint64_t sizeNow(const std::optional<FileStatus>& found) { return found ? found->size : 0; }
+
+bool sameVariable(std::string_view a, const Mapping& b) {
+    return std::equal(a.begin(), a.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 // Reads until n bytes or the end of the file; returns how many were read.
 
@@ -117,6 +125,14 @@ Verification::Verification(VerifyRequest request) : request_(std::move(request))
 Verification::~Verification() = default;
 
 bool Verification::done() const { return run_->stage == Run::Stage::Done; }
+
+std::optional<std::vector<std::optional<std::uint64_t>>> Verification::sizes() const {
+    if (run_->found.size() != request_.paths.size()) return std::nullopt;
+    std::vector<std::optional<std::uint64_t>> sizes;
+    sizes.reserve(run_->found.size());
+    for (const auto& found : run_->found) sizes.push_back(found ? std::optional(found->size) : std::nullopt);
+    return sizes;
+}
 
 bool Verification::advance(std::uint64_t budget) {
     Run& run = *run_;
@@ -186,17 +202,21 @@ void Verification::checkScript() {
     }
     FileLineReader lines(request_.script);
     BlockScanner scan(lines, namePart(request_.destination), request_.script);
-    bool same = true;
+    bool same = true, sameNames = true;
     std::size_t i = 0;
     RecordedOffsets recorded(paths);
     while (const auto line = scan.next()) {
         if (scan.part() != ScriptPart::Inside) continue;
         recorded.add(*line);
         if (i == paths.size()) {
-            same = false;
+            same = sameNames = false;
             continue;
         }
         same = same && *line == expected.lines()[i];
+        // Another name than the list's, case aside (the script's language
+        // ignores it), is a block of another list.
+        const auto mapping = parseMappingLine(*line);
+        sameNames = sameNames && mapping && sameVariable(mapping->name, *parseMappingLine(expected.lines()[i]));
         ++i;
     }
     if (scan.part() == ScriptPart::Before) {
@@ -205,7 +225,15 @@ void Verification::checkScript() {
     }
     if (i != paths.size()) same = false;
     report_.script = same ? ScriptState::Matches : ScriptState::Differs;
-    if (auto offsets = recorded.offsets()) run.recorded = std::move(*offsets);
+    // A block naming the first files in order is of a list that grew at its
+    // end since: the files after them are not in the resource yet.
+    if (auto named = recorded.named(); named && !named->empty()) {
+        run.recorded = std::move(*named);
+    } else if (!sameNames) {
+        // The block's lines name another list: that difference is the one to tell.
+        report_.listDiffers = true;
+        report_.script = ScriptState::NotJudged;
+    }
 }
 
 // Opens the resource and lays out the slices to compare.
@@ -214,6 +242,12 @@ void Verification::openResource() {
     const auto status = fileStatus(request_.destination);
     if (!status || status->directory) {
         report_.resource = ResourceState::Missing;
+        for (std::size_t i = 0; i < report_.entries.size(); ++i)
+            if (!run.found[i]) report_.entries[i].state = EntryState::Missing;
+        run.stage = Run::Stage::Done;
+        return;
+    }
+    if (report_.listDiffers) {
         for (std::size_t i = 0; i < report_.entries.size(); ++i)
             if (!run.found[i]) report_.entries[i].state = EntryState::Missing;
         run.stage = Run::Stage::Done;
@@ -229,10 +263,14 @@ void Verification::openResource() {
     run.starts.resize(n);
     run.lengths.resize(n);
     std::uint64_t offset = 0;
+    const std::size_t packed = recorded.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (useRecorded) {
+        if (useRecorded && i < packed) {
             run.starts[i] = recorded[i];
-            run.lengths[i] = (i + 1 < n ? recorded[i + 1] : length) - recorded[i];
+            run.lengths[i] = (i + 1 < packed ? recorded[i + 1] : length) - recorded[i];
+        } else if (useRecorded) {  // added since the compile
+            run.starts[i] = length;
+            run.lengths[i] = sizeNow(run.found[i]);
         } else {
             run.starts[i] = offset;
             run.lengths[i] = sizeNow(run.found[i]);

@@ -33,6 +33,8 @@ struct VerifyRequest {
 };
 VerifyRequest verifyRequest(const Project& project);
 
+inline constexpr const char* kListDiffers = "the list differs from the resource: compile again";
+
 enum class EntryState {
     UpToDate,     // the file is its slice of the resource
     Missing,      // the file is not there (or is a folder)
@@ -57,6 +59,10 @@ struct VerifyReport {
     // A compile was killed between putting the resource and the script in
     // place: the new resource sits with the old script (kInterruptedCompile).
     bool interrupted = false;
+    // The script's block names other files than the list, or the same in
+    // another order: the list changed since the compile, so its files are not
+    // compared with slices of another list (only missing ones are told).
+    bool listDiffers = false;
 
     // Entries that are missing, changed or of another size.
     std::size_t filesDiffering() const;
@@ -96,6 +102,10 @@ public:
     const VerifyRequest& request() const { return request_; }
     // Complete once done() is.
     const VerifyReport& report() const { return report_; }
+    // The size of each listed file as the check found it (nothing for one
+    // that is missing or a folder), once it has looked at every one; until
+    // then (a refusal found before that included) nothing.
+    std::optional<std::vector<std::optional<std::uint64_t>>> sizes() const;
 
 private:
     struct Run;

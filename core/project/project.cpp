@@ -1,36 +1,58 @@
 #include "project.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "packing/var_names.h"
 #include "platform/files.h"
 
 namespace ravelbox {
 
+namespace {
+
+std::optional<std::uint64_t> sizeOf(const std::optional<FileStatus>& status) {
+    if (!status) return std::nullopt;
+    return status->size;
+}
+
+}  // namespace
+
 void Project::setModified(bool modified) { modified_ = modified; }
 
+void Project::setFields(ProjectFields fields) {
+    note({ProjectChange::Kind::Fields, {}, {}, fields_});
+    fields_ = std::move(fields);
+}
+
 void Project::setDestination(const std::string& path) {
-    destination_ = path;
+    setFields({path, fields_.mapping, fields_.script});
     modified_ = true;
 }
 
 void Project::setScript(const std::string& path) {
-    script_ = path;
-    mapping_ = true;
+    setFields({fields_.destination, true, path});
     modified_ = true;
 }
 
 void Project::setMapping(bool on) {
-    if (mapping_ == on) return;
-    mapping_ = on;
+    if (fields_.mapping == on) return;
+    setFields({fields_.destination, on, fields_.script});
     modified_ = true;
 }
 
 void Project::addFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    entries_.reserve(entries_.size() + paths.size());
-    for (const auto& path : paths) entries_.push_back({path, {}, {}, {}});
+    MeasuredFiles measured = measureFiles(paths);
+    std::vector<FileEntry> added(paths.size());
+    std::vector<std::size_t> rows(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        added[i].path = paths[i];
+        if (i < measured.statuses.size()) added[i].size = sizeOf(measured.statuses[i]);
+        rows[i] = entries_.size() + i;
+    }
+    put(rows, std::move(added));
     changed();
+    if (measured.failure) std::rethrow_exception(measured.failure);
 }
 
 void Project::checkRows(const std::vector<std::size_t>& rows) const {
@@ -38,34 +60,79 @@ void Project::checkRows(const std::vector<std::size_t>& rows) const {
         if (row >= entries_.size()) throw std::out_of_range("List index out of bounds (" + std::to_string(row) + ")");
 }
 
-void Project::changed() {
-    modified_ = true;
-    refreshOffsets();
+void Project::note(ProjectChange undo) {
+    if (journaling_) journal_.push_back(std::move(undo));
 }
 
-void Project::removeFiles(const std::vector<std::size_t>& rows) {
-    checkRows(rows);
-    if (rows.empty()) return;
+std::vector<FileEntry> Project::take(const std::vector<std::size_t>& rows) {
+    std::vector<FileEntry> taken;
+    taken.reserve(rows.size());
+    if (rows.empty()) return taken;
     std::size_t kept = rows.front(), next = 0;
     for (std::size_t row = rows.front(); row < entries_.size(); ++row) {
         if (next < rows.size() && rows[next] == row) {
+            taken.push_back(std::move(entries_[row]));
             ++next;
             continue;
         }
         entries_[kept++] = std::move(entries_[row]);
     }
     entries_.resize(kept);
+    if (journaling_) note({ProjectChange::Kind::Insert, rows, taken, {}});
+    return taken;
+}
+
+void Project::put(const std::vector<std::size_t>& rows, std::vector<FileEntry> entries) {
+    if (rows.empty()) return;
+    const std::size_t count = entries_.size() + rows.size();
+    // From the back, so that each row moves once.
+    entries_.resize(count);
+    std::size_t from = count - rows.size(), next = rows.size();
+    for (std::size_t row = count; row-- > rows.front();) {
+        if (next > 0 && rows[next - 1] == row) {
+            entries_[row] = std::move(entries[--next]);
+        } else {
+            entries_[row] = std::move(entries_[--from]);
+        }
+    }
+    note({ProjectChange::Kind::Remove, rows, {}, {}});
+}
+
+void Project::layOut() {
+    UniqueNames names(entries_.size());
+    std::uint64_t offset = 0;
+    unknownSizes_ = 0;
+    for (auto& entry : entries_) {
+        entry.variable = "%%" + names.take(namePart(entry.path));
+        if (entry.size) {
+            entry.offset = offset;
+            offset += *entry.size;
+        } else {
+            entry.offset.reset();
+            ++unknownSizes_;
+        }
+    }
+    totalSize_ = offset;
+}
+
+void Project::changed() {
+    modified_ = true;
+    layOut();
+}
+
+void Project::removeFiles(const std::vector<std::size_t>& rows) {
+    checkRows(rows);
+    if (rows.empty()) return;
+    take(rows);
     changed();
 }
 
-// Only the paths move; each row keeps its offset and size until the refresh.
 bool Project::moveUp(std::vector<std::size_t>& rows) {
     checkRows(rows);
     if (rows.empty() || rows.front() == 0) return false;
-    for (std::size_t& row : rows) {
-        std::swap(entries_[row].path, entries_[row - 1].path);
-        --row;
-    }
+    std::vector<FileEntry> moving = take(rows);
+    for (std::size_t& row : rows) --row;
+    put(rows, std::move(moving));
     changed();
     return true;
 }
@@ -73,10 +140,9 @@ bool Project::moveUp(std::vector<std::size_t>& rows) {
 bool Project::moveDown(std::vector<std::size_t>& rows) {
     checkRows(rows);
     if (rows.empty() || rows.back() + 1 >= entries_.size()) return false;
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        std::swap(entries_[*row].path, entries_[*row + 1].path);
-        ++*row;
-    }
+    std::vector<FileEntry> moving = take(rows);
+    for (std::size_t& row : rows) ++row;
+    put(rows, std::move(moving));
     changed();
     return true;
 }
@@ -84,25 +150,14 @@ bool Project::moveDown(std::vector<std::size_t>& rows) {
 std::vector<std::size_t> Project::moveTo(const std::vector<std::size_t>& rows, std::size_t before) {
     checkRows(rows);
     if (rows.empty()) return rows;
-    std::vector<std::string> moving, staying;
-    moving.reserve(rows.size());
-    staying.reserve(entries_.size() - rows.size());
-    std::size_t next = 0, insertAt = 0;
-    for (std::size_t row = 0; row < entries_.size(); ++row) {
-        if (row == before) insertAt = staying.size();
-        if (next < rows.size() && rows[next] == row) {
-            moving.push_back(std::move(entries_[row].path));
-            ++next;
-        } else {
-            staying.push_back(std::move(entries_[row].path));
-        }
-    }
-    if (before >= entries_.size()) insertAt = staying.size();
-    staying.insert(staying.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(moving.begin()),
-                   std::make_move_iterator(moving.end()));
-    for (std::size_t row = 0; row < entries_.size(); ++row) entries_[row].path = std::move(staying[row]);
+    // The rows staying in front of before are where the moved ones start.
+    std::size_t insertAt = std::min(before, entries_.size());
+    for (const std::size_t row : rows)
+        if (row < before) --insertAt;
     std::vector<std::size_t> now(rows.size());
     for (std::size_t i = 0; i < now.size(); ++i) now[i] = insertAt + i;
+    if (now == rows) return now;
+    put(now, take(rows));
     changed();
     return now;
 }
@@ -113,37 +168,68 @@ void Project::reset() {
 }
 
 void Project::assign(std::string destination, bool mapping, std::string script, std::vector<std::string> paths) {
-    entries_.clear();
-    entries_.reserve(paths.size());
-    for (auto& path : paths) entries_.push_back({std::move(path), {}, {}, {}});
-    destination_ = std::move(destination);
-    mapping_ = mapping;
-    script_ = std::move(script);
-    totalSize_ = 0;
+    if (!entries_.empty()) {
+        std::vector<std::size_t> all(entries_.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        take(all);
+    }
+    std::vector<FileEntry> entries(paths.size());
+    std::vector<std::size_t> rows(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        entries[i].path = std::move(paths[i]);
+        rows[i] = i;
+    }
+    put(rows, std::move(entries));
+    setFields({std::move(destination), mapping, std::move(script)});
+    layOut();
 }
 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
     std::vector<std::string> paths;
     paths.reserve(entries_.size());
-    UniqueNames names(entries_.size());
-    for (auto& entry : entries_) {
-        paths.push_back(entry.path);
-        entry.variable = "%%" + names.take(namePart(entry.path));
-    }
+    for (const auto& entry : entries_) paths.push_back(entry.path);
     MeasuredFiles measured = measureFiles(paths, opened != nullptr);
-    // The rows before a file that cannot be measured are shown all the same.
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < measured.statuses.size(); ++i) {
-        if (const auto& status = measured.statuses[i]) {
-            entries_[i].offsetText = std::to_string(offset);
-            entries_[i].sizeText = std::to_string(status->size);
-            offset += status->size;
-        }
-    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        entries_[i].size = i < measured.statuses.size() ? sizeOf(measured.statuses[i]) : std::nullopt;
+    layOut();
     if (measured.failure) std::rethrow_exception(measured.failure);
-    totalSize_ = offset;
     if (opened) *opened = std::move(measured.opened);
     return std::move(measured.statuses);
+}
+
+void Project::takeSizes(const std::vector<std::optional<std::uint64_t>>& sizes) {
+    for (std::size_t i = 0; i < entries_.size() && i < sizes.size(); ++i) entries_[i].size = sizes[i];
+    layOut();
+}
+
+void Project::keepJournal() {
+    journal_.clear();
+    journaling_ = true;
+}
+
+std::vector<ProjectChange> Project::takeJournal() {
+    journaling_ = false;
+    return std::exchange(journal_, {});
+}
+
+ProjectChange Project::apply(ProjectChange change) {
+    ProjectChange undo;
+    switch (change.kind) {
+        case ProjectChange::Kind::Insert:
+            undo = {ProjectChange::Kind::Remove, change.rows, {}, {}};
+            put(change.rows, std::move(change.entries));
+            break;
+        case ProjectChange::Kind::Remove: {
+            std::vector<FileEntry> taken = take(change.rows);
+            undo = {ProjectChange::Kind::Insert, std::move(change.rows), std::move(taken), {}};
+            break;
+        }
+        case ProjectChange::Kind::Fields:
+            undo = {ProjectChange::Kind::Fields, {}, {}, std::exchange(fields_, std::move(change.fields))};
+            break;
+    }
+    layOut();
+    return undo;
 }
 
 }  // namespace ravelbox

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,26 +17,54 @@ namespace ravelbox {
 
 struct FileEntry {
     std::string path;
-    std::string offsetText;  // display only: empty until measured
-    std::string sizeText;    // display only: empty until measured
-    std::string variable;    // display only: the name the next compile gives the file, "%%logo_bmp"
+    // Where the next compile puts the file and how long it is, as last
+    // measured; unknown for a file that is missing or could not be measured.
+    std::optional<std::uint64_t> offset;
+    std::optional<std::uint64_t> size;
+    std::string variable;  // the name the next compile gives the file, "%%logo_bmp"
+};
+
+// The fields beside the list.
+struct ProjectFields {
+    std::string destination;
+    bool mapping = false;
+    std::string script;
+    bool operator==(const ProjectFields&) const = default;
+};
+
+// One change of a project as Undo takes it back: rows put in, rows taken out
+// (with what they held), or the fields set. Kept as the change's own rows, so
+// that a step of the history weighs what it changed, not the whole list.
+struct ProjectChange {
+    enum class Kind { Insert, Remove, Fields };
+    Kind kind = Kind::Fields;
+    std::vector<std::size_t> rows;   // Insert, Remove: ascending, as numbered with the rows in the list
+    std::vector<FileEntry> entries;  // Insert: the rows to put in, one per row
+    ProjectFields fields;            // Fields: the values to set
 };
 
 class Project {
 public:
-    const std::string& destination() const { return destination_; }
-    bool mapping() const { return mapping_; }
-    const std::string& script() const { return script_; }
+    const std::string& destination() const { return fields_.destination; }
+    bool mapping() const { return fields_.mapping; }
+    const std::string& script() const { return fields_.script; }
+    const ProjectFields& fields() const { return fields_; }
     const std::vector<FileEntry>& entries() const { return entries_; }
     const std::string& projectFileName() const { return projectFileName_; }
     bool modified() const { return modified_; }
-    // The files' total as last measured: the length a compile would write.
+    // The measured files' total: the length a compile would write when no
+    // size is unknown.
     std::uint64_t totalSize() const { return totalSize_; }
+    // How many rows have no known size.
+    std::size_t unknownSizes() const { return unknownSizes_; }
 
     // The user's commands.
     void setDestination(const std::string& path);  // marks modified even when unchanged
     void setScript(const std::string& path);       // turns mapping on; marks modified
     void setMapping(bool on);                      // marks modified when it changes
+    // Appends the files, measuring them (the rows there already keep their
+    // sizes). A file that cannot be opened ("Cannot open file %s") is thrown
+    // once every path is in, it and those after it of unknown size.
     void addFiles(const std::vector<std::string>& paths);
     // The operations on rows take them in ascending order, each once; a row
     // past the end is "List index out of bounds (%d)".
@@ -59,26 +88,46 @@ public:
     // The file Save writes to without asking; empty for an untitled project.
     void setProjectFileName(std::string path) { projectFileName_ = std::move(path); }
 
-    // Names every file as the next compile would, then recomputes every
-    // existing file's offset and size text. Missing files keep
-    // their texts and take no room. Throws "Cannot open file %s". Returns what
+    // Measures every file again and lays the rows out as a compile would.
+    // Throws "Cannot open file %s" for the first file that exists but cannot
+    // be opened: it and the rows after it are of unknown size. Returns what
     // it found for each entry (nothing for a missing file), so that a compile
     // can check the files without asking the system again. opened, when given,
     // receives the files that measuring left open for reading (measureFiles).
     std::vector<std::optional<FileStatus>> refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened = nullptr);
+    // The sizes a look at each file found (a check's), one per row, taken as
+    // the rows' sizes: nothing is a file that is missing.
+    void takeSizes(const std::vector<std::optional<std::uint64_t>>& sizes);
+
+    // While a journal is kept, every change of the list and the fields is
+    // noted as the change that takes it back, last one last.
+    void keepJournal();
+    std::vector<ProjectChange> takeJournal();
+    // Makes change and returns the change that takes it back; marks nothing
+    // modified and measures nothing.
+    ProjectChange apply(ProjectChange change);
 
 private:
     void checkRows(const std::vector<std::size_t>& rows) const;
-    // Marks the project modified and measures the rows again.
+    // Takes the rows (ascending) out of the list, in their order.
+    std::vector<FileEntry> take(const std::vector<std::size_t>& rows);
+    // Puts entries in at rows (ascending, numbered as in the list after).
+    void put(const std::vector<std::size_t>& rows, std::vector<FileEntry> entries);
+    void setFields(ProjectFields fields);
+    void note(ProjectChange undo);
+    // The offsets, the variables and the total from the rows' sizes.
+    void layOut();
+    // Marks the project modified and lays the rows out again.
     void changed();
 
-    std::string destination_;
-    bool mapping_ = false;
-    std::string script_;
+    ProjectFields fields_;
     std::vector<FileEntry> entries_;
     std::string projectFileName_;
     bool modified_ = false;
     std::uint64_t totalSize_ = 0;
+    std::size_t unknownSizes_ = 0;
+    bool journaling_ = false;
+    std::vector<ProjectChange> journal_;
 };
 
 }  // namespace ravelbox

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/file_rows.h"
 #include "fake_face.h"
 #include "packing/extract.h"
 #include "platform/folders.h"
@@ -40,7 +41,8 @@ protected:
     Lines rows() {
         Lines out;
         for (const auto& e : app.project().entries())
-            out.push_back(std::filesystem::path(e.path).filename().string() + "|" + e.offsetText + "|" + e.sizeText);
+            out.push_back(std::filesystem::path(e.path).filename().string() + "|" +
+                          app::cellText(e, app::Column::Offset) + "|" + app::cellText(e, app::Column::Size));
         return out;
     }
     void add(const Lines& paths) {
@@ -885,9 +887,9 @@ TEST_F(CompileTest, TheStatusSaysWhetherTheResourceIsUpToDateAndMarksRows) {
     EXPECT_EQ(app.rowDifference(2), "Missing");
     EXPECT_EQ(app.statusCheck(),
               "1 file missing; 1 file changed since the resource was written; the script's block differs");
-    // The list shows what a compile would write now; the missing row keeps its last numbers.
-    EXPECT_EQ(rows(), (Lines{"a.txt|0|4", "b.txt|4|2", "c.txt|5|1"}));
-    EXPECT_EQ(app.statusFiles(), "3 files, 6 bytes");
+    // The list shows what a compile would write now; the missing row shows no numbers.
+    EXPECT_EQ(rows(), (Lines{"a.txt|0|4", "b.txt|4|2", "c.txt||"}));
+    EXPECT_EQ(app.statusFiles(), "3 files, 1 of unknown size");
     EXPECT_FALSE(face.view.checkAsked) << "new numbers are no new project to check";
 }
 
@@ -945,8 +947,7 @@ TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     app.removeFile();
     std::filesystem::resize_file(big, 1000000000);
     app.windowActivated();
-    EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit")
-        << "sizes are measured by commands, not by a check";
+    EXPECT_EQ(app.statusFiles(), "1 file, 1,000,000,000 bytes") << "measured again when the window is active again";
     EXPECT_EQ(app.statusCheck(), "") << "no destination, nothing to check";
 }
 
@@ -1222,6 +1223,127 @@ TEST_F(CompileTest, ScriptBlockShowsWhatTheNextCompileWrites) {
     EXPECT_EQ(app.project().entries()[0].variable, "%%a_txt");
 }
 
+// ma.bin, mb.bin and mc.bin compiled; each check after the window is active
+// again measures them, so every number shown is what the next compile writes.
+class NumbersTest : public CompileTest {
+protected:
+    void SetUp() override {
+        CompileTest::SetUp();
+        app.select({0});
+        app.removeFile();
+        add({file("ma.bin", std::string(1000, 'a')), file("mb.bin", std::string(2000, 'b')),
+             file("mc.bin", std::string(3333, 'c'))});
+        app.compile();
+        ASSERT_TRUE(app.closeProgress());
+        face.finishCheck();
+    }
+    void activate() {
+        app.windowActivated();
+        face.finishCheck();
+    }
+    // The block's lines as Script Block shows them.
+    std::string shownBlock() {
+        app.showScriptBlock();
+        return face.view.scriptBlocks.back();
+    }
+    // The block a compile writes into the script.
+    std::string compiledBlock() {
+        app.compile();
+        app.closeProgress();
+        const std::string text = slurp(script);
+        const std::string shown = shownBlock();
+        EXPECT_NE(text.find(shown), std::string::npos) << "Script Block showed\n"
+                                                       << shown << "the compile wrote\n"
+                                                       << text;
+        return shown;
+    }
+};
+
+TEST_F(NumbersTest, AGrownFileAndOneMovedAwayAndBackShowWhatACompileWrites) {
+    std::filesystem::resize_file(path("ma.bin"), 1234);
+    activate();
+    EXPECT_EQ(rows(), (Lines{"ma.bin|0|1234", "mb.bin|1234|2000", "mc.bin|3234|3333"}));
+    EXPECT_EQ(app.statusFiles(), "3 files, 6,567 bytes");
+
+    std::filesystem::rename(path("mb.bin"), path("away.bin"));
+    activate();
+    EXPECT_EQ(rows(), (Lines{"ma.bin|0|1234", "mb.bin||", "mc.bin|1234|3333"})) << "a missing file has no numbers";
+    EXPECT_EQ(app.statusFiles(), "3 files, 1 of unknown size");
+    EXPECT_NE(shownBlock().find("  %%mb_bin = %%rscfile|?\r\n"), std::string::npos);
+
+    std::filesystem::rename(path("away.bin"), path("mb.bin"));
+    activate();
+    EXPECT_EQ(rows(), (Lines{"ma.bin|0|1234", "mb.bin|1234|2000", "mc.bin|3234|3333"}));
+    EXPECT_EQ(app.statusFiles(), "3 files, 6,567 bytes");
+    EXPECT_NE(compiledBlock().find("  %%mc_bin = %%rscfile|3234\r\n"), std::string::npos);
+    face.finishCheck();
+    EXPECT_EQ(rows(), (Lines{"ma.bin|0|1234", "mb.bin|1234|2000", "mc.bin|3234|3333"}));
+}
+
+TEST_F(NumbersTest, AFailedCompileOfAMissingFileAndItsReturnShowWhatTheNextCompileWrites) {
+    std::filesystem::resize_file(path("mc.bin"), 100);
+    std::filesystem::rename(path("mb.bin"), path("away.bin"));
+    app.compile();  // F9: "Cannot open file"
+    app.closeProgress();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    std::filesystem::rename(path("away.bin"), path("mb.bin"));
+    activate();
+    activate();
+    EXPECT_EQ(rows(), (Lines{"ma.bin|0|1000", "mb.bin|1000|2000", "mc.bin|3000|100"}));
+    EXPECT_EQ(app.statusFiles(), "3 files, 3,100 bytes");
+    EXPECT_NE(app.statusCheck(), "resource up to date");
+    EXPECT_NE(compiledBlock().find("  %%mc_bin = %%rscfile|3000\r\n"), std::string::npos);
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "resource up to date");
+}
+
+// A list changed since the compile is told as that, not as files that changed.
+struct ListEditCase {
+    const char* name;
+    std::function<void(Application&)> edit;
+};
+void PrintTo(const ListEditCase& c, std::ostream* os) { *os << c.name; }
+
+class ListChanged : public NumbersTest, public ::testing::WithParamInterface<ListEditCase> {};
+
+TEST_P(ListChanged, IsToldApartFromChangedFilesInTheCheckTheMarksAndExtract) {
+    GetParam().edit(app);
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "the list differs from the resource: compile again");
+    for (std::size_t row = 0; row < app.project().entries().size(); ++row)
+        EXPECT_EQ(app.rowDifference(row), "") << "row " << row << " is unchanged";
+
+    // Extract gives back what the resource holds: the files of the last compile.
+    dialogs.fileAnswers.push_back({path("out")});
+    app.extractFiles();
+    ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(dialogs.warnings.front().front(),
+              "The list differs from the resource: its files come back as the last compile packed them.");
+    EXPECT_EQ(slurp(path("out/mb.bin")), std::string(2000, 'b'));
+    EXPECT_EQ(slurp(path("out/mc.bin")), std::string(3333, 'c'));
+
+    // A file that changed is still told as one.
+    app.closeProgress();
+    std::filesystem::remove(path("mc.bin"));
+    app.windowActivated();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "the list differs from the resource: compile again; 1 file missing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListChanged,
+                         ::testing::Values(ListEditCase{"Remove",
+                                                        [](Application& app) {
+                                                            app.select({0});
+                                                            app.removeFile();
+                                                        }},
+                                           ListEditCase{"MoveDown",
+                                                        [](Application& app) {
+                                                            app.select({0});
+                                                            app.moveDown();
+                                                        }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ApplicationTest, ScriptBlockAndCopyNeedWhatTheyShow) {
     EXPECT_FALSE(app.canShowScriptBlock()) << "no destination to name";
     add({file("a.bin", "1")});
@@ -1393,19 +1515,20 @@ TEST_F(UndoTest, LoadAndNewStartWithNothingToUndoAndUnchangedStepsAreNotKept) {
     EXPECT_FALSE(face.view.unsaved);
 }
 
-// The kept states are bounded by their number and by the paths they hold
+// The kept steps are bounded by their number and by the rows they hold
 // together, so a long list keeps fewer steps; the newest is always kept.
 TEST(EditHistory, ForgetsTheOldestStepsBeyondItsLimits) {
-    const auto steps = [](EditHistory& history, std::size_t count, std::size_t paths) {
-        for (std::size_t i = 0; i < count; ++i)
-            history.record({{"", false, "", std::vector<std::string>(paths, "p" + std::to_string(i))}, {}});
-        std::size_t kept = 0;
-        std::string oldest;
-        for (EditStep now{}; history.canUndo(); ++kept) {
-            now = history.undo(now);
-            oldest = now.state.paths.empty() ? "" : now.state.paths.front();
+    const auto steps = [](EditHistory& history, std::size_t count, std::size_t rows) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // A step that sets the destination back to "pI", weighing rows.
+            ProjectChange change{ProjectChange::Kind::Fields, std::vector<std::size_t>(rows - 1), {}, {}};
+            change.fields.destination = "p" + std::to_string(i);
+            history.record({{change}, {}});
         }
-        return std::pair{kept, oldest};
+        Project project;
+        std::size_t kept = 0;
+        for (; history.canUndo(); ++kept) history.undo(project, {});
+        return std::pair{kept, project.destination()};
     };
     EditHistory many;
     EXPECT_EQ(steps(many, 150, 1), (std::pair<std::size_t, std::string>{EditHistory::kLimit, "p50"}));

@@ -128,7 +128,7 @@ TEST_F(FaceRules, DroppedFilesAndFoldersGoWhereTheyAreDropped) {
     dir.write("sub/deep/y", "4444");
     app.addDroppedFiles({dir.path("sub"), dir.write("z", "5")}, 1);
     EXPECT_EQ(names(app.project()), "ayxzb");
-    EXPECT_EQ(app.project().entries()[4].offsetText, "9");
+    EXPECT_EQ(app.project().entries()[4].offset, 9u);
     EXPECT_EQ(app.selectedRows(), (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_TRUE(face.dialogs.shown.empty());
     // Past the end is at the end; one Undo takes the whole drop back.

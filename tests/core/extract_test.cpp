@@ -55,7 +55,7 @@ struct PlanCase {
     std::function<void(Compiled&)> change;
     std::vector<std::string> slices;  // "name offset size", or empty when refused
     std::string refusal;              // the start of the refusal's message
-    bool fromSizes = false;           // the plan warns that the slices come from the files' sizes
+    const char* warning = "";         // what the plan warns of
 };
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
@@ -74,7 +74,7 @@ TEST_P(ExtractPlanTest, TakesTheSlicesFromTheBlockOrTheSizes) {
     try {
         const ExtractPlan plan = planExtract(p.project);
         EXPECT_EQ(shown(plan), GetParam().slices);
-        EXPECT_EQ(plan.warning, GetParam().fromSizes ? kSlicesFromSizes : "");
+        EXPECT_EQ(plan.warning, GetParam().warning);
         EXPECT_TRUE(GetParam().refusal.empty());
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().refusal), std::string::npos) << e.what();
@@ -88,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractPlanTest,
     ::testing::Values(
         PlanCase{"BlockWithTheFilesLost", true, removeFiles, kCompiled, ""},
-        PlanCase{"SizesWithoutBlock", false, [](Compiled&) {}, kCompiled, "", true},
+        PlanCase{"SizesWithoutBlock", false, [](Compiled&) {}, kCompiled, "", kSlicesFromSizes},
         // A block that does not go with this resource is not one to go by.
         PlanCase{"SizesWhenTheScriptHasNoBlock", true, [](Compiled& p) { rewrite(p.script, "info hi\r\n"); }, kCompiled,
-                 "", true},
+                 "", kSlicesFromSizes},
         PlanCase{"NoBlockAndAFileMissing",
                  false,
                  [](Compiled& p) { std::filesystem::remove(p.b); },
@@ -126,14 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  std::string(kNotDescribed) + ": its offsets are out of order"},
         // The list changed since the compile: the sizes would give the old bytes the wrong names.
-        PlanCase{"BlockOfAnotherList",
-                 true,
+        PlanCase{"BlockOfAnotherList", true,
                  [](Compiled& p) {
                      std::vector<std::size_t> last{2};
                      p.project.moveUp(last);
                  },
-                 {},
-                 kNotDescribed},
+                 kCompiled, "", kListChanged},
         PlanCase{
             "ResourceMissing", true, [](Compiled& p) { std::filesystem::remove(p.dest); }, {}, "Cannot open file "},
         // Killed between putting the resource and the script in place: the old

@@ -128,7 +128,7 @@ TEST_F(AnsiPaths, CompileSaveAndLoadAProjectOfThem) {
     Project loaded;
     IgnoreWarnings warnings;
     loadProject(loaded, rsc, warnings, LoadOffsets::Measure);
-    EXPECT_EQ(loaded.entries().at(1).offsetText, "2");
+    EXPECT_EQ(loaded.entries().at(1).offset, 2u);
 }
 
 TEST_F(AnsiPaths, AreOneFileWhateverTheirLetterCase) {

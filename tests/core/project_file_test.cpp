@@ -49,7 +49,7 @@ TEST(SaveProject, WritesOneFieldPerLineAndTitlesTheWindow) {
     EXPECT_TRUE(q.mapping());
     EXPECT_EQ(q.script(), dir.path("sub dir/S"));
     EXPECT_EQ(paths(q), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(q.entries()[1].offsetText, "2");
+    EXPECT_EQ(q.entries()[1].offset, 2u);
 }
 
 TEST(SaveProject, AFailedSaveCountsAsNotSaved) {
@@ -145,7 +145,7 @@ TEST(LoadProject, CanLeaveTheOffsetsToACompile) {
     Collect warnings;
     loadProject(p, path, warnings, LoadOffsets::LeaveToCompile);
     ASSERT_EQ(p.entries().size(), 2u);
-    EXPECT_EQ(p.entries()[0].sizeText, "") << "measured although left to the compile";
+    EXPECT_EQ(p.entries()[0].size, std::nullopt) << "measured although left to the compile";
     EXPECT_EQ(warnings.seen, std::vector<std::string>{missingFileWarning(missing)});
     EXPECT_FALSE(p.modified());
 }

@@ -15,7 +15,8 @@ using Texts = std::vector<std::pair<std::string, std::string>>;
 
 Texts offsetsAndSizes(const Project& p) {
     Texts out;
-    for (const auto& e : p.entries()) out.emplace_back(e.offsetText, e.sizeText);
+    const auto text = [](const std::optional<std::uint64_t>& n) { return n ? std::to_string(*n) : std::string(); };
+    for (const auto& e : p.entries()) out.emplace_back(text(e.offset), text(e.size));
     return out;
 }
 
@@ -40,23 +41,26 @@ TEST_F(ProjectTest, OffsetsFollowTheSizesInListOrder) {
     EXPECT_TRUE(p.modified());
 }
 
-TEST_F(ProjectTest, AMissingFileKeepsItsTextsAndTakesNoRoom) {
+TEST_F(ProjectTest, AMissingFileHasNoNumbersAndTakesNoRoom) {
     p.addFiles({a, b, c});
     std::filesystem::remove(a);
     p.refreshOffsets();
-    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "10"}, {"0", "0"}, {"0", "5"}}));
+    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"", ""}, {"0", "0"}, {"0", "5"}}));
+    EXPECT_EQ(p.unknownSizes(), 1u);
     p.addFiles({dir.path("never")});
     EXPECT_EQ(offsetsAndSizes(p).back(), (std::pair<std::string, std::string>{"", ""}));
 }
 
-TEST_F(ProjectTest, AnUnopenableFileStopsTheRefreshThere) {
+TEST_F(ProjectTest, AddMeasuresOnlyItsFilesAndAnUnopenableOneStopsThere) {
     p.addFiles({a, c});
     const std::string fifo = dir.nonRegularFile();
     std::filesystem::resize_file(a, 3);
     std::filesystem::resize_file(c, 7);
     EXPECT_THROW(p.addFiles({fifo, c}), FileError);
-    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "3"}, {"3", "7"}, {"", ""}, {"", ""}}));
+    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "10"}, {"10", "5"}, {"", ""}, {"", ""}}));
     EXPECT_TRUE(p.modified());
+    EXPECT_THROW(p.refreshOffsets(), FileError);
+    EXPECT_EQ(offsetsAndSizes(p), (Texts{{"0", "3"}, {"3", "7"}, {"", ""}, {"", ""}}));
 }
 
 TEST_F(ProjectTest, MoveUpSwapsPathsAndRefreshes) {

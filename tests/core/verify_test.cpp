@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  text.insert(text.find(kBlockEnd), "  %%extra = %%rscfile|13\r\n");
                  rewrite(p.script, text);
              },
-             {"s.dsc: the script's block differs"}},
+             {"r.dsr: the list differs from the resource: compile again"}},
         Case{"ScriptWithoutBlock",
              true,
              [](Compiled& p) { rewrite(p.script, "info hello\r\n"); },

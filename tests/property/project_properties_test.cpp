@@ -160,8 +160,8 @@ TEST(CompileProperties, ResourceAndMappingLocateEveryFileExactly) {
             const auto& entry = p.entries()[i];
             const std::string bytes = slurp(entry.path);
             EXPECT_EQ(resource.substr(block[i].offset, bytes.size()), bytes) << entry.path;
-            EXPECT_EQ(std::to_string(block[i].offset), entry.offsetText);
-            EXPECT_EQ(std::to_string(bytes.size()), entry.sizeText);
+            EXPECT_EQ(block[i].offset, entry.offset);
+            EXPECT_EQ(bytes.size(), entry.size);
 
             const std::string base = MakeVarName(namePart(entry.path));
             const std::string& name = block[i].name;
@@ -206,8 +206,8 @@ TEST(ProjectFileProperties, SaveThenLoadGivesTheSameProject) {
         ASSERT_EQ(loaded.entries().size(), saved.entries().size());
         for (std::size_t i = 0; i < saved.entries().size(); ++i) {
             EXPECT_EQ(loaded.entries()[i].path, saved.entries()[i].path);
-            EXPECT_EQ(loaded.entries()[i].offsetText, saved.entries()[i].offsetText);
-            EXPECT_EQ(loaded.entries()[i].sizeText, saved.entries()[i].sizeText);
+            EXPECT_EQ(loaded.entries()[i].offset, saved.entries()[i].offset);
+            EXPECT_EQ(loaded.entries()[i].size, saved.entries()[i].size);
         }
         EXPECT_EQ(loaded.projectFileName(), saved.projectFileName());
         EXPECT_FALSE(loaded.modified());

@@ -25,9 +25,11 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "app/file_rows.h"
 #include "desktop.h"
 #include "fake_face.h"
 #include "platform/folders.h"
@@ -276,7 +278,7 @@ private slots:
         QCOMPARE(header->sectionSize(0), before + 200);
         main().resize(main().minimumWidth(), main().height());
         QApplication::processEvents();
-        QVERIFY(header->sectionSize(0) >= 280);
+        QVERIFY(header->sectionSize(0) >= app::kColumns[0].minimumWidth);
         const auto alignment = [&](int section) {
             return header->model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                    Qt::AlignHorizontal_Mask;
@@ -662,6 +664,61 @@ private slots:
         QVERIFY(list()->model()->index(1, 0).data(Qt::DecorationRole).isNull());
     }
 
+    // Every number shown is what the next compile writes: a file that grew,
+    // one moved away and back, each seen when the window is active again.
+    void theNumbersShownAreWhatACompileWrites() {
+        start();
+        const std::string ma = file("ma.bin", std::string(1000, 'a')), mb = file("mb.bin", std::string(2000, 'b'));
+        app().addDroppedFiles({ma, mb, file("mc.bin", std::string(3333, 'c'))});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+        const auto activated = [this] {
+            app().windowActivated();
+            while (app().continueCheck()) {}
+        };
+        auto* files = widget<QLabel>("lStatus_Files");
+        std::filesystem::resize_file(ma, 1234);
+        activated();
+        std::filesystem::rename(mb, dir->path("away.bin"));
+        activated();
+        QCOMPARE(shownRows(), (QStringList{"ma.bin|0|1234", "mb.bin||", "mc.bin|1234|3333"}));
+        QCOMPARE(files->text(), QStringLiteral("3 files, 1 of unknown size"));
+        std::filesystem::rename(dir->path("away.bin"), mb);
+        activated();
+        QCOMPARE(shownRows(), (QStringList{"ma.bin|0|1234", "mb.bin|1234|2000", "mc.bin|3234|3333"}));
+        QCOMPARE(files->text(), QStringLiteral("3 files, 6,567 bytes"));
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window) return;
+            shown = widget<QPlainTextEdit>(*window, "mScript_Block")->toPlainText();
+            QTest::mouseClick(widget<QPushButton>(*window, "bbClose"), Qt::LeftButton);
+        });
+        main().findChild<QAction*>(QStringLiteral("miScript_Block"))->trigger();
+        QVERIFY(shown.contains(QStringLiteral("\n  %%mb_bin = %%rscfile|1234\n  %%mc_bin = %%rscfile|3234\n")));
+    }
+
+    // A list changed since the compile is no file changed since it.
+    void aChangedListIsNotChangedFiles() {
+        start();
+        app().addDroppedFiles({file("a.bin", "aaa"), file("b.bin", "bb"), file("c.bin", "c")});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        dialogs->fileAnswers.push_back({file("s.dsc", "title x\r\n")});
+        click("sbMap");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+        while (app().continueCheck()) {}
+        selectRow(0);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        while (app().continueCheck()) {}
+        QCOMPARE(widget<QLabel>("lStatus_Check")->text(),
+                 QStringLiteral("the list differs from the resource: compile again"));
+        for (int row = 0; row < 2; ++row) QVERIFY(list()->model()->index(row, 0).data(Qt::DecorationRole).isNull());
+    }
+
     // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) walk the changes; the title's mark
     // says whether what is shown is what was saved.
     void undoRedoAndTheUnsavedMark() {
@@ -691,7 +748,8 @@ private slots:
         app().addDroppedFiles({file("logo.bmp", "xy"), file("sub/logo.bmp", std::string(629145600 / 1048576, 'z'))});
         QCOMPARE(list()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Variable"));
         QCOMPARE(list()->model()->index(1, 3).data().toString(), QStringLiteral("%%logo_bmp1"));
-        QCOMPARE(list()->model()->index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("2 bytes"));
+        QCOMPARE(list()->model()->index(0, 2).data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString(dir->path("logo.bmp")) + QStringLiteral("\n2 bytes"));
         selectRow(1);
         QStringList entries;
         QTimer::singleShot(0, [&] {

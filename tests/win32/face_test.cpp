@@ -305,6 +305,67 @@ std::wstring statusText(HWND statusBar, int part) {
     return text;
 }
 
+// Every number shown is what the next compile writes: a file that grew, one
+// moved away and back, each seen when the window is active again.
+TEST_F(FaceTest, TheNumbersShownAreWhatACompileWrites) {
+    test::TempDir dir;
+    const std::string ma = dir.write("ma.bin", std::string(1000, 'a')),
+                      mb = dir.write("mb.bin", std::string(2000, 'b'));
+    app.addDroppedFiles({ma, mb, dir.write("mc.bin", std::string(3333, 'c'))});
+    dialogs.fileAnswers.push_back({dir.path("r.dsr")});
+    app.browseDestination();
+    app.compile();
+    ASSERT_TRUE(app.closeProgress());
+    const auto activated = [this] {
+        SendMessageW(main(), WM_ACTIVATE, WA_ACTIVE, 0);
+        while (fResource.continueCheck()) {}
+    };
+    const auto rows = [this] {
+        HWND list = control(L"lvFiles");
+        Texts out;
+        for (int row = 0; row < ListView_GetItemCount(list); ++row)
+            out.push_back(itemText(list, row, 1) + L"|" + itemText(list, row, 2));
+        return out;
+    };
+    std::filesystem::resize_file(ma, 1234);
+    activated();
+    std::filesystem::rename(mb, dir.path("away.bin"));
+    activated();
+    EXPECT_EQ(rows(), (Texts{L"0|1234", L"|", L"1234|3333"}));
+    EXPECT_EQ(statusText(control(L"sbStatus"), 0), L"3 files, 1 of unknown size");
+    std::filesystem::rename(dir.path("away.bin"), mb);
+    activated();
+    EXPECT_EQ(rows(), (Texts{L"0|1234", L"1234|2000", L"3234|3333"}));
+    EXPECT_EQ(statusText(control(L"sbStatus"), 0), L"3 files, 6,567 bytes");
+}
+
+// A list changed since the compile is no file changed since it.
+TEST_F(FaceTest, AChangedListIsNotChangedFiles) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "aaa"), dir.write("b.bin", "bb"), dir.write("c.bin", "c")});
+    dialogs.fileAnswers.push_back({dir.path("r.dsr")});
+    app.browseDestination();
+    dialogs.fileAnswers.push_back({dir.write("s.dsc", "title x\r\n")});
+    app.browseScript();
+    app.compile();
+    ASSERT_TRUE(app.closeProgress());
+    while (fResource.continueCheck()) {}
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    NMLVKEYDOWN key{{list, ID_lvFiles, LVN_KEYDOWN}, VK_DELETE, 0};
+    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&key));
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    while (fResource.continueCheck()) {}
+    EXPECT_EQ(statusText(control(L"sbStatus"), 1), L"the list differs from the resource: compile again");
+    for (int row = 0; row < 2; ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        ListView_GetItem(list, &item);
+        EXPECT_NE(item.iImage, 0) << "row " << row << " is marked";
+    }
+}
+
 TEST_F(FaceTest, SeveralRowsMoveAndGoTogetherAndTheCommandsThatCannotActAreGreyedOut) {
     test::TempDir dir;
     std::vector<std::string> paths;
@@ -652,7 +713,8 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     tip.cchTextMax = 256;
     tip.iItem = 1;
     SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&tip));
-    EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n5 bytes\r\n" + toWide(app.rowDifference(1)));
+    // A missing file has no size to tell.
+    EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n" + toWide(app.rowDifference(1)));
     EXPECT_FALSE(app.rowDifference(1).empty());
 }
 

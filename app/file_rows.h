@@ -1,0 +1,45 @@
+#pragma once
+// The file list as both faces show it: its columns (heading, least width,
+// alignment, where a long text is cut), each cell's text and a row's tooltip.
+// The numbers are written here and nowhere else: decimal digits in the cells,
+// as the script's lines have them, an empty cell where a number is unknown.
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "project/project.h"
+
+namespace ravelbox::app {
+
+enum class Column { Filename, Offset, Size, Variable };
+
+// Where a text too long for its cell is cut.
+enum class Cut { End, Middle };
+
+struct ColumnSpec {
+    Column id;
+    const char* heading;
+    int minimumWidth;  // in pixels at 96 DPI; Offset and Size also fit the largest number
+    bool alignRight;   // numbers sit right, as do their headings
+    Cut cut;
+};
+
+inline constexpr std::array<ColumnSpec, 4> kColumns{{
+    {Column::Filename, "Filename", 120, false, Cut::Middle},
+    {Column::Offset, "Offset", 70, true, Cut::End},
+    {Column::Size, "Size", 70, true, Cut::End},
+    {Column::Variable, "Variable", 120, false, Cut::End},
+}};
+
+// The widest number an Offset or Size cell can hold.
+std::string widestNumber();
+
+// The text of one cell.
+std::string cellText(const FileEntry& entry, Column column);
+
+// A row's tooltip: its path, its size as people read it ("600 MiB") and what
+// the last check found about it (difference, empty when nothing).
+std::string rowTip(const FileEntry& entry, const std::string& difference);
+
+}  // namespace ravelbox::app
