@@ -176,3 +176,29 @@ xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync 
 xdotool key ctrl+q
 quits "Ctrl+Q"
 echo "quit with Ctrl+Q"
+
+# View > Preview (F3) of a picture: a 160 x 100 BMP of colour bands, its row
+# chosen with Ctrl+A (select all: the one row).
+{
+    printf 'BM'
+    le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+    printf "$(le32 $((54 + 160 * 100 * 3)))$(le32 0)$(le32 54)$(le32 40)$(le32 160)$(le32 100)"
+    printf '\x01\x00\x18\x00'
+    printf "$(le32 0)$(le32 $((160 * 100 * 3)))$(le32 2835)$(le32 2835)$(le32 0)$(le32 0)"
+    LC_ALL=C awk 'BEGIN { for (y = 0; y < 100; y++) for (x = 0; x < 160; x++)
+        printf "%c%c%c", 40 + x, 200 - y, (x < 80) == (y < 50) ? 220 : 60 }'
+} >"$work/game/pics/title.bmp"
+printf '%s\r\n' "$work/game/pictures.dsr" 0 "" "$work/game/pics/title.bmp" >"$work/game/pictures.rsc"
+"$program" "$work/game/pictures.rsc" &
+app=$!
+main="$(window '^Ravelbox - pictures\.rsc$' "no window titled 'Ravelbox - pictures.rsc'")"
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" ctrl+a
+xdotool key --window "$main" F3
+sleep 1
+[ -n "$shots" ] && window_picture "$main" "$shots/preview.png"
+xdotool key --window "$main" F3
+xdotool key ctrl+q
+quits "Ctrl+Q after the preview"
+echo "previewed a picture with F3"
