@@ -27,13 +27,13 @@
 namespace ravelbox::app {
 
 // The main window's file dialogs.
-extern const FileDialog kAddFilesDialog;     // odAdd
-extern const FileDialog kOpenDialog;         // odOpen
-extern const FileDialog kSaveDialog;         // sdSave, for Save and Save As
-extern const FileDialog kDestinationDialog;  // sdResource
-extern const FileDialog kScriptDialog;       // sdMap
-extern const FileDialog kAddFolderDialog;    // odAddFolder
-extern const FileDialog kExtractDialog;      // odExtract: the folder the packed files go back into
+extern const FileDialog kAddFilesDialog;   // odAdd
+extern const FileDialog kOpenDialog;       // odOpen
+extern const FileDialog kSaveDialog;       // sdSave, for Save and Save As
+extern const FileDialog kResourceDialog;   // sdResource
+extern const FileDialog kScriptDialog;     // sdMap
+extern const FileDialog kAddFolderDialog;  // odAddFolder
+extern const FileDialog kExtractDialog;    // odExtract: the folder the packed files go back into
 
 // Asked after loading a project whose folder was moved or copied with its files.
 inline constexpr const char* kRelocationQuestion =

@@ -164,4 +164,10 @@ void DesktopSettings::setValue(const std::string& key, const std::string& value)
     QSettings().setValue(QString::fromStdString(key), fromBytes(value));
 }
 
+void DesktopSettings::remove(const std::string& key) {
+    // Removing what is not there would still rewrite the file.
+    QSettings settings;
+    if (settings.contains(QString::fromStdString(key))) settings.remove(QString::fromStdString(key));
+}
+
 }  // namespace ravelbox::qt

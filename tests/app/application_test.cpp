@@ -241,8 +241,8 @@ TEST_F(ApplicationTest, EachDialogOpensWhereItWasLastUsedOrInTheProjectsFolder) 
     EXPECT_EQ(dialogs.folders.back(), path("pics/"));  // where it was last used
     app.browseScript();
     EXPECT_EQ(dialogs.folders.back(), path("projects/"));  // each dialog remembers its own
-    EXPECT_EQ(face.settings.value("folders/odAdd"), path("pics/"));
-    EXPECT_EQ(face.settings.value("folders/sdSave"), path("projects/"));
+    EXPECT_EQ(face.settings.value("folders/add-files"), path("pics/"));
+    EXPECT_EQ(face.settings.value("folders/save-project"), path("projects/"));
 }
 
 TEST_F(ApplicationTest, BrowseButtonsAndTheMappingBoxFollowTheChangeRules) {
@@ -621,7 +621,7 @@ TEST_F(ApplicationTest, AddFolderAsksNothingWithoutHiddenFilesAndSaysWhenThereIs
     app.addFolder();
     EXPECT_EQ(dialogs.shown, (Lines{"odAddFolder", "odAddFolder", "Warning"}));
     EXPECT_EQ(rows(), (Lines{"x|0|1"}));
-    EXPECT_EQ(face.settings.value("folders/odAddFolder"), path("empty"));
+    EXPECT_EQ(face.settings.value("folders/add-folder"), path("empty"));
     dialogs.fileAnswers = {{path("none")}};
     app.addFolder();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open folder " + path("none") + "."}));
@@ -764,7 +764,7 @@ TEST_F(ApplicationTest, ARecentProjectOpensAndAMissingOneIsRemovedWithAMessage) 
     EXPECT_EQ(dialogs.warnings.back(), (Lines{"The project \"" + path("two.rsc") +
                                               "\" no longer exists; it was removed from the recent projects."}));
     EXPECT_EQ(app.recentProjects(), (Lines{path("one.rsc")}));
-    EXPECT_EQ(face.settings.value("recentProjects/2"), "");
+    EXPECT_EQ(face.settings.value("recent-projects/2"), "");
     EXPECT_EQ(app.title(), "Ravelbox - one.rsc");
 
     add({file("b.bin", "2")});  // modified: the question comes first

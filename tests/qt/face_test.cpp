@@ -629,7 +629,7 @@ private slots:
         QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - one.rsc"));
         QCOMPARE(recent->actions().first()->text(), QStringLiteral("&1 one.rsc"));
-        QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")),
+        QCOMPARE(QString::fromStdString(settings->value("recent-projects/1")),
                  QString::fromStdString(dir->path("one.rsc")));
     }
 

@@ -671,7 +671,7 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
     EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc\tCtrl+1"}));
     EXPECT_EQ(GetMenuItemID(recent, 0), static_cast<UINT>(MainWindow::recentProjectId(0)));
-    EXPECT_EQ(settings.value("recentProjects/1"), project);
+    EXPECT_EQ(settings.value("recent-projects/1"), project);
 
     // A file that is gone is marked, and its tooltip says so.
     std::filesystem::remove(b);
