@@ -766,9 +766,9 @@ void Application::openContainingFolder() {
         dialogs_.error(errorBoxText("No program could show the folder " + folderPart(file)), {});
 }
 
-// ---------------------------------------------------------------- Destination
+// ---------------------------------------------------------------- Resource and script
 
-void Application::browseDestination() {
+void Application::browseResource() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kResourceDialog));
         if (chosen.empty()) return;

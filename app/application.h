@@ -137,7 +137,7 @@ public:
     // written"...), for its mark and tooltip; empty when nothing.
     std::string rowDifference(std::size_t row) const;
     // When the script's block names a resource beside the script but the
-    // destination lies elsewhere: "the script looks for data.dsr in its own
+    // resource lies elsewhere: "the script looks for data.dsr in its own
     // folder", which the check's status ends with; empty otherwise.
     std::string resourceAway() const;
     // The block the next compile writes into the script, lines ended by CR LF.
@@ -173,7 +173,7 @@ public:
     void openGuide();                    // miContents (F1): the guide in the browser
     void openHomePage();                 // tbVantrel_Home, miVantrel_Home
     void about();                        // tbAbout, miAbout
-    void browseDestination();            // sbResource
+    void browseResource();               // sbResource
     void browseScript();                 // sbMap
     void setMapping(bool on);            // chMap
 

@@ -165,7 +165,7 @@ void DesktopSettings::setValue(const std::string& key, const std::string& value)
 }
 
 void DesktopSettings::remove(const std::string& key) {
-    // Removing what is not there would still rewrite the file.
+    // Old keys are asked to go at each start: touch the store only when one is there.
     QSettings settings;
     if (settings.contains(QString::fromStdString(key))) settings.remove(QString::fromStdString(key));
 }

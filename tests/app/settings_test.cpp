@@ -78,7 +78,7 @@ TEST(StoredSettings, WhatTheProgramRemembersGoesUnderTheNewKeys) {
     Application& app = face.start();
     face.dialogs.fileAnswers = {{dir.path("game.dsc")}, {dir.path("game.dsr")}};
     app.browseScript();
-    app.browseDestination();
+    app.browseResource();
     app.setWindowPlace({1, 2, 300, 400, false});
     app.togglePreview();
     EXPECT_EQ(face.settings.values, (Values{{"folders/script", folderPart(dir.path("game.dsc"))},

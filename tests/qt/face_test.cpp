@@ -31,6 +31,7 @@
 
 #include "app/file_rows.h"
 #include "desktop.h"
+#include "desktop_dialogs.h"
 #include "fake_face.h"
 #include "platform/folders.h"
 #include "temp_dir.h"
@@ -818,6 +819,19 @@ private slots:
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_Insert);
         QCOMPARE(dialogs->shown, (test::Lines{"odAdd"}));
+    }
+
+    // The old keys are forgotten at each start, most of the time when nothing is stored.
+    void theSettingsForgetAKeyAndANameNeverStored() {
+        QCoreApplication::setOrganizationName(QStringLiteral("RavelboxTest"));
+        qt::DesktopSettings stored;
+        stored.setValue("folders/sdMap", "/home/x/scripts");
+        stored.setValue("folders/script", "/home/x/other");
+        QCOMPARE(QString::fromStdString(stored.value("folders/sdMap")), QStringLiteral("/home/x/scripts"));
+        stored.remove("folders/sdMap");
+        stored.remove("folders/never");
+        QCOMPARE(QSettings().allKeys(), QStringList{QStringLiteral("folders/script")});
+        QCOMPARE(QString::fromStdString(stored.value("folders/sdMap")), QString());
     }
 };
 
