@@ -45,12 +45,6 @@ private:
     Done done_;
 };
 
-constexpr const char* kPlaceKey = "mainWindow/placement";
-
-std::string folderKey(const FileDialog& dialog) { return "folders/" + dialog.name; }
-
-std::string recentKey(std::size_t index) { return "recentProjects/" + std::to_string(index + 1); }
-
 // Bytes read by one slice of a check: a moment even from a slow disk.
 constexpr std::uint64_t kCheckSlice = 4u << 20;
 
@@ -76,17 +70,55 @@ bool sameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const FileDialog kAddFilesDialog{"odAdd", "All Files (*.*)|*.*", "", FileDialog::Mode::OpenFiles, false, "Add Files"};
-const FileDialog kOpenDialog{"odOpen", kProjectFilter, "rsc", FileDialog::Mode::OpenFile, false, "Open Project"};
-const FileDialog kSaveDialog{"sdSave", kProjectFilter, "rsc", FileDialog::Mode::Save, true, "Save Project As"};
-const FileDialog kDestinationDialog{"sdResource", "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*",
-                                    "dsr",        FileDialog::Mode::Save,
-                                    true,         "Choose the Resource File"};
-const FileDialog kScriptDialog{"sdMap", "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*",
-                               "dsc",   FileDialog::Mode::Save,
-                               false,   "Choose the Script"};
-const FileDialog kAddFolderDialog{"odAddFolder", "", "", FileDialog::Mode::Folder, false, "Add Folder"};
-const FileDialog kExtractDialog{"odExtract", "", "", FileDialog::Mode::Folder, false, "Extract Files Into"};
+const FileDialog kAddFilesDialog{.name = "odAdd",
+                                 .id = "add-files",
+                                 .filter = "All Files (*.*)|*.*",
+                                 .defaultSuffix = "",
+                                 .mode = FileDialog::Mode::OpenFiles,
+                                 .confirmOverwrite = false,
+                                 .title = "Add Files"};
+const FileDialog kOpenDialog{.name = "odOpen",
+                             .id = "open-project",
+                             .filter = kProjectFilter,
+                             .defaultSuffix = "rsc",
+                             .mode = FileDialog::Mode::OpenFile,
+                             .confirmOverwrite = false,
+                             .title = "Open Project"};
+const FileDialog kSaveDialog{.name = "sdSave",
+                             .id = "save-project",
+                             .filter = kProjectFilter,
+                             .defaultSuffix = "rsc",
+                             .mode = FileDialog::Mode::Save,
+                             .confirmOverwrite = true,
+                             .title = "Save Project As"};
+const FileDialog kResourceDialog{.name = "sdResource",
+                                 .id = "resource",
+                                 .filter = "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*",
+                                 .defaultSuffix = "dsr",
+                                 .mode = FileDialog::Mode::Save,
+                                 .confirmOverwrite = true,
+                                 .title = "Choose the Resource File"};
+const FileDialog kScriptDialog{.name = "sdMap",
+                               .id = "script",
+                               .filter = "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*",
+                               .defaultSuffix = "dsc",
+                               .mode = FileDialog::Mode::Save,
+                               .confirmOverwrite = false,
+                               .title = "Choose the Script"};
+const FileDialog kAddFolderDialog{.name = "odAddFolder",
+                                  .id = "add-folder",
+                                  .filter = "",
+                                  .defaultSuffix = "",
+                                  .mode = FileDialog::Mode::Folder,
+                                  .confirmOverwrite = false,
+                                  .title = "Add Folder"};
+const FileDialog kExtractDialog{.name = "odExtract",
+                                .id = "extract",
+                                .filter = "",
+                                .defaultSuffix = "",
+                                .mode = FileDialog::Mode::Folder,
+                                .confirmOverwrite = false,
+                                .title = "Extract Files Into"};
 
 std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
@@ -154,8 +186,9 @@ Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, C
       progress_(progress),
       programFolder_(std::move(programFolder)),
       shownTitle_(title()) {
+    moveOldKeys(settings_);
     for (std::size_t i = 0; i < kRecentProjects; ++i)
-        if (std::string path = settings_.value(recentKey(i)); !path.empty()) recent_.push_back(std::move(path));
+        if (std::string path = settings_.value(recentProjectKey(i)); !path.empty()) recent_.push_back(std::move(path));
 }
 
 // ---------------------------------------------------------------- running commands
@@ -379,7 +412,7 @@ void Application::rememberRecent(const std::string& path) {
 
 void Application::storeRecent() {
     for (std::size_t i = 0; i < kRecentProjects; ++i)
-        settings_.setValue(recentKey(i), i < recent_.size() ? recent_[i] : std::string());
+        settings_.setValue(recentProjectKey(i), i < recent_.size() ? recent_[i] : std::string());
     view_.recentProjectsChanged();
 }
 
@@ -456,7 +489,7 @@ bool Application::escapeProgress() {
 }
 
 std::optional<WindowPlace> Application::windowPlace() const {
-    std::istringstream saved(settings_.value(kPlaceKey));
+    std::istringstream saved(settings_.value(kWindowPlaceKey));
     WindowPlace p;
     if (!(saved >> p.left >> p.top >> p.right >> p.bottom >> p.maximised) || p.right <= p.left || p.bottom <= p.top)
         return std::nullopt;
@@ -466,7 +499,7 @@ std::optional<WindowPlace> Application::windowPlace() const {
 void Application::setWindowPlace(const WindowPlace& p) {
     std::ostringstream text;
     text << p.left << ' ' << p.top << ' ' << p.right << ' ' << p.bottom << ' ' << (p.maximised ? 1 : 0);
-    settings_.setValue(kPlaceKey, text.str());
+    settings_.setValue(kWindowPlaceKey, text.str());
 }
 
 // ---------------------------------------------------------------- Project
@@ -733,11 +766,11 @@ void Application::openContainingFolder() {
         dialogs_.error(errorBoxText("No program could show the folder " + folderPart(file)), {});
 }
 
-// ---------------------------------------------------------------- Destination
+// ---------------------------------------------------------------- Resource and script
 
-void Application::browseDestination() {
+void Application::browseResource() {
     run([this] {
-        const std::vector<std::string> chosen = withoutLineBreaks(choose(kDestinationDialog));
+        const std::vector<std::string> chosen = withoutLineBreaks(choose(kResourceDialog));
         if (chosen.empty()) return;
         edit([&] { project_.setDestination(chosen.front()); });
         view_.fieldsChanged();

@@ -27,13 +27,13 @@
 namespace ravelbox::app {
 
 // The main window's file dialogs.
-extern const FileDialog kAddFilesDialog;     // odAdd
-extern const FileDialog kOpenDialog;         // odOpen
-extern const FileDialog kSaveDialog;         // sdSave, for Save and Save As
-extern const FileDialog kDestinationDialog;  // sdResource
-extern const FileDialog kScriptDialog;       // sdMap
-extern const FileDialog kAddFolderDialog;    // odAddFolder
-extern const FileDialog kExtractDialog;      // odExtract: the folder the packed files go back into
+extern const FileDialog kAddFilesDialog;   // odAdd
+extern const FileDialog kOpenDialog;       // odOpen
+extern const FileDialog kSaveDialog;       // sdSave, for Save and Save As
+extern const FileDialog kResourceDialog;   // sdResource
+extern const FileDialog kScriptDialog;     // sdMap
+extern const FileDialog kAddFolderDialog;  // odAddFolder
+extern const FileDialog kExtractDialog;    // odExtract: the folder the packed files go back into
 
 // Asked after loading a project whose folder was moved or copied with its files.
 inline constexpr const char* kRelocationQuestion =
@@ -137,7 +137,7 @@ public:
     // written"...), for its mark and tooltip; empty when nothing.
     std::string rowDifference(std::size_t row) const;
     // When the script's block names a resource beside the script but the
-    // destination lies elsewhere: "the script looks for data.dsr in its own
+    // resource lies elsewhere: "the script looks for data.dsr in its own
     // folder", which the check's status ends with; empty otherwise.
     std::string resourceAway() const;
     // The block the next compile writes into the script, lines ended by CR LF.
@@ -173,7 +173,7 @@ public:
     void openGuide();                    // miContents (F1): the guide in the browser
     void openHomePage();                 // tbVantrel_Home, miVantrel_Home
     void about();                        // tbAbout, miAbout
-    void browseDestination();            // sbResource
+    void browseResource();               // sbResource
     void browseScript();                 // sbMap
     void setMapping(bool on);            // chMap
 

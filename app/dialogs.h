@@ -11,7 +11,8 @@ namespace ravelbox::app {
 // One file dialog of the main window.
 struct FileDialog {
     enum class Mode { OpenFiles, OpenFile, Save, Folder };
-    std::string name;           // odAdd, odOpen, sdSave, sdResource, sdMap, odAddFolder
+    std::string name;           // the widget's: odAdd, odOpen, sdSave, sdResource, sdMap, odAddFolder
+    std::string id;             // what it chooses, for the folder it remembers: "add-files", "script"
     std::string filter;         // "Description|pattern|Description|pattern"
     std::string defaultSuffix;  // added to a name typed without one
     Mode mode = Mode::OpenFile;

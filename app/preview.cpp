@@ -12,8 +12,6 @@ namespace ravelbox::app {
 
 namespace {
 
-constexpr const char* kPreviewKey = "preview";
-
 std::uint32_t le16(std::string_view b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }

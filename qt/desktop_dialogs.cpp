@@ -164,4 +164,10 @@ void DesktopSettings::setValue(const std::string& key, const std::string& value)
     QSettings().setValue(QString::fromStdString(key), fromBytes(value));
 }
 
+void DesktopSettings::remove(const std::string& key) {
+    // Old keys are asked to go at each start: touch the store only when one is there.
+    QSettings settings;
+    if (settings.contains(QString::fromStdString(key))) settings.remove(QString::fromStdString(key));
+}
+
 }  // namespace ravelbox::qt

@@ -26,6 +26,7 @@ class DesktopSettings : public app::Settings {
 public:
     std::string value(const std::string& key) const override;
     void setValue(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
 };
 
 // "Desc|pattern|Desc|pattern" as Qt name filters.

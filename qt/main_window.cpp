@@ -294,7 +294,7 @@ QWidget* MainWindow::createDestinationGroup() {
     grid->addWidget(label("lResource", QStringLiteral("&Resource filename:"), destinationEdit_), 0, 0);
     grid->addWidget(destinationEdit_, 0, 1);
     grid->addWidget(browse("sbResource", QStringLiteral("Choose the resource file"),
-                           QStringLiteral("Select resource file..."), &app::Application::browseDestination),
+                           QStringLiteral("Select resource file..."), &app::Application::browseResource),
                     0, 2);
     grid->addWidget(mappingBox_, 1, 0, 1, 3);
     grid->addWidget(label("lMap", QStringLiteral("&Script filename:"), scriptEdit_), 2, 0);

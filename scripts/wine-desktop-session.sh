@@ -198,7 +198,7 @@ echo "Ctrl+S saved the project, its rows in the dragged order and the added fold
 keys "$main" alt+f x
 ends "File > Exit"
 echo "File > Exit quit"
-wine reg query 'HKCU\Software\Ravelbox' /v recentProjects/1 2>/dev/null | grep -q 'game\.rsc' ||
+wine reg query 'HKCU\Software\Ravelbox' /v recent-projects/1 2>/dev/null | grep -q 'game\.rsc' ||
     fail "the project is not first among the recent projects"
 
 # A picture edited between the runs: the reopened project marks its row.

@@ -122,7 +122,7 @@ check_installed per-user
 msiexec /i "$rebuilt"
 check_installed per-user
 # The user's settings, as the program writes them, stay.
-wine reg add 'HKCU\Software\Ravelbox' /v RecentProject1 /d 'C:\game.rsc' /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Ravelbox' /v recent-projects/1 /d 'C:\game.rsc' /f >/dev/null 2>&1
 msiexec /x "$rebuilt"
 check_removed per-user
 registry_has 'HKCU\Software\Ravelbox' ||

@@ -741,7 +741,7 @@ void MainWindow::command(int id) {
     }
     switch (id) {
         case ID_sbResource:
-            a.browseDestination();
+            a.browseResource();
             break;
         case ID_sbMap:
             a.browseScript();

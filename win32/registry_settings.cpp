@@ -30,4 +30,9 @@ void RegistrySettings::setValue(const std::string& key, const std::string& value
                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
+void RegistrySettings::remove(const std::string& key) {
+    // A value that is not there is already what is asked for.
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, toWide(key).c_str());
+}
+
 }  // namespace ravelbox::win32

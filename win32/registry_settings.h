@@ -10,6 +10,7 @@ class RegistrySettings : public app::Settings {
 public:
     std::string value(const std::string& key) const override;
     void setValue(const std::string& key, const std::string& value) override;
+    void remove(const std::string& key) override;
 };
 
 }  // namespace ravelbox::win32

@@ -205,7 +205,7 @@ TEST_F(ApplicationTest, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
 TEST_F(ApplicationTest, EachCommandShowsItsOwnDialog) {
     app.addFiles();
     app.open();
-    app.browseDestination();
+    app.browseResource();
     app.browseScript();
     app.saveAs();
     EXPECT_EQ(dialogs.shown, (Lines{"odAdd", "odOpen", "sdResource", "sdMap", "sdSave"}));
@@ -241,20 +241,20 @@ TEST_F(ApplicationTest, EachDialogOpensWhereItWasLastUsedOrInTheProjectsFolder) 
     EXPECT_EQ(dialogs.folders.back(), path("pics/"));  // where it was last used
     app.browseScript();
     EXPECT_EQ(dialogs.folders.back(), path("projects/"));  // each dialog remembers its own
-    EXPECT_EQ(face.settings.value("folders/odAdd"), path("pics/"));
-    EXPECT_EQ(face.settings.value("folders/sdSave"), path("projects/"));
+    EXPECT_EQ(face.settings.value("folders/add-files"), path("pics/"));
+    EXPECT_EQ(face.settings.value("folders/save-project"), path("projects/"));
 }
 
 TEST_F(ApplicationTest, BrowseButtonsAndTheMappingBoxFollowTheChangeRules) {
     const std::string dest = path("r.dsr"), script = path("s.dsc");
     dialogs.fileAnswers.push_back({dest});
-    app.browseDestination();
+    app.browseResource();
     EXPECT_EQ(app.project().destination(), dest);
     EXPECT_TRUE(app.project().modified());
 
     saveAs(path("p.rsc"));
     dialogs.fileAnswers.push_back({dest});
-    app.browseDestination();  // the same file again still counts as a change
+    app.browseResource();  // the same file again still counts as a change
     EXPECT_TRUE(app.project().modified());
 
     saveAs(path("p.rsc"));
@@ -346,7 +346,7 @@ protected:
     void SetUp() override {
         add({file("a.txt", "abc")});
         dialogs.fileAnswers.push_back({dest});
-        app.browseDestination();
+        app.browseResource();
         dialogs.fileAnswers.push_back({script});
         app.browseScript();
     }
@@ -383,7 +383,7 @@ TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
 
 TEST_F(CompileTest, RefusedRunFinishesWithoutAnErrorBox) {
     dialogs.fileAnswers.push_back({path("a.txt")});
-    app.browseDestination();  // the destination is in the list
+    app.browseResource();  // the resource is in the list
     app.compile();
     EXPECT_EQ(face.progress.text,
               "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
@@ -621,7 +621,7 @@ TEST_F(ApplicationTest, AddFolderAsksNothingWithoutHiddenFilesAndSaysWhenThereIs
     app.addFolder();
     EXPECT_EQ(dialogs.shown, (Lines{"odAddFolder", "odAddFolder", "Warning"}));
     EXPECT_EQ(rows(), (Lines{"x|0|1"}));
-    EXPECT_EQ(face.settings.value("folders/odAddFolder"), path("empty"));
+    EXPECT_EQ(face.settings.value("folders/add-folder"), path("empty"));
     dialogs.fileAnswers = {{path("none")}};
     app.addFolder();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open folder " + path("none") + "."}));
@@ -632,7 +632,7 @@ TEST_F(ApplicationTest, AddFolderLeavesOutTheProjectsOwnFilesAndSaysSo) {
     const std::string resource = file("game/r.dsr", "old"), script = file("game/s.dsc", "");
     file("game/p.rsc", "");
     dialogs.fileAnswers = {{resource}, {script}};
-    app.browseDestination();
+    app.browseResource();
     app.browseScript();
     saveAs(path("game/p.rsc"));
     dialogs.fileAnswers = {{path("game")}};
@@ -651,7 +651,7 @@ TEST_F(ApplicationTest, AddFolderLeavesOutTheProjectsOwnFilesAndSaysSo) {
 TEST_F(ApplicationTest, AddFileAndDropsRefuseTheProjectsOwnFiles) {
     const std::string a = file("a.bin", "1"), resource = file("r.dsr", "old"), script = file("s.dsc", "title x\r\n");
     dialogs.fileAnswers = {{resource}, {script}};
-    app.browseDestination();
+    app.browseResource();
     app.browseScript();
     const Lines refused{kOwnFilesLeftOut + ("\"" + script + "\".")};
     add({a, script});
@@ -764,7 +764,7 @@ TEST_F(ApplicationTest, ARecentProjectOpensAndAMissingOneIsRemovedWithAMessage) 
     EXPECT_EQ(dialogs.warnings.back(), (Lines{"The project \"" + path("two.rsc") +
                                               "\" no longer exists; it was removed from the recent projects."}));
     EXPECT_EQ(app.recentProjects(), (Lines{path("one.rsc")}));
-    EXPECT_EQ(face.settings.value("recentProjects/2"), "");
+    EXPECT_EQ(face.settings.value("recent-projects/2"), "");
     EXPECT_EQ(app.title(), "Ravelbox - one.rsc");
 
     add({file("b.bin", "2")});  // modified: the question comes first
@@ -900,7 +900,7 @@ TEST_F(CompileTest, AResourceNameVdsWouldMisreadIsWarnedOf) {
         "the resource's name \"r%1.dsr\" holds \"%1\", which VDS reads as a variable: the "
         "script would look for another file";
     dialogs.fileAnswers.push_back({path("r%1.dsr")});
-    app.browseDestination();
+    app.browseResource();
     face.finishCheck();
     EXPECT_EQ(app.statusCheck(), "the resource is missing; " + warning);
     app.compile();
@@ -957,7 +957,7 @@ protected:
     void SetUp() override {
         add({file("files/a.txt", "abc"), file("files/b.txt", "hello")});
         dialogs.fileAnswers.push_back({path("r.dsr")});
-        app.browseDestination();
+        app.browseResource();
         dialogs.fileAnswers.push_back({path("s.dsc")});
         app.browseScript();
         app.compile();
@@ -994,7 +994,7 @@ TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
 TEST_F(ApplicationTest, ExtractWarnsWhenThePlacesComeFromTheFilesSizes) {
     add({file("a.txt", "abc"), file("b.txt", "hello")});
     dialogs.fileAnswers.push_back({path("r.dsr")});
-    app.browseDestination();
+    app.browseResource();
     app.compile();
     ASSERT_TRUE(app.closeProgress());
     dialogs.shown.clear();
@@ -1076,7 +1076,7 @@ TEST(LineBreaks, APathHoldingOneIsRefusedWhereItComesIn) {
         {"Destination",
          [](FakeFace& f, const TempDir& d) {
              f.dialogs.fileAnswers.push_back({d.path("r\r\n.dsr")});
-             f.app.browseDestination();
+             f.app.browseResource();
          },
          [](const TempDir& d) { return d.path("r\r\n.dsr"); },
          {}},
@@ -1170,7 +1170,7 @@ TEST_F(ApplicationTest, SavingOverAProjectReadUpToANulByteWarns) {
 TEST_F(CompileTest, TheErrorBoxGivesTheSystemsReason) {
     const std::string unreachable = path("no-folder/r.dsr");
     dialogs.fileAnswers.push_back({unreachable});
-    app.browseDestination();
+    app.browseResource();
     app.compile();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot create file " + unreachable + "."}));
     ASSERT_EQ(dialogs.details.size(), 1u);
@@ -1190,7 +1190,7 @@ TEST_F(CompileTest, TheStatusSaysWhenTheScriptLooksForTheResourceElsewhere) {
     face.finishCheck();
     EXPECT_EQ(app.statusCheck(), "resource up to date");
     dialogs.fileAnswers.push_back({file("out/r.dsr", "")});
-    app.browseDestination();
+    app.browseResource();
     app.compile();
     app.closeProgress();
     face.finishCheck();
@@ -1456,7 +1456,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"Destination",
                                [](UndoTest& t) {
                                    t.dialogs.fileAnswers.push_back({t.path("r.dsr")});
-                                   t.app.browseDestination();
+                                   t.app.browseResource();
                                },
                                "abc", "r.dsr|off|"},
                       EditCase{"Script",
@@ -1541,7 +1541,7 @@ TEST(EditHistory, ForgetsTheOldestStepsBeyondItsLimits) {
 TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
     app.setMapping(true);
     dialogs.fileAnswers.push_back({path("r.dsr")});
-    app.browseDestination();
+    app.browseResource();
     bool undoDuringRun = true;
     face.progress.onFlush = [&] {
         undoDuringRun = app.canRun(Command::Undo);

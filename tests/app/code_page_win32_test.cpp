@@ -34,7 +34,7 @@ TEST(DoubleByteCodePage, AddedFilesCompileWithTheirWholeNames) {
     face.dialogs.fileAnswers = {
         {one, two}, {chosen(names->first + L".dsr")}, {script}, {chosen(names->first + names->second + L".rsc")}};
     face.app.addFiles();
-    face.app.browseDestination();
+    face.app.browseResource();
     face.app.browseScript();
     face.app.saveAs();
     EXPECT_EQ(face.view.title, "Ravelbox - " + names->firstBytes + names->secondBytes + ".rsc");

@@ -162,7 +162,7 @@ TEST_F(FaceRules, TheWindowsPlaceIsKeptInTheSettings) {
     EXPECT_EQ(place->bottom, 500);
     EXPECT_TRUE(place->maximised);
     for (const char* broken : {"", "1 2 3", "10 10 5 20 0", "x y z w 0"}) {
-        face.settings.setValue("mainWindow/placement", broken);
+        face.settings.setValue(kWindowPlaceKey, broken);
         EXPECT_FALSE(app.windowPlace()) << broken;
     }
 }

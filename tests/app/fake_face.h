@@ -73,6 +73,7 @@ struct FakeSettings : app::Settings {
         return found == values.end() ? std::string() : found->second;
     }
     void setValue(const std::string& key, const std::string& value) override { values[key] = value; }
+    void remove(const std::string& key) override { values.erase(key); }
 };
 
 // Checks the begin/end contract as an item view relies on it: at begin the

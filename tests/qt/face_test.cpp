@@ -31,6 +31,7 @@
 
 #include "app/file_rows.h"
 #include "desktop.h"
+#include "desktop_dialogs.h"
 #include "fake_face.h"
 #include "platform/folders.h"
 #include "temp_dir.h"
@@ -629,7 +630,7 @@ private slots:
         QTest::keyClick(&main(), Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - one.rsc"));
         QCOMPARE(recent->actions().first()->text(), QStringLiteral("&1 one.rsc"));
-        QCOMPARE(QString::fromStdString(settings->value("recentProjects/1")),
+        QCOMPARE(QString::fromStdString(settings->value("recent-projects/1")),
                  QString::fromStdString(dir->path("one.rsc")));
     }
 
@@ -818,6 +819,19 @@ private slots:
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_Insert);
         QCOMPARE(dialogs->shown, (test::Lines{"odAdd"}));
+    }
+
+    // The old keys are forgotten at each start, most of the time when nothing is stored.
+    void theSettingsForgetAKeyAndANameNeverStored() {
+        QCoreApplication::setOrganizationName(QStringLiteral("RavelboxTest"));
+        qt::DesktopSettings stored;
+        stored.setValue("folders/sdMap", "/home/x/scripts");
+        stored.setValue("folders/script", "/home/x/other");
+        QCOMPARE(QString::fromStdString(stored.value("folders/sdMap")), QStringLiteral("/home/x/scripts"));
+        stored.remove("folders/sdMap");
+        stored.remove("folders/never");
+        QCOMPARE(QSettings().allKeys(), QStringList{QStringLiteral("folders/script")});
+        QCOMPARE(QString::fromStdString(stored.value("folders/sdMap")), QString());
     }
 };
 

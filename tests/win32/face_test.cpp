@@ -313,7 +313,7 @@ TEST_F(FaceTest, TheNumbersShownAreWhatACompileWrites) {
                       mb = dir.write("mb.bin", std::string(2000, 'b'));
     app.addDroppedFiles({ma, mb, dir.write("mc.bin", std::string(3333, 'c'))});
     dialogs.fileAnswers.push_back({dir.path("r.dsr")});
-    app.browseDestination();
+    app.browseResource();
     app.compile();
     ASSERT_TRUE(app.closeProgress());
     const auto activated = [this] {
@@ -344,7 +344,7 @@ TEST_F(FaceTest, AChangedListIsNotChangedFiles) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("a.bin", "aaa"), dir.write("b.bin", "bb"), dir.write("c.bin", "c")});
     dialogs.fileAnswers.push_back({dir.path("r.dsr")});
-    app.browseDestination();
+    app.browseResource();
     dialogs.fileAnswers.push_back({dir.write("s.dsc", "title x\r\n")});
     app.browseScript();
     app.compile();
@@ -671,7 +671,7 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
     EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc\tCtrl+1"}));
     EXPECT_EQ(GetMenuItemID(recent, 0), static_cast<UINT>(MainWindow::recentProjectId(0)));
-    EXPECT_EQ(settings.value("recentProjects/1"), project);
+    EXPECT_EQ(settings.value("recent-projects/1"), project);
 
     // A file that is gone is marked, and its tooltip says so.
     std::filesystem::remove(b);
