@@ -3,8 +3,9 @@
 // the shortcuts, the list's columns, the list and fields showing the
 // project, several rows selected, Delete, the commands greyed out, the
 // status bar, Recent Projects, the marks of changed rows, the columns beside
-// the scroll bar, the focus after a load, a double-clicked row, dragged rows,
-// and the progress window's close rules and Escape. The command flows
+// the scroll bar, the focus after a load, a double-clicked row, Enter on a
+// row, a long path cut in its middle, dragged rows, and the progress window's
+// close rules and Escape. The command flows
 // themselves are the application layer's, tested in tests/app.
 
 #include <windows.h>
