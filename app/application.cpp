@@ -508,9 +508,11 @@ void Application::addFiles() {
     run([this] { add(choose(kAddFilesDialog), project_.entries().size()); });
 }
 
-void Application::addDroppedFiles(const std::vector<std::string>& paths, std::size_t before) {
-    if (compileState_ != CompileState::Idle || paths.empty()) return;
+void Application::addDroppedFiles(const std::vector<std::string>& paths, std::size_t before,
+                                  const std::vector<std::string>& unnamable) {
+    if (compileState_ != CompileState::Idle || (paths.empty() && unnamable.empty())) return;
     run([&] {
+        if (!unnamable.empty()) dialogs_.warning(unnamableWarning(unnamable));
         std::vector<std::string> files;
         for (const std::string& path : withoutLineBreaks(paths)) {
             if (const auto status = fileStatus(path); !status || !status->directory) {

@@ -184,7 +184,10 @@ public:
     void moveSelectedBefore(std::size_t before);
     // Paths dropped onto the list in front of the row before (the row count
     // or more: at the end): files as Add File adds them, folders as Add Folder does.
-    void addDroppedFiles(const std::vector<std::string>& paths, std::size_t before = SIZE_MAX);
+    // Unnamable: dropped names the face could not make a path of, named in a
+    // warning and left out.
+    void addDroppedFiles(const std::vector<std::string>& paths, std::size_t before = SIZE_MAX,
+                         const std::vector<std::string>& unnamable = {});
     // The project named on the command line, opened once the main window is
     // first shown. Nothing happens for an empty path.
     void openStartProject(const std::string& path);

@@ -36,4 +36,9 @@ std::string rowTip(const FileEntry& entry, const std::string& difference) {
     return text;
 }
 
+Command rowCommand(RowEvent event) {
+    // A row is opened as a file manager opens one: its file shown in its folder.
+    return event == RowEvent::DeleteKey ? Command::RemoveFile : Command::OpenContainingFolder;
+}
+
 }  // namespace ravelbox::app

@@ -1,6 +1,7 @@
 #pragma once
 // The file list as both faces show it: its columns (heading, least width,
-// alignment, where a long text is cut), each cell's text and a row's tooltip.
+// alignment, where a long text is cut), each cell's text, a row's tooltip and
+// what a key or the mouse does on a row.
 // The numbers are written here and nowhere else: decimal digits in the cells,
 // as the script's lines have them, an empty cell where a number is unknown.
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/commands.h"
 #include "project/project.h"
 
 namespace ravelbox::app {
@@ -41,5 +43,11 @@ std::string cellText(const FileEntry& entry, Column column);
 // A row's tooltip: its path, its size as people read it ("600 MiB") and what
 // the last check found about it (difference, empty when nothing).
 std::string rowTip(const FileEntry& entry, const std::string& difference);
+
+// A key or the mouse on the list's rows.
+enum class RowEvent { DeleteKey, EnterKey, DoubleClick };
+
+// The command a row event runs (through Application::trigger), in both faces.
+Command rowCommand(RowEvent event);
 
 }  // namespace ravelbox::app

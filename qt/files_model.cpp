@@ -98,4 +98,26 @@ void FilesModel::changed(std::size_t first, std::size_t last) {
     emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), ColumnCount - 1));
 }
 
+void CutDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() < 0 || index.column() >= FilesModel::ColumnCount) return;
+    if (app::kColumns[static_cast<std::size_t>(index.column())].cut == app::Cut::End) {
+        option->textElideMode = Qt::ElideRight;
+        return;
+    }
+    // Qt cuts the middle of the characters; a path loses its folders first,
+    // so its file's name stays whole where it fits.
+    option->textElideMode = Qt::ElideMiddle;
+    const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1);
+    const int width = style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget).width() - margin;
+    const QFontMetrics& metrics = option->fontMetrics;
+    const qsizetype slash = option->text.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || metrics.horizontalAdvance(option->text) <= width) return;
+    const QString name = option->text.mid(slash);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    if (nameWidth >= width) return;
+    option->text = metrics.elidedText(option->text.left(slash), Qt::ElideMiddle, width - nameWidth) + name;
+}
+
 }  // namespace ravelbox::qt

@@ -4,6 +4,7 @@
 // before and after it happens, as Qt's views expect.
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 
 #include "app/application.h"
 
@@ -51,6 +52,15 @@ signals:
 
 private:
     const app::Application& app_;
+};
+
+// Draws each cell cut where its column says: a long path loses its middle,
+// so the file's name stays in sight.
+class CutDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // Public: the face test reads the cut.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace ravelbox::qt

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "about_window.h"
 #include "app/file_rows.h"
@@ -96,9 +97,8 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
             rows.push_back(static_cast<std::size_t>(index.row()));
         app_->select(std::move(rows));
     });
-    // A double-clicked row shows its file in the file manager.
     connect(fileList_, &QAbstractItemView::doubleClicked, this,
-            [this] { app_->trigger(app::Command::OpenContainingFolder); });
+            [this] { app_->trigger(app::rowCommand(app::RowEvent::DoubleClick)); });
     connect(model_, &FilesModel::rowsDropped, this,
             [this](int before) { app_->moveSelectedBefore(static_cast<std::size_t>(before)); });
     connect(model_, &FilesModel::filesDropped, this, &MainWindow::addDroppedFiles);
@@ -219,6 +219,7 @@ QWidget* MainWindow::createFilesGroup() {
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fileList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList_->setItemDelegate(new CutDelegate(fileList_));
     // Rows are reordered by dragging them; files dropped on the list are added.
     fileList_->setDragDropMode(QAbstractItemView::DragDrop);
     fileList_->setDefaultDropAction(Qt::MoveAction);
@@ -488,10 +489,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fileList_ && event->type() == QEvent::FocusIn && !fileList_->currentIndex().isValid() &&
         model_->rowCount() > 0)
         fileList_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
-    if (watched == fileList_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        app_->removeFile();
-        return true;
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto row = key == Qt::Key_Delete                           ? std::optional(app::RowEvent::DeleteKey)
+                         : key == Qt::Key_Return || key == Qt::Key_Enter ? std::optional(app::RowEvent::EnterKey)
+                                                                         : std::nullopt;
+        if (row) {
+            app_->trigger(app::rowCommand(*row));
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cwchar>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,23 @@ constexpr ControlName kControls[] = {
     {ID_sbMap, L"sbMap"},
     {ID_sbStatus, L"sbStatus"},
 };
+
+// What a list view leaves free around a label's text, at 96 DPI.
+constexpr int kLabelMargin = 12;
+
+// Text as DrawTextW shows it in the list's font within width pixels, a path
+// losing its middle folders first.
+std::wstring cutInMiddle(HWND list, std::wstring text, int width) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    RECT box{0, 0, std::max(width, 1), 1};
+    text.append(4, L'\0');  // the room DT_MODIFYSTRING may need
+    DrawTextW(dc, text.data(), -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
 
 // The list's columns in app::kColumns' order.
 enum ColumnIndex { kFilename, kOffset, kSize, kVariable, kColumnCount };
@@ -132,9 +150,8 @@ int MainWindow::commandId(app::Command id) { return kFirstCommand + static_cast<
 
 int MainWindow::recentProjectId(std::size_t index) { return kFirstRecentProject + static_cast<int>(index); }
 
-void MainWindow::attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about) {
+void MainWindow::attach(app::Application& application, AboutWindow& about) {
     application_ = &application;
-    dialogs_ = &dialogs;
     about_ = &about;
     fieldsChanged();
     titleChanged(application.title());
@@ -388,7 +405,11 @@ void MainWindow::fitColumns() {
 // scroll bar comes or goes: the columns fit it again.
 LRESULT CALLBACK MainWindow::listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR window) {
-    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    // Enter on a row is the row's, not the dialog's default button.
+    if (message == WM_GETDLGCODE && lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
+        reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN)
+        result |= DLGC_WANTMESSAGE;
     if (message == WM_SIZE) reinterpret_cast<MainWindow*>(window)->fitColumns();
     if (message == WM_NCDESTROY) RemoveWindowSubclass(list, listProcedure, 0);
     return result;
@@ -426,6 +447,14 @@ void MainWindow::showEntry(NMLVDISPINFOW& info) {
     if (!(info.item.mask & LVIF_TEXT)) return;
     const auto column = static_cast<std::size_t>(std::clamp(info.item.iSubItem, 0, kColumnCount - 1));
     shownText_ = toWide(app::cellText(entries[row], app::kColumns[column].id));
+    // The list cuts long texts at their end itself; a path drawn is cut in
+    // its middle first, so its file's name shows. Anyone else asking (a
+    // screen reader) gets the whole text.
+    if (painting_ && app::kColumns[column].cut == app::Cut::Middle) {
+        RECT cell{};
+        ListView_GetSubItemRect(list_, info.item.iItem, info.item.iSubItem, LVIR_LABEL, &cell);
+        shownText_ = cutInMiddle(list_, std::move(shownText_), cell.right - cell.left - scaled(window_, kLabelMargin));
+    }
     lstrcpynW(info.item.pszText, shownText_.c_str(), info.item.cchTextMax);
 }
 
@@ -786,16 +815,26 @@ INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {
             return TRUE;
         case NM_CUSTOMDRAW: {
             const auto& draw = reinterpret_cast<const NMCUSTOMDRAW&>(header);
-            if (draw.dwDrawStage == CDDS_PREPAINT) result = CDRF_NOTIFYPOSTPAINT;
-            if (draw.dwDrawStage == CDDS_POSTPAINT) drawInsertMark(draw.hdc);
+            if (draw.dwDrawStage == CDDS_PREPAINT) {
+                painting_ = true;
+                result = CDRF_NOTIFYPOSTPAINT;
+            }
+            if (draw.dwDrawStage == CDDS_POSTPAINT) {
+                painting_ = false;
+                drawInsertMark(draw.hdc);
+            }
             return TRUE;
         }
-        case NM_DBLCLK:  // a double-clicked row shows its file in Explorer
+        case NM_DBLCLK:
             if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0)
-                application_->trigger(app::Command::OpenContainingFolder);
+                application_->trigger(app::rowCommand(app::RowEvent::DoubleClick));
+            return TRUE;
+        case NM_RETURN:
+            application_->trigger(app::rowCommand(app::RowEvent::EnterKey));
             return TRUE;
         case LVN_KEYDOWN:
-            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE) application_->removeFile();
+            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE)
+                application_->trigger(app::rowCommand(app::RowEvent::DeleteKey));
             return TRUE;
         default:
             return FALSE;
@@ -817,8 +856,7 @@ void MainWindow::dropFiles(HDROP drop) {
 
 void MainWindow::addDropped(const std::vector<std::wstring>& names, std::size_t before) {
     const auto [paths, unnamable] = pathsToAdd(names);
-    if (!unnamable.empty()) dialogs_->warning(app::unnamableWarning(unnamable));
-    application_->addDroppedFiles(paths, before);
+    application_->addDroppedFiles(paths, before, unnamable);
 }
 
 // A name the code page cannot hold names no file the program could open; the

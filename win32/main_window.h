@@ -19,7 +19,6 @@
 
 namespace ravelbox::app {
 class Application;
-class Dialogs;
 }  // namespace ravelbox::app
 
 namespace ravelbox::win32 {
@@ -46,7 +45,7 @@ public:
     // Does the next slice of a pending check of the resource, for the message
     // loop when no message waits: true while more remains.
     bool continueCheck();
-    void attach(app::Application& application, app::Dialogs& dialogs, AboutWindow& about);
+    void attach(app::Application& application, AboutWindow& about);
     // Shows the window where it was last closed (else centred); the project
     // named on the command line, if any, is opened once it is on screen.
     void show(std::wstring startProject);
@@ -142,10 +141,10 @@ private:
     HIMAGELIST pictures_ = nullptr;       // the toolbar's and the menu's
     Icon browseIcon_;
     app::Application* application_ = nullptr;
-    app::Dialogs* dialogs_ = nullptr;  // for paths the code page cannot hold
     AboutWindow* about_ = nullptr;
     std::wstring startProject_;
     std::wstring shownText_;  // the list cell last handed out
+    bool painting_ = false;   // the list is drawing its rows
     bool showingSelection_ = false;
     bool checkPending_ = false;
     bool dragging_ = false;

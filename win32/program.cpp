@@ -26,7 +26,7 @@ Program::Program(std::wstring startProject)
       dialogs_(mainWindow_.handle()),
       application_(dialogs_, settings_, mainWindow_, compileWindow_),
       startProject_(std::move(startProject)) {
-    mainWindow_.attach(application_, dialogs_, aboutWindow_);
+    mainWindow_.attach(application_, aboutWindow_);
     compileWindow_.attach(application_);
     aboutWindow_.attach(application_);
 }

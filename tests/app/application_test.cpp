@@ -332,6 +332,42 @@ TEST_F(ApplicationTest, DroppedFilesAreAdded) {
     EXPECT_TRUE(app.project().modified());
 }
 
+// Names the face could not make a path of are named in the warning; the
+// others are added all the same.
+TEST_F(ApplicationTest, DroppedNamesWithoutAPathAreNamedAndTheOthersAdded) {
+    app.addDroppedFiles({file("drop.bin", "1234")}, SIZE_MAX, {"??.bmp"});
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{app::unnamableWarning({"??.bmp"})}));
+    EXPECT_EQ(rows(), (Lines{"drop.bin|0|4"}));
+    app.addDroppedFiles({}, SIZE_MAX, {"only.bmp"});
+    EXPECT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// A key or the mouse on a row does what the row's command does, the same in both faces.
+struct RowEventCase {
+    app::RowEvent event;
+    Lines rowsAfter;
+    Lines filesShown;
+};
+
+class RowEventTest : public ApplicationTest, public ::testing::WithParamInterface<RowEventCase> {};
+
+TEST_P(RowEventTest, RunsItsCommandOnTheSelectedRow) {
+    const std::string a = file("a", "x"), b = file("b", "x");
+    add({a, b});
+    app.select({1});
+    app.trigger(app::rowCommand(GetParam().event));
+    EXPECT_EQ(rows(), GetParam().rowsAfter);
+    Lines shown = GetParam().filesShown;
+    for (auto& name : shown) name = dir.path(name);
+    EXPECT_EQ(dialogs.filesShown, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RowEventTest,
+                         ::testing::Values(RowEventCase{app::RowEvent::DeleteKey, {"a|0|1"}, {}},
+                                           RowEventCase{app::RowEvent::EnterKey, {"a|0|1", "b|1|1"}, {"b"}},
+                                           RowEventCase{app::RowEvent::DoubleClick, {"a|0|1", "b|1|1"}, {"b"}}));
+
 TEST_F(ApplicationTest, AnUnopenableFileShowsTheErrorAndTheRowsAddedSoFar) {
     const std::string fifo = dir.nonRegularFile();
     add({file("a.bin", "aa")});

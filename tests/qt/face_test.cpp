@@ -33,6 +33,7 @@
 #include "desktop.h"
 #include "desktop_dialogs.h"
 #include "fake_face.h"
+#include "files_model.h"
 #include "platform/folders.h"
 #include "temp_dir.h"
 #include "text.h"
@@ -346,6 +347,46 @@ private slots:
         const QPoint below = list()->visualRect(list()->model()->index(1, 0)).bottomLeft() + QPoint(5, 40);
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, below);  // under the rows: nothing
         QCOMPARE(dialogs->filesShown.size(), std::size_t{1});
+    }
+
+    // Enter on a row shows its file as a double-click does; the window's
+    // buttons do not take it.
+    void enterOnARowShowsItsFileInItsFolder() {
+        start();
+        const std::vector<std::string> files{file("f1", "x"), file("f2", "x")};
+        app().addDroppedFiles(files);
+        selectRow(1);
+        QTest::keyClick(list(), Qt::Key_Return);
+        QCOMPARE(dialogs->filesShown, (std::vector<std::string>{files[1]}));
+        QCOMPARE(list()->model()->rowCount(), 2);
+    }
+
+    // In a narrow window a long path loses its middle, not its file's name;
+    // the whole path stays in the row's tooltip.
+    void aLongPathShowsItsFilesNameInANarrowWindow() {
+        start();
+        const std::string deep = std::string(6, 'd') + "/a folder with a rather long name/and another one beside it";
+        const std::string path = file(deep + "/picture.bmp", "x");
+        app().addDroppedFiles({path});
+        main().resize(main().minimumSize());
+        QApplication::processEvents();
+        const QModelIndex cell = list()->model()->index(0, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list());
+        option.rect = list()->visualRect(cell);
+        auto* delegate = dynamic_cast<qt::CutDelegate*>(list()->itemDelegate());
+        QVERIFY(delegate);
+        delegate->initStyleOption(&option, cell);
+        QCOMPARE(option.textElideMode, Qt::ElideMiddle);
+        const int width = option.rect.width();
+        QVERIFY(option.fontMetrics.horizontalAdvance(QString::fromStdString(path)) > width);
+        // What the style draws: the text, cut further only if it still does not fit.
+        const QString shown = option.fontMetrics.elidedText(option.text, option.textElideMode, width);
+        QVERIFY2(shown.endsWith(QStringLiteral("picture.bmp")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0), QString::fromStdString(path));
+        delegate->initStyleOption(&option, list()->model()->index(0, 3));
+        QCOMPARE(option.textElideMode, Qt::ElideRight);
     }
 
     // Files and folders from elsewhere land where the drop mark showed: in

@@ -3,8 +3,9 @@
 // the shortcuts, the list's columns, the list and fields showing the
 // project, several rows selected, Delete, the commands greyed out, the
 // status bar, Recent Projects, the marks of changed rows, the columns beside
-// the scroll bar, the focus after a load, a double-clicked row, dragged rows,
-// and the progress window's close rules and Escape. The command flows
+// the scroll bar, the focus after a load, a double-clicked row, Enter on a
+// row, a long path cut in its middle, dragged rows, and the progress window's
+// close rules and Escape. The command flows
 // themselves are the application layer's, tested in tests/app.
 
 #include <windows.h>
@@ -654,6 +655,63 @@ TEST_F(FaceTest, ADoubleClickedRowShowsItsFileInItsFolder) {
     EXPECT_EQ(dialogs.filesShown, (std::vector<std::string>{paths[1]}));
     click(row.left + 5, row.bottom + 5 * (row.bottom - row.top));
     EXPECT_EQ(dialogs.filesShown.size(), 1u);
+}
+
+// Enter on a row shows its file as a double-click does; the dialog's default
+// button does not take the key.
+TEST_F(FaceTest, EnterOnARowShowsItsFileInItsFolder) {
+    test::TempDir dir;
+    const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    MSG enter{list, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(SendMessageW(list, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE);
+    SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(dialogs.filesShown, (std::vector<std::string>{paths[1]}));
+    EXPECT_EQ(ListView_GetItemCount(list), 2);
+}
+
+// In a narrow window a long path drawn loses its middle, not its file's name;
+// a screen reader asking for the cell gets the whole path.
+TEST_F(FaceTest, ALongPathShowsItsFilesNameInANarrowWindow) {
+    test::TempDir dir;
+    const std::string path = dir.write("a folder with a rather long name\\and another one beside it\\picture.bmp", "x");
+    app.addDroppedFiles({path});
+    MINMAXINFO least{};
+    SendMessageW(main(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&least));
+    SetWindowPos(main(), nullptr, 0, 0, least.ptMinTrackSize.x, least.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(main(), SW_SHOW);
+    HWND list = control(L"lvFiles");
+    ASSERT_GT(ListView_GetStringWidth(list, toWide(path).c_str()), ListView_GetColumnWidth(list, 0));
+
+    // The texts the list is given for the Filename cell while it draws.
+    struct Given {
+        HWND list;
+        Texts texts;
+    } given{list, {}};
+    const SUBCLASSPROC watch = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) -> LRESULT {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        auto& g = *reinterpret_cast<Given*>(data);
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (message == WM_NOTIFY && header->hwndFrom == g.list && header->code == LVN_GETDISPINFOW) {
+            const auto& info = *reinterpret_cast<const NMLVDISPINFOW*>(lParam);
+            if (info.item.iSubItem == 0 && (info.item.mask & LVIF_TEXT)) g.texts.push_back(info.item.pszText);
+        }
+        return result;
+    };
+    SetWindowSubclass(main(), watch, 1, reinterpret_cast<DWORD_PTR>(&given));
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RemoveWindowSubclass(main(), watch, 1);
+    ASSERT_FALSE(given.texts.empty());
+    for (const std::wstring& text : given.texts) {
+        EXPECT_TRUE(text.ends_with(L"\\picture.bmp")) << text;
+        EXPECT_NE(text.find(L"..."), std::wstring::npos) << text;
+        EXPECT_LT(ListView_GetStringWidth(list, text.c_str()), ListView_GetColumnWidth(list, 0)) << text;
+    }
+    EXPECT_EQ(itemText(list, 0, 0), toWide(path));
 }
 
 TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {

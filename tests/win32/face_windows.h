@@ -17,7 +17,7 @@ namespace ravelbox::win32 {
 class FaceWindows : public ::testing::Test {
 protected:
     FaceWindows() {
-        fResource.attach(app, dialogs, fAbout);
+        fResource.attach(app, fAbout);
         fCompiler.attach(app);
         fAbout.attach(app);
     }
