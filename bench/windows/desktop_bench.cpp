@@ -57,7 +57,7 @@ int wmain(int argc, wchar_t** argv) {
     test::FakeDialogs dialogs;
     test::FakeSettings settings;
     app::Application app{dialogs, settings, fResource, fCompiler};
-    fResource.attach(app, dialogs, fAbout);
+    fResource.attach(app, fAbout);
     fCompiler.attach(app);
     fAbout.attach(app);
     ShowWindow(fResource.handle(), SW_SHOW);
