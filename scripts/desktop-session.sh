@@ -41,6 +41,17 @@ window() {
     fi
     echo "$id"
 }
+# Starts the program on project $1 (its process id in $app) and waits for its
+# main window, titled by the project's name ($main).
+start_program() {
+    "$program" "$1" &
+    app=$!
+    local name
+    name="$(basename "$1")"
+    main="$(window "^Ravelbox - ${name//./\\.}\$" "no window titled 'Ravelbox - $name'")"
+}
+# Gives window $1 the focus.
+focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
 # The program's settings (recent projects, window place) go here, not to the user's.
 export XDG_CONFIG_HOME="$work/config"
 # A window manager gives the focus as a desktop does.
@@ -65,14 +76,11 @@ printf '%s\r\n' "$work/game/data.dsr" 1 "$work/game/game.dsc" "$work/game/pics/L
     "$work/game/sounds/click.wav" "$work/game/pics/logo.bmp" >"$work/game/game.rsc"
 
 cd "$work/game"
-"$program" "$work/game/game.rsc" &
-app=$!
-
-main="$(window '^Ravelbox - game\.rsc$' "no window titled 'Ravelbox - game.rsc'")"
+start_program "$work/game/game.rsc"
 echo "window titled: $(xdotool getwindowname "$main")"
 sleep 1
 
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key --window "$main" F9
 compiler="$(window '^Compiler$' "F9 showed no progress window")"
 for _ in $(seq 50); do grep -q 'rscfile|2156' "$work/game/game.dsc" 2>/dev/null && break; sleep 0.1; done
@@ -84,10 +92,10 @@ sleep 1
 
 # OK has the focus once the run is over; the status bar then tells the check.
 before_ok=$(status_bar "$main")
-xdotool windowactivate --sync "$compiler" 2>/dev/null || xdotool windowfocus --sync "$compiler"
+focus "$compiler"
 xdotool key --window "$compiler" Return
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 status_bar_changes "$main" "$before_ok" || { echo "FAIL: the status bar did not change after the compile"; exit 1; }
 sleep 1
 up_to_date=$(status_bar "$main")
@@ -101,7 +109,7 @@ window '^About' "Help, About showed no window" >/dev/null
 head -c 1078 /dev/urandom >"$work/game/pics/Logo.BMP"
 xdotool key Escape
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 status_bar_changes "$main" "$up_to_date" || { echo "FAIL: the status bar did not show the changed file"; exit 1; }
 echo "status bar: changed after the compile and again after a file changed"
 sleep 1
@@ -125,7 +133,7 @@ window '^Ravelbox - game\.rsc\*$' "no unsaved mark after adding a file" >/dev/nu
 echo "added a 600 MiB file: the title shows the unsaved mark"
 sleep 1
 [ -n "$shots" ] && window_picture "$main" "$shots/main-window.png"
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key --window "$main" ctrl+z
 window '^Ravelbox - game\.rsc$' "Ctrl+Z did not take the file back to the saved project" >/dev/null
 echo "Ctrl+Z: back to the saved project, the mark gone"
@@ -149,11 +157,9 @@ echo "quit through File, Exit"
 # so that Enter reaches its OK and the main window takes commands again.
 grep -q "game.rsc" "$XDG_CONFIG_HOME/Ravelbox/Ravelbox.conf" || { echo "FAIL: no recent project kept"; exit 1; }
 printf '%s\r\n' "$work/no-such-folder/data.dsr" 0 "" "$work/game/sounds/click.wav" >"$work/broken.rsc"
-"$program" "$work/broken.rsc" &
-app=$!
-main="$(window '^Ravelbox - broken\.rsc$' "no window titled 'Ravelbox - broken.rsc'")"
+start_program "$work/broken.rsc"
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key --window "$main" F9
 window '^Ravelbox$' "the failed compile showed no error box" >/dev/null
 sleep 0.5
@@ -167,12 +173,12 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^Compiler$' >/dev/nu
 xdotool search --onlyvisible --name '^Compiler$' >/dev/null && { echo "FAIL: Enter did not close the progress window"; exit 1; }
 echo "failed compile: Enter on the error box, Enter on OK, the main window back"
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key --window "$main" ctrl+2
 main="$(window '^Ravelbox - game\.rsc$' "Ctrl+2 did not open the recent project")"
 echo "reopened through File, Recent Projects (Ctrl+2, below the project opened last)"
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key ctrl+q
 quits "Ctrl+Q"
 echo "quit with Ctrl+Q"
@@ -189,11 +195,9 @@ echo "quit with Ctrl+Q"
         printf "%c%c%c", 40 + x, 200 - y, (x < 80) == (y < 50) ? 220 : 60 }'
 } >"$work/game/pics/title.bmp"
 printf '%s\r\n' "$work/game/pictures.dsr" 0 "" "$work/game/pics/title.bmp" >"$work/game/pictures.rsc"
-"$program" "$work/game/pictures.rsc" &
-app=$!
-main="$(window '^Ravelbox - pictures\.rsc$' "no window titled 'Ravelbox - pictures.rsc'")"
+start_program "$work/game/pictures.rsc"
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+focus "$main"
 xdotool key --window "$main" ctrl+a
 xdotool key --window "$main" F3
 sleep 1
