@@ -338,7 +338,7 @@ Preview previewOf(std::string_view head, std::uint64_t size, std::string_view na
         if (promised && std::string_view(promised->name) == kind.name) return damaged(kind.name);
     }
     if (promised) return cannotShow("Its name says " + std::string(promised->name) + ", but it does not start as one.");
-    if (looksLikeText(head.substr(0, std::min<std::size_t>(head.size(), 64 * 1024)))) return text(head);
+    if (looksLikeText(head.substr(0, std::min(head.size(), std::size_t{64} * 1024)))) return text(head);
     return hex(head, size);
 }
 

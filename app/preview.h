@@ -38,10 +38,10 @@ struct Preview {
 };
 
 // The most a preview reads of a file.
-inline constexpr std::size_t kPreviewHead = 256 * 1024;
+inline constexpr std::size_t kPreviewHead = std::size_t{256} * 1024;
 // The largest picture a face decodes: 64 MiB of pixels, read from at most 64 MiB.
-inline constexpr std::uint64_t kPreviewMaxPixels = 4096 * 4096;
-inline constexpr std::uint64_t kPreviewMaxPictureBytes = 64 * 1024 * 1024;
+inline constexpr std::uint64_t kPreviewMaxPixels = std::uint64_t{4096} * 4096;
+inline constexpr std::uint64_t kPreviewMaxPictureBytes = std::uint64_t{64} * 1024 * 1024;
 // A text's first lines, each cut at a width; a file's first bytes in hex.
 inline constexpr std::size_t kPreviewTextLines = 40;
 inline constexpr std::size_t kPreviewLineWidth = 200;
