@@ -49,15 +49,37 @@ void DesktopLoadProject(benchmark::State& state) {
 }
 BENCHMARK(DesktopLoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ctrl+Z after every row of a 100,000-row project was selected and removed,
-// until the rows are back in view (Undo), and Ctrl+Y (Redo).
-void undoOrRedoRemoveAll(benchmark::State& state, bool undo) {
+// One edit of a 100,000-row project, made as the user makes it.
+using Edit = void (*)(Desktop&);
+
+void removeAll(Desktop& desktop) {
+    desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"))->selectAll();
+    desktop.app.removeFile();
+}
+void removeOne(Desktop& desktop) {
+    desktop.app.select({50000});
+    desktop.app.removeFile();
+}
+void moveDown(Desktop& desktop) {
+    desktop.app.select({50000});
+    desktop.app.moveDown();
+}
+void addFolder(Desktop& desktop) {  // 20,000 files
+    desktop.dialogs.fileAnswers = {{dataFolder + "/small"}};
+    desktop.app.addFolder();
+}
+void destination(Desktop& desktop) {
+    desktop.dialogs.fileAnswers = {{dataFolder + "/other.dsr"}};
+    desktop.app.browseResource();
+}
+
+// Ctrl+Z after the edit, until the list is back in view (Undo), and Ctrl+Y (Redo).
+void DesktopEdit(benchmark::State& state, Edit edit, bool undo) {
     Desktop desktop;
     desktop.app.openStartProject(dataFolder + "/load.rsc");
-    auto* list = desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"));
-    list->selectAll();
-    desktop.app.removeFile();
+    edit(desktop);
     QApplication::processEvents();
+    if (!desktop.app.canUndo()) state.SkipWithError("the edit changed nothing");
     if (!undo) {
         desktop.app.undo();
         QApplication::processEvents();
@@ -70,12 +92,16 @@ void undoOrRedoRemoveAll(benchmark::State& state, bool undo) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (desktop.app.project().entries().size() != (undo ? 0u : 100000u)) state.SkipWithError("rows not restored");
+    if (undo ? !desktop.app.canRedo() : !desktop.app.canUndo()) state.SkipWithError("the step was not taken");
 }
-void DesktopUndoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, true); }
-void DesktopRedoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, false); }
-BENCHMARK(DesktopUndoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DesktopRedoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define UNDO_AND_REDO(name, edit)                                                                         \
+    BENCHMARK_CAPTURE(DesktopEdit, Undo##name, edit, true)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(DesktopEdit, Redo##name, edit, false)->Unit(benchmark::kMillisecond)->UseRealTime()
+UNDO_AND_REDO(RemoveAll, removeAll);
+UNDO_AND_REDO(RemoveOne, removeOne);
+UNDO_AND_REDO(MoveDown, moveDown);
+UNDO_AND_REDO(AddFolder, addFolder);
+UNDO_AND_REDO(Destination, destination);
 
 // F9 until OK is enabled, log and progress shown as the run goes.
 void DesktopCompile(benchmark::State& state) {
