@@ -12,6 +12,8 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop.h"
 #include "fake_face.h"
@@ -73,13 +75,22 @@ void destination(Desktop& desktop) {
     desktop.app.browseResource();
 }
 
+// What an edit may change.
+std::pair<std::string, std::vector<std::string>> listAndDestination(const Project& project) {
+    std::vector<std::string> paths;
+    for (const FileEntry& entry : project.entries()) paths.push_back(entry.path);
+    return {project.destination(), std::move(paths)};
+}
+
 // Ctrl+Z after the edit, until the list is back in view (Undo), and Ctrl+Y (Redo).
 void DesktopEdit(benchmark::State& state, Edit edit, bool undo) {
     Desktop desktop;
     desktop.app.openStartProject(dataFolder + "/load.rsc");
+    const auto before = listAndDestination(desktop.app.project());
     edit(desktop);
     QApplication::processEvents();
-    if (!desktop.app.canUndo()) state.SkipWithError("the edit changed nothing");
+    const auto after = listAndDestination(desktop.app.project());
+    if (after == before) state.SkipWithError("the edit changed nothing");
     if (!undo) {
         desktop.app.undo();
         QApplication::processEvents();
@@ -92,7 +103,9 @@ void DesktopEdit(benchmark::State& state, Edit edit, bool undo) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (undo ? !desktop.app.canRedo() : !desktop.app.canUndo()) state.SkipWithError("the step was not taken");
+    // The step not timed last is the one that made the edit or took it back.
+    if (listAndDestination(desktop.app.project()) != (undo ? after : before))
+        state.SkipWithError("the steps did not restore the list");
 }
 #define UNDO_AND_REDO(name, edit)                                                                         \
     BENCHMARK_CAPTURE(DesktopEdit, Undo##name, edit, true)->Unit(benchmark::kMillisecond)->UseRealTime(); \
