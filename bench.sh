@@ -271,6 +271,9 @@ row "script update, 200 MB vs 50 MB script (tmpfs)" \
 row "RefreshOffsets of 20,000 entries" "$(calc %.1f "$(median core.json RefreshOffsets)") ms" "-" "-"
 row "load a 100,000-entry project (core)" "$(calc %.0f "$(median core.json LoadProject)") ms" "-" "-"
 
+# The edits whose Undo and Redo the desktop rows time: benchmark name|what the row says.
+EDITS=("RemoveAll|Remove All" "RemoveOne|removing one row" "MoveDown|Move Down" "AddFolder|Add Folder (20,000 files)"
+       "Destination|a new destination")
 if [ -x "$BIN/qt_bench" ]; then
     echo "Desktop program in process" >&2
     QT_QPA_PLATFORM=offscreen "$BIN/qt_bench" --benchmark_repetitions=3 \
@@ -283,16 +286,20 @@ if [ -x "$BIN/qt_bench" ]; then
     row "desktop compile of 20,000 files vs silent-log compile" "${ratio}x" "<= 1.5x" "$(verdict "$ratio <= 1.5")"
     load=$(median ui.json DesktopLoadProject/real_time)
     row "desktop: load a 100,000-entry project" "$(calc %.0f "$load") ms" "< 2 s" "$(verdict "$load < 2000")"
-    for step in Undo Redo; do
-        took=$(median ui.json "Desktop${step}RemoveAll/real_time")
-        row "desktop: ${step,,} Remove All of 100,000 rows" "$(calc %.0f "$took") ms" "<= 0.2 s" \
-            "$(verdict "$took <= 200")"
+    for edit in "${EDITS[@]}"; do
+        for step in Undo Redo; do
+            took=$(median ui.json "DesktopEdit/${step}${edit%%|*}/real_time")
+            row "desktop: ${step,,} ${edit##*|} of 100,000 rows" "$(calc %.0f "$took") ms" "<= 0.2 s" \
+                "$(verdict "$took <= 200")"
+        done
     done
 else
     row "desktop compile of 20,000 files vs silent-log compile" "not measured" "<= 1.5x" "desktop program missing"
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
-    for step in undo redo; do
-        row "desktop: $step Remove All of 100,000 rows" "not measured" "<= 0.2 s" "desktop program missing"
+    for edit in "${EDITS[@]}"; do
+        for step in undo redo; do
+            row "desktop: $step ${edit##*|} of 100,000 rows" "not measured" "<= 0.2 s" "desktop program missing"
+        done
     done
 fi
 

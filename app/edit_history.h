@@ -1,9 +1,10 @@
 #pragma once
 // Undo and Redo of the main window: each edit kept as the changes that take it
-// back (the rows it put in or took out, the fields it set) and the rows
-// selected before it, so that a step weighs what the edit changed and taking
-// it back measures no file. It also knows which state was last saved, so that
-// undoing back to it leaves nothing unsaved.
+// back (the rows it put in or took out, the fields it set, the variables it
+// gave other rows) and the rows selected before it, so that a step weighs what
+// the edit changed and taking it back measures no file and names no row. It
+// also knows which state was last saved, so that undoing back to it leaves
+// nothing unsaved.
 
 #include <cstddef>
 #include <cstdint>

@@ -12,6 +12,8 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop.h"
 #include "fake_face.h"
@@ -49,15 +51,46 @@ void DesktopLoadProject(benchmark::State& state) {
 }
 BENCHMARK(DesktopLoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ctrl+Z after every row of a 100,000-row project was selected and removed,
-// until the rows are back in view (Undo), and Ctrl+Y (Redo).
-void undoOrRedoRemoveAll(benchmark::State& state, bool undo) {
+// One edit of a 100,000-row project, made as the user makes it.
+using Edit = void (*)(Desktop&);
+
+void removeAll(Desktop& desktop) {
+    desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"))->selectAll();
+    desktop.app.removeFile();
+}
+void removeOne(Desktop& desktop) {
+    desktop.app.select({50000});
+    desktop.app.removeFile();
+}
+void moveDown(Desktop& desktop) {
+    desktop.app.select({50000});
+    desktop.app.moveDown();
+}
+void addFolder(Desktop& desktop) {  // 20,000 files
+    desktop.dialogs.fileAnswers = {{dataFolder + "/small"}};
+    desktop.app.addFolder();
+}
+void destination(Desktop& desktop) {
+    desktop.dialogs.fileAnswers = {{dataFolder + "/other.dsr"}};
+    desktop.app.browseResource();
+}
+
+// What an edit may change.
+std::pair<std::string, std::vector<std::string>> listAndDestination(const Project& project) {
+    std::vector<std::string> paths;
+    for (const FileEntry& entry : project.entries()) paths.push_back(entry.path);
+    return {project.destination(), std::move(paths)};
+}
+
+// Ctrl+Z after the edit, until the list is back in view (Undo), and Ctrl+Y (Redo).
+void DesktopEdit(benchmark::State& state, Edit edit, bool undo) {
     Desktop desktop;
     desktop.app.openStartProject(dataFolder + "/load.rsc");
-    auto* list = desktop.windows.mainWindow().findChild<QTreeView*>(QStringLiteral("lvFiles"));
-    list->selectAll();
-    desktop.app.removeFile();
+    const auto before = listAndDestination(desktop.app.project());
+    edit(desktop);
     QApplication::processEvents();
+    const auto after = listAndDestination(desktop.app.project());
+    if (after == before) state.SkipWithError("the edit changed nothing");
     if (!undo) {
         desktop.app.undo();
         QApplication::processEvents();
@@ -70,12 +103,18 @@ void undoOrRedoRemoveAll(benchmark::State& state, bool undo) {
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (desktop.app.project().entries().size() != (undo ? 0u : 100000u)) state.SkipWithError("rows not restored");
+    // The step not timed last is the one that made the edit or took it back.
+    if (listAndDestination(desktop.app.project()) != (undo ? after : before))
+        state.SkipWithError("the steps did not restore the list");
 }
-void DesktopUndoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, true); }
-void DesktopRedoRemoveAll(benchmark::State& state) { undoOrRedoRemoveAll(state, false); }
-BENCHMARK(DesktopUndoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DesktopRedoRemoveAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define UNDO_AND_REDO(name, edit)                                                                         \
+    BENCHMARK_CAPTURE(DesktopEdit, Undo##name, edit, true)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(DesktopEdit, Redo##name, edit, false)->Unit(benchmark::kMillisecond)->UseRealTime()
+UNDO_AND_REDO(RemoveAll, removeAll);
+UNDO_AND_REDO(RemoveOne, removeOne);
+UNDO_AND_REDO(MoveDown, moveDown);
+UNDO_AND_REDO(AddFolder, addFolder);
+UNDO_AND_REDO(Destination, destination);
 
 // F9 until OK is enabled, log and progress shown as the run goes.
 void DesktopCompile(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QSplitter>
@@ -92,6 +93,8 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     // Filename takes the width the window gives (its columns exist from now on).
     fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // What the application selected itself it knows: reading many rows back is slow.
+        if (showingSelection_) return;
         std::vector<std::size_t> rows;
         for (const QModelIndex& index : fileList_->selectionModel()->selectedRows())
             rows.push_back(static_cast<std::size_t>(index.row()));
@@ -326,6 +329,7 @@ void MainWindow::entriesChanged(std::size_t first, std::size_t last) { model_->c
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     QItemSelectionModel* selection = fileList_->selectionModel();
+    const QScopedValueRollback showing(showingSelection_, true);
     if (rows.empty()) {
         selection->clearSelection();
         return;

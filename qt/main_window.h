@@ -78,6 +78,7 @@ private:
 
     QString startProject_;
     bool shown_ = false;
+    bool showingSelection_ = false;  // the application's own selection, not to be told back to it
     app::Application* app_ = nullptr;
     AboutWindow* about_ = nullptr;
     FilesModel* model_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "platform/files.h"
 
@@ -30,6 +31,19 @@ std::string MakeVarName(std::string_view fileName) {
     for (char& c : name)
         if (!nameByte(c)) c = '_';
     return name;
+}
+
+std::uint64_t nameGroup(std::string_view fileName) {
+    std::string key = MakeVarName(fileName);
+    for (char& c : key) c = asciiLower(c);
+    // A suffix is digits that do not start with 0, so one name meets another
+    // only where it is the other followed by such digits: both keep the same
+    // when the digits at the end are cut after their leading zeros.
+    std::size_t end = key.size();
+    while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9') --end;
+    while (end < key.size() && key[end] == '0') ++end;
+    key.resize(end);
+    return std::hash<std::string>{}(key);
 }
 
 UniqueNames::UniqueNames(std::size_t expected) : key_(lowerCase) {

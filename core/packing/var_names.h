@@ -15,6 +15,12 @@ namespace ravelbox {
 
 std::string MakeVarName(std::string_view fileName);
 
+// Which names the variable of fileName can meet in a run: two files whose
+// groups differ never take each other's names or suffixes, so a run over
+// only some groups gives their files the names a run over all files gives.
+// Equal groups may still not meet (the number is a hash).
+std::uint64_t nameGroup(std::string_view fileName);
+
 // Gives out the names of one compile run.
 class UniqueNames {
 public:

@@ -20,7 +20,7 @@ std::optional<std::uint64_t> sizeOf(const std::optional<FileStatus>& status) {
 void Project::setModified(bool modified) { modified_ = modified; }
 
 void Project::setFields(ProjectFields fields) {
-    note({ProjectChange::Kind::Fields, {}, {}, fields_});
+    note({ProjectChange::Kind::Fields, {}, {}, fields_, {}});
     fields_ = std::move(fields);
 }
 
@@ -72,13 +72,16 @@ std::vector<FileEntry> Project::take(const std::vector<std::size_t>& rows) {
     for (std::size_t row = rows.front(); row < entries_.size(); ++row) {
         if (next < rows.size() && rows[next] == row) {
             taken.push_back(std::move(entries_[row]));
+            touched_.insert(groups_[row]);
             ++next;
             continue;
         }
+        groups_[kept] = groups_[row];
         entries_[kept++] = std::move(entries_[row]);
     }
     entries_.resize(kept);
-    if (journaling_) note({ProjectChange::Kind::Insert, rows, taken, {}});
+    groups_.resize(kept);
+    if (journaling_) note({ProjectChange::Kind::Insert, rows, taken, {}, {}});
     return taken;
 }
 
@@ -87,23 +90,48 @@ void Project::put(const std::vector<std::size_t>& rows, std::vector<FileEntry> e
     const std::size_t count = entries_.size() + rows.size();
     // From the back, so that each row moves once.
     entries_.resize(count);
+    groups_.resize(count);
     std::size_t from = count - rows.size(), next = rows.size();
     for (std::size_t row = count; row-- > rows.front();) {
         if (next > 0 && rows[next - 1] == row) {
             entries_[row] = std::move(entries[--next]);
+            groups_[row] = nameGroup(namePart(entries_[row].path));
+            touched_.insert(groups_[row]);
         } else {
             entries_[row] = std::move(entries_[--from]);
+            groups_[row] = groups_[from];
         }
     }
-    note({ProjectChange::Kind::Remove, rows, {}, {}});
+    note({ProjectChange::Kind::Remove, rows, {}, {}, {}});
 }
 
-void Project::layOut() {
-    UniqueNames names(entries_.size());
+void Project::name() {
+    if (touched_.empty()) return;
+    // One run over the touched groups' rows, in list order: the other rows
+    // could neither take their names nor lose theirs to them.
+    UniqueNames names;
+    ProjectChange undo{ProjectChange::Kind::Names, {}, {}, {}, {}};
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        if (!touched_.contains(groups_[row])) continue;
+        std::string variable = "%%";
+        variable += names.take(namePart(entries_[row].path));
+        std::string& now = entries_[row].variable;
+        if (variable == now) continue;
+        // A row put in by this change has none yet: taking the change back takes it out.
+        if (journaling_ && !now.empty()) {
+            undo.rows.push_back(row);
+            undo.variables.push_back(std::move(now));
+        }
+        now = std::move(variable);
+    }
+    touched_.clear();
+    if (!undo.rows.empty()) note(std::move(undo));
+}
+
+void Project::place() {
     std::uint64_t offset = 0;
     unknownSizes_ = 0;
     for (auto& entry : entries_) {
-        entry.variable = "%%" + names.take(namePart(entry.path));
         if (entry.size) {
             entry.offset = offset;
             offset += *entry.size;
@@ -117,7 +145,8 @@ void Project::layOut() {
 
 void Project::changed() {
     modified_ = true;
-    layOut();
+    name();
+    place();
 }
 
 void Project::removeFiles(const std::vector<std::size_t>& rows) {
@@ -181,7 +210,8 @@ void Project::assign(std::string destination, bool mapping, std::string script, 
     }
     put(rows, std::move(entries));
     setFields({std::move(destination), mapping, std::move(script)});
-    layOut();
+    name();
+    place();
 }
 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
@@ -191,7 +221,7 @@ std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::
     MeasuredFiles measured = measureFiles(paths, opened != nullptr);
     for (std::size_t i = 0; i < entries_.size(); ++i)
         entries_[i].size = i < measured.statuses.size() ? sizeOf(measured.statuses[i]) : std::nullopt;
-    layOut();
+    place();
     if (measured.failure) std::rethrow_exception(measured.failure);
     if (opened) *opened = std::move(measured.opened);
     return std::move(measured.statuses);
@@ -199,7 +229,7 @@ std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::
 
 void Project::takeSizes(const std::vector<std::optional<std::uint64_t>>& sizes) {
     for (std::size_t i = 0; i < entries_.size() && i < sizes.size(); ++i) entries_[i].size = sizes[i];
-    layOut();
+    place();
 }
 
 void Project::keepJournal() {
@@ -216,19 +246,26 @@ ProjectChange Project::apply(ProjectChange change) {
     ProjectChange undo;
     switch (change.kind) {
         case ProjectChange::Kind::Insert:
-            undo = {ProjectChange::Kind::Remove, change.rows, {}, {}};
+            undo = {ProjectChange::Kind::Remove, change.rows, {}, {}, {}};
             put(change.rows, std::move(change.entries));
             break;
         case ProjectChange::Kind::Remove: {
             std::vector<FileEntry> taken = take(change.rows);
-            undo = {ProjectChange::Kind::Insert, std::move(change.rows), std::move(taken), {}};
+            undo = {ProjectChange::Kind::Insert, std::move(change.rows), std::move(taken), {}, {}};
             break;
         }
         case ProjectChange::Kind::Fields:
-            undo = {ProjectChange::Kind::Fields, {}, {}, std::exchange(fields_, std::move(change.fields))};
+            undo = {ProjectChange::Kind::Fields, {}, {}, std::exchange(fields_, std::move(change.fields)), {}};
+            break;
+        case ProjectChange::Kind::Names:
+            for (std::size_t i = 0; i < change.rows.size(); ++i)
+                std::swap(entries_[change.rows[i]].variable, change.variables[i]);
+            undo = std::move(change);
             break;
     }
-    layOut();
+    // The change brought the names of the state it leads to.
+    touched_.clear();
+    place();
     return undo;
 }
 

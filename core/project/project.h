@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -33,14 +34,17 @@ struct ProjectFields {
 };
 
 // One change of a project as Undo takes it back: rows put in, rows taken out
-// (with what they held), or the fields set. Kept as the change's own rows, so
-// that a step of the history weighs what it changed, not the whole list.
+// (with what they held), the fields set, or rows' variables set. Kept as the
+// change's own rows, so that a step of the history weighs what it changed, not
+// the whole list. The variables an edit gave other rows are one change of
+// its own, so that taking the edit back names no row again.
 struct ProjectChange {
-    enum class Kind { Insert, Remove, Fields };
+    enum class Kind { Insert, Remove, Fields, Names };
     Kind kind = Kind::Fields;
-    std::vector<std::size_t> rows;   // Insert, Remove: ascending, as numbered with the rows in the list
-    std::vector<FileEntry> entries;  // Insert: the rows to put in, one per row
-    ProjectFields fields;            // Fields: the values to set
+    std::vector<std::size_t> rows;       // Insert, Remove, Names: ascending, as numbered with the rows in the list
+    std::vector<FileEntry> entries;      // Insert: the rows to put in, one per row
+    ProjectFields fields;                // Fields: the values to set
+    std::vector<std::string> variables;  // Names: the rows' variables, one per row
 };
 
 class Project {
@@ -104,7 +108,8 @@ public:
     void keepJournal();
     std::vector<ProjectChange> takeJournal();
     // Makes change and returns the change that takes it back; marks nothing
-    // modified and measures nothing.
+    // modified, measures nothing and names no row: the rows put in hold their
+    // variables, and a Names change gives the others theirs.
     ProjectChange apply(ProjectChange change);
 
 private:
@@ -115,13 +120,19 @@ private:
     void put(const std::vector<std::size_t>& rows, std::vector<FileEntry> entries);
     void setFields(ProjectFields fields);
     void note(ProjectChange undo);
-    // The offsets, the variables and the total from the rows' sizes.
-    void layOut();
-    // Marks the project modified and lays the rows out again.
+    // Gives the rows whose variables the rows put in or taken out since may
+    // have changed the names a compile gives them, noting the old ones. Only
+    // the groups touched are named again (nameGroup).
+    void name();
+    // The offsets and the total from the rows' sizes.
+    void place();
+    // Marks the project modified and names and places the rows again.
     void changed();
 
     ProjectFields fields_;
     std::vector<FileEntry> entries_;
+    std::vector<std::uint64_t> groups_;          // each row's nameGroup
+    std::unordered_set<std::uint64_t> touched_;  // the groups of rows put in or taken out since name()
     std::string projectFileName_;
     bool modified_ = false;
     std::uint64_t totalSize_ = 0;

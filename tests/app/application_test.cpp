@@ -1557,7 +1557,7 @@ TEST(EditHistory, ForgetsTheOldestStepsBeyondItsLimits) {
     const auto steps = [](EditHistory& history, std::size_t count, std::size_t rows) {
         for (std::size_t i = 0; i < count; ++i) {
             // A step that sets the destination back to "pI", weighing rows.
-            ProjectChange change{ProjectChange::Kind::Fields, std::vector<std::size_t>(rows - 1), {}, {}};
+            ProjectChange change{ProjectChange::Kind::Fields, std::vector<std::size_t>(rows - 1), {}, {}, {}};
             change.fields.destination = "p" + std::to_string(i);
             history.record({{change}, {}});
         }

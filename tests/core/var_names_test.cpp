@@ -44,6 +44,34 @@ INSTANTIATE_TEST_SUITE_P(
         NamesCase{"RscfileIsTheBlocksOwn", {"rscfile", "RSCFILE", "rscfile1"}, {"rscfile1", "RSCFILE2", "rscfile11"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Names that can meet share a group; a run over some groups only then names
+// their files as a run over all files does.
+struct GroupCase {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool shared;
+};
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+class NameGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(NameGroupTest, IsSharedByNamesThatCanMeet) {
+    EXPECT_EQ(nameGroup(GetParam().first) == nameGroup(GetParam().second), GetParam().shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameGroupTest,
+    ::testing::Values(GroupCase{"Case", "Logo.BMP", "logo.bmp", true}, GroupCase{"CleanedBytes", "a b", "a-b", true},
+                      GroupCase{"Suffix", "a", "A1", true}, GroupCase{"LongSuffix", "a", "a105", true},
+                      GroupCase{"SuffixOfSuffix", "a1", "a12", true},
+                      GroupCase{"LeadingZerosKept", "000000", "0000001", true},
+                      GroupCase{"ZeroStartsNoSuffix", "a", "a01", false},
+                      GroupCase{"OtherZeros", "000000", "000001", false},
+                      GroupCase{"DigitsInside", "a1b", "a2b", false}, GroupCase{"Rscfile", "rscfile", "rscfile2", true},
+                      GroupCase{"Other", "a", "b", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MappingLine, NamesTheOffsetInTheResource) {
     EXPECT_EQ(mappingLine("logo_bmp", 1234), "  %%logo_bmp = %%rscfile|1234");
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
@@ -211,6 +212,143 @@ TEST(ProjectFileProperties, SaveThenLoadGivesTheSameProject) {
         }
         EXPECT_EQ(loaded.projectFileName(), saved.projectFileName());
         EXPECT_FALSE(loaded.modified());
+    }
+}
+
+// Random edits of a list whose file names collide in every way the variable
+// names allow, each kept as its journal and taken back and forth as Undo and
+// Redo take it: the variables given only to the rows an edit may rename are
+// those a compile gives the whole list, and each step back or forth restores
+// the list as it was.
+class EditedProject {
+public:
+    explicit EditedProject(unsigned seed) : random_(seed) {
+        // Names that meet through case, "_" and suffix digits, with or without leading zeros.
+        const std::vector<std::string> pieces = {"a",  "A",  "a1",      "A_1", "1",       "0",
+                                                 "01", "10", "rscfile", "-",   "\xc3\xa9"};
+        for (int i = pick(2, 10); i > 0; --i) {
+            std::string name;
+            for (int n = pick(1, 3); n > 0; --n) name += pieces[pick(0, int(pieces.size()) - 1)];
+            names_.push_back(name);
+            if (pick(0, 3) > 0) dir.write(name, std::string(std::size_t(pick(0, 9)), 'x'));
+        }
+        states_.push_back(state());
+    }
+
+    // One edit, Undo or Redo chosen at random.
+    void step() {
+        switch (pick(0, 7)) {
+            case 0:
+                edit([&] { project.addFiles(paths(pick(1, pick(0, 4) ? 3 : 20))); });
+                break;
+            case 1:
+                edit([&] {
+                    if (!project.entries().empty()) project.removeFiles(someRows());
+                });
+                break;
+            case 2:
+                edit([&] {
+                    if (auto rows = someRows(); !rows.empty()) project.moveUp(rows);
+                });
+                break;
+            case 3:
+                edit([&] {
+                    if (auto rows = someRows(); !rows.empty()) project.moveDown(rows);
+                });
+                break;
+            case 4:
+                edit([&] {
+                    if (auto rows = someRows(); !rows.empty())
+                        project.moveTo(rows, std::size_t(pick(0, int(project.entries().size()))));
+                });
+                break;
+            case 5:
+                edit([&] { project.setDestination("d" + std::to_string(pick(0, 2))); });
+                break;
+            case 6:
+                if (now_ > 0) back(undo_, redo_, --now_);
+                break;
+            default:
+                if (!redo_.empty()) back(redo_, undo_, ++now_);
+                break;
+        }
+    }
+
+    // Each row's variable against a compile's run over the whole list.
+    void expectNamesOfAFullRun() const {
+        UniqueNames names(project.entries().size());
+        for (const FileEntry& entry : project.entries())
+            ASSERT_EQ(entry.variable, "%%" + names.take(namePart(entry.path))) << entry.path;
+    }
+
+    TempDir dir;
+    Project project;
+
+private:
+    using State =
+        std::vector<std::tuple<std::string, std::string, std::optional<std::uint64_t>, std::optional<std::uint64_t>>>;
+    State state() const {
+        State rows;
+        for (const FileEntry& e : project.entries()) rows.emplace_back(e.path, e.variable, e.offset, e.size);
+        return rows;
+    }
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::vector<std::string> paths(int count) {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < count; ++i) chosen.push_back(dir.path(names_[pick(0, int(names_.size()) - 1)]));
+        return chosen;
+    }
+
+    // Ascending, sometimes every row.
+    std::vector<std::size_t> someRows() {
+        std::vector<std::size_t> rows;
+        const bool all = pick(0, 5) == 0;
+        for (std::size_t row = 0; row < project.entries().size(); ++row)
+            if (all || pick(0, 2) == 0) rows.push_back(row);
+        return rows;
+    }
+
+    template <class Change>
+    void edit(Change&& change) {
+        project.keepJournal();
+        change();
+        std::vector<ProjectChange> journal = project.takeJournal();
+        if (journal.empty()) return;
+        undo_.push_back(std::move(journal));
+        redo_.clear();
+        states_.resize(++now_);
+        states_.push_back(state());
+    }
+
+    // Applies the last journal of from, last change first, keeping what takes it back in to.
+    void back(std::vector<std::vector<ProjectChange>>& from, std::vector<std::vector<ProjectChange>>& to,
+              std::size_t state) {
+        std::vector<ProjectChange> journal = std::move(from.back());
+        from.pop_back();
+        std::vector<ProjectChange> undo;
+        for (auto change = journal.rbegin(); change != journal.rend(); ++change)
+            undo.push_back(project.apply(std::move(*change)));
+        to.push_back(std::move(undo));
+        EXPECT_EQ(this->state(), states_[state]);
+    }
+
+    std::mt19937 random_;
+    std::vector<std::string> names_;
+    std::vector<std::vector<ProjectChange>> undo_, redo_;
+    std::vector<State> states_;  // after each edit kept, the first before any
+    std::size_t now_ = 0;        // which of them the project is in
+};
+
+TEST(ProjectProperties, EditsRenameOnlyWhatAFullRunRenamesAndStepBackExactly) {
+    for (unsigned seed = 1; seed <= kCases; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EditedProject edited(seed);
+        for (int i = 0; i < 40; ++i) {
+            edited.step();
+            ASSERT_NO_FATAL_FAILURE(edited.expectNamesOfAFullRun()) << "after step " << i;
+        }
     }
 }
 
