@@ -359,7 +359,7 @@ std::string StagedFile::keepOld() {
     // The kept name, else (another file has it) a name for this attempt: the
     // record tells the next holder which.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = attempt == 0 ? keptName(target_) : uniqueName(target_);
+        std::string name = attempt == 0 ? keptName(target_) : uniqueName(target_);
         if (recorded_) record(target_, Hidden::Kept, name, *who);
         if (linkFile(target_, name)) return name;
         if (!identityOf(name)) break;  // not taken: no hard links here

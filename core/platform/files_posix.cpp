@@ -421,11 +421,11 @@ namespace {
 // next holder of the target's WriteLock knows it and removes what a kill left.
 template <class Make>
 std::string claimName(const std::string& target, const std::string& shownPath, Make&& make) {
-    const std::string landing = landingName(target);
+    std::string landing = landingName(target);
     if (make(landing)) return landing;
     if (errno != EEXIST) throw createError(shownPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = uniqueName(target);
+        std::string name = uniqueName(target);
         if (make(name)) return name;
         if (errno != EEXIST) break;
     }
@@ -749,11 +749,11 @@ std::string makeHomeLockFolder(const std::string& cache, const std::string& fold
 // home's cache folder, else a folder in /tmp named after the user. Another
 // user can take that name first (it is refused then) but never be given a lock.
 std::string lockFolder() {
-    const std::string shared = "/tmp/ravelbox-" + std::to_string(::geteuid());
+    std::string shared = "/tmp/ravelbox-" + std::to_string(::geteuid());
     std::string where, why;
     if (const std::string home = ownHome(); !home.empty()) {
         const std::string cache = home + (home.back() == '/' ? ".cache" : "/.cache");
-        const std::string folder = cache + "/ravelbox";
+        std::string folder = cache + "/ravelbox";
         why = makeHomeLockFolder(cache, folder);
         if (why.empty()) return folder;
         where = folder + " or ";

@@ -29,9 +29,13 @@ FolderFiles filesUnder(const std::string& folder) {
         top = false;
         for (auto& entry : entries) {
             const bool hidden = current.hidden || entry.hidden;
-            if (entry.kind == FolderEntry::Kind::File) files.push_back({std::move(entry.path), hidden});
-            if (entry.kind == FolderEntry::Kind::Folder) toList.push_back({std::move(entry.path), hidden});
-            if (entry.kind == FolderEntry::Kind::Unnamable) found.unnamable.push_back(std::move(entry.path));
+            if (entry.kind == FolderEntry::Kind::File) {
+                files.push_back({std::move(entry.path), hidden});
+            } else if (entry.kind == FolderEntry::Kind::Folder) {
+                toList.push_back({std::move(entry.path), hidden});
+            } else if (entry.kind == FolderEntry::Kind::Unnamable) {
+                found.unnamable.push_back(std::move(entry.path));
+            }
         }
     }
     // std::string compares as unsigned bytes.
