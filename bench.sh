@@ -283,7 +283,7 @@ if [ -x "$BIN/qt_bench" ]; then
     desktop=$(median ui.json DesktopCompile/real_time)
     core=$(median ui.json CoreCompile/real_time)
     ratio=$(calc %.2f "$desktop / $core")
-    row "desktop compile of 20,000 files vs silent-log compile" "${ratio}x" "<= 1.5x" "$(verdict "$ratio <= 1.5")"
+    row "desktop compile of 20,000 files vs silent-log compile" "${ratio}x" "<= 1.2x" "$(verdict "$ratio <= 1.2")"
     load=$(median ui.json DesktopLoadProject/real_time)
     row "desktop: load a 100,000-entry project" "$(calc %.0f "$load") ms" "< 2 s" "$(verdict "$load < 2000")"
     for edit in "${EDITS[@]}"; do
@@ -294,7 +294,7 @@ if [ -x "$BIN/qt_bench" ]; then
         done
     done
 else
-    row "desktop compile of 20,000 files vs silent-log compile" "not measured" "<= 1.5x" "desktop program missing"
+    row "desktop compile of 20,000 files vs silent-log compile" "not measured" "<= 1.2x" "desktop program missing"
     row "desktop: load a 100,000-entry project" "not measured" "< 2 s" "desktop program missing"
     for edit in "${EDITS[@]}"; do
         for step in undo redo; do
@@ -311,9 +311,9 @@ fi
 # compile in its real windows (in Xvfb) against the same compile with a log
 # that shows nothing, as ravelbox-cli.exe's. Wine's own start is in both sides.
 WIN="$ROOT/build-windows"
-WINDOWS_ROWS=("Windows build, 5,000 files of 1-8 KiB vs concat (warm)|<= 1.5x"
-              "Windows build, 2 files of 128 MiB vs concat (warm)|<= 1.2x"
-              "Windows desktop compile of 20,000 files vs silent-log|<= 1.3x")
+WINDOWS_ROWS=("Windows build, 5,000 files of 1-8 KiB vs concat (warm)|<= 1.2x"
+              "Windows build, 2 files of 128 MiB vs concat (warm)|<= 1.05x"
+              "Windows desktop compile of 20,000 files vs silent-log|<= 1.2x")
 windows_missing=""
 for tool in wine Xvfb; do command -v "$tool" > /dev/null || windows_missing="$tool is not installed"; done
 for exe in ravelbox-cli concat desktop_bench; do
@@ -334,7 +334,7 @@ else
         printf '%s\n' "$set"/* > "$set.lst"
         read -r mine theirs < <(compare "$set" "$(prepare "$set.dsr cat.bin" "$set" warm)" \
             "wine $WIN/ravelbox-cli.exe compile $set.rsc" "wine $WIN/concat.exe cat.bin $set.lst")
-        if [ "$set" = winsmall ]; then entry=${WINDOWS_ROWS[0]}; limit=1.5; else entry=${WINDOWS_ROWS[1]}; limit=1.2; fi
+        if [ "$set" = winsmall ]; then entry=${WINDOWS_ROWS[0]}; limit=1.2; else entry=${WINDOWS_ROWS[1]}; limit=1.05; fi
         ratio_row "${entry%%|*}" "$mine" "$theirs" "$limit"
         rm -rf "$set" "$set.dsr" cat.bin
     done
@@ -348,7 +348,7 @@ else
     read -r _ desktop _ silent < <(wine "$WIN/desktop_bench.exe" small.rsc 3 2> /dev/null)
     kill "$xvfb"
     wineserver --kill
-    ratio_row "${WINDOWS_ROWS[2]%%|*}" "$desktop" "$silent" 1.3
+    ratio_row "${WINDOWS_ROWS[2]%%|*}" "$desktop" "$silent" 1.2
     rm -f small.dsr
 fi
 

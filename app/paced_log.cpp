@@ -3,11 +3,16 @@
 namespace ravelbox::app {
 
 namespace {
-constexpr std::chrono::milliseconds kRepaintInterval{16};
-}
+// Reading the clock costs more than the rest of a step (under Wine, a call
+// into the system's side), so it is read every this many steps, or when a
+// copy has moved on by this many bytes, which a large file does in few steps.
+constexpr int kStepsPerLook = 16;
+constexpr std::uint64_t kBytesPerLook = 1u << 20;
+}  // namespace
 
 void PacedLog::begin() {
-    done_ = total_ = 0;
+    done_ = total_ = doneWhenLooked_ = 0;
+    stepsUnlooked_ = 0;
     repaintedOnce_ = false;
     showRunStarted();
     showProgress(0);
@@ -30,6 +35,9 @@ void PacedLog::finish() {
 }
 
 void PacedLog::repaintIfDue() {
+    if (repaintedOnce_ && ++stepsUnlooked_ < kStepsPerLook && done_ - doneWhenLooked_ < kBytesPerLook) return;
+    stepsUnlooked_ = 0;
+    doneWhenLooked_ = done_;
     if (repaintedOnce_ && std::chrono::steady_clock::now() - lastRepaint_ < kRepaintInterval) return;
     showPending();
     letEventsRun();

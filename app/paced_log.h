@@ -1,8 +1,9 @@
 #pragma once
 // The progress window as the compile sees it, at a pace: the text the compile
-// writes waits here until the next repaint, which comes about 60 times a
+// writes waits here until the next repaint, which comes about 10 times a
 // second, often enough to look live, rarely enough that tens of thousands of
-// small files are not slowed down by painting. A face's progress window
+// small files are not slowed down by painting and laying out text. Between
+// repaints a step costs an append to a string and a count. A face's progress window
 // derives from it and gives only the drawing: show text, show progress, let
 // events run, and its buttons at the start and end of a run.
 
@@ -18,6 +19,8 @@ class PacedLog : public CompileLog {
 public:
     // The progress bar's range: 0 to kProgressSteps.
     static constexpr int kProgressSteps = 1000;
+    // The least time between two repaints.
+    static constexpr std::chrono::milliseconds kRepaintInterval{100};
 
     void begin() final;
     void set(const std::string& text) final;
@@ -49,6 +52,9 @@ private:
     std::string pending_;
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
+    // The clock is read only every few steps or MiB (see repaintIfDue).
+    int stepsUnlooked_ = 0;
+    std::uint64_t doneWhenLooked_ = 0;
     std::chrono::steady_clock::time_point lastRepaint_;
     bool repaintedOnce_ = false;
 };

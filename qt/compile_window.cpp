@@ -34,6 +34,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     logView_ = new QPlainTextEdit(this);
     logView_->setObjectName(QStringLiteral("lCompiler"));
     logView_->setReadOnly(true);
+    logView_->setUndoRedoEnabled(false);
     makeReadableByKeyboard(logView_, "Compile log");
     logView_->setFrameShape(QFrame::NoFrame);
     logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -16,6 +16,10 @@ static_assert(kWriteSize + 2 * ReadAhead::kSmallFile <= kRing);
 // Reads under way at once: enough for a disk to serve many at a time; the
 // rest of the time the readers wait for room in the ring.
 constexpr std::size_t kReaders = 16;
+// The main thread sleeps until a file this many on is read (or one ending
+// half a ring on, whichever comes first), so that it wakes once for many files
+// while the readers go on with the other half of the ring.
+constexpr std::size_t kBatch = 64;
 
 }  // namespace
 
@@ -32,6 +36,7 @@ ReadAhead::ReadAhead(const std::vector<FileEntry>& entries, const std::vector<st
         place += size;
     }
     if (files_.empty()) return;
+    states_ = std::make_unique<std::atomic<State>[]>(files_.size());
     ring_ = std::make_unique_for_overwrite<char[]>(kRing);
     const std::size_t readers = std::min(kReaders, files_.size());
     readers_.reserve(readers);
@@ -54,22 +59,50 @@ ReadAhead::~ReadAhead() {
 
 char* ReadAhead::at(std::uint64_t place) const { return ring_.get() + place % kRing; }
 
+// Every flag that one thread sets and another sleeps on is sequentially
+// consistent: the sleeper sets its own flag before it looks, the waker looks
+// after it sets its own, so one of them always sees the other.
 void ReadAhead::readFiles() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_ && nextToRead_ < files_.size()) {
-        File& file = files_[nextToRead_++];
-        ringFreed_.wait(lock, [&] { return stopping_ || file.place + file.size <= freeUpTo_; });
+    for (std::size_t next; !stopping_ && (next = nextToRead_.fetch_add(1)) < files_.size();) {
+        const File& file = files_[next];
+        const std::uint64_t end = file.place + file.size;
+        if (end > freeUpTo_) {
+            std::unique_lock lock(mutex_);
+            ++readersAsleep_;
+            ringFreed_.wait(lock, [&] { return stopping_ || end <= freeUpTo_; });
+            --readersAsleep_;
+        }
         if (stopping_) break;
-        lock.unlock();
         std::unique_ptr<InputFile> open;
         if (file.entry < opened_.size()) open = std::move(opened_[file.entry]);
         const bool exact = open ? readMeasured(*open, at(file.place), file.size)
                                 : readMeasured(entries_[file.entry].path, at(file.place), file.size);
         open.reset();  // closed before the main thread may open it again
-        lock.lock();
-        file.state = exact ? State::Read : State::Changed;
-        readDone_.notify_one();
+        states_[next] = exact ? State::Read : State::Changed;
+        if (awaited_ == next) {
+            std::lock_guard lock(mutex_);
+            readDone_.notify_one();
+        }
     }
+}
+
+ReadAhead::State ReadAhead::awaitRead(std::size_t file) {
+    State state = states_[file];
+    if (state != State::Waiting) return state;
+    std::size_t until = file;
+    const std::uint64_t within = freeUpTo_ - kRing / 2;
+    while (until + 1 < files_.size() && until + 1 - file < kBatch &&
+           files_[until + 1].place + files_[until + 1].size <= within)
+        ++until;
+    std::unique_lock lock(mutex_);
+    // A later file may be read before this one: then this one is awaited alone.
+    for (;; until = file) {
+        awaited_ = until;
+        readDone_.wait(lock, [&] { return states_[until] != State::Waiting; });
+        if ((state = states_[file]) != State::Waiting) break;
+    }
+    awaited_ = kNone;
+    return state;
 }
 
 bool ReadAhead::take(std::size_t entry) {
@@ -77,13 +110,8 @@ bool ReadAhead::take(std::size_t entry) {
         writeOut();
         return false;
     }
-    const File& file = files_[nextToTake_++];
-    State state;
-    {
-        std::unique_lock lock(mutex_);
-        readDone_.wait(lock, [&] { return file.state != State::Waiting; });
-        state = file.state;
-    }
+    const File& file = files_[nextToTake_];
+    const State state = awaitRead(nextToTake_++);
     if (state == State::Changed) {
         writeOut();
         takenFrom_ = takenTo_ = file.place + file.size;
@@ -107,11 +135,11 @@ void ReadAhead::writeOut() {
 }
 
 void ReadAhead::release() {
-    {
+    freeUpTo_ = takenTo_ + kRing;
+    if (readersAsleep_ > 0) {
         std::lock_guard lock(mutex_);
-        freeUpTo_ = takenTo_ + kRing;
+        ringFreed_.notify_all();
     }
-    ringFreed_.notify_all();
 }
 
 }  // namespace ravelbox

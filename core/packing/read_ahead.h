@@ -5,7 +5,9 @@
 // a close per file instead of a kernel copy each. Memory stays within one ring
 // of 2 MiB, whatever the number and size of the files.
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,25 +51,33 @@ private:
         std::size_t entry;
         std::uint64_t place;  // where it goes in the ring, counted from the start of the run
         std::size_t size;
-        State state = State::Waiting;
     };
+    static constexpr std::size_t kNone = SIZE_MAX;
 
     void readFiles();  // one reader's work
-    void release();    // frees the ring before takenTo_
+    // Sleeps until file (into files_) is read. Waits are few and hand-offs
+    // rare: under Wine every sleep and wake-up is a call to the system's server.
+    State awaitRead(std::size_t file);
+    void release();  // frees the ring before takenTo_
     char* at(std::uint64_t place) const;
 
     const std::vector<FileEntry>& entries_;
     std::vector<std::unique_ptr<InputFile>>& opened_;
     StagedFile& resource_;
-    std::vector<File> files_;  // those read ahead, in order
+    std::vector<File> files_;                       // those read ahead, in order
+    std::unique_ptr<std::atomic<State>[]> states_;  // of files_
     std::unique_ptr<char[]> ring_;
 
+    // The readers take files in turn and fill the ring below freeUpTo_ without
+    // a lock; the lock is taken only to sleep, or to wake one who sleeps.
+    std::atomic<std::size_t> nextToRead_{0};  // into files_
+    std::atomic<std::uint64_t> freeUpTo_;     // readers may fill every place below this
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> awaited_{kNone};    // the file the main thread sleeps until read
+    std::atomic<std::size_t> readersAsleep_{0};  // until the ring frees
     std::mutex mutex_;
-    std::condition_variable readDone_;   // a file's state changed
+    std::condition_variable readDone_;   // the awaited file was read
     std::condition_variable ringFreed_;  // freeUpTo_ moved or the run stops
-    std::size_t nextToRead_ = 0;         // into files_
-    std::uint64_t freeUpTo_;             // readers may fill every place below this
-    bool stopping_ = false;
 
     // The main thread's own: the next file to take, and the bytes taken but not written.
     std::size_t nextToTake_ = 0;

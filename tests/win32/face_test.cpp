@@ -814,7 +814,8 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
         log.append("done.");
         log.progress(static_cast<std::uint64_t>(i), 3000);
         all += line + "done.";
-        if (i == 1000) Sleep(20);  // a repaint falls due mid-run
+        if (i == 1000)
+            Sleep(static_cast<DWORD>(app::PacedLog::kRepaintInterval.count()) + 20);  // a repaint falls due mid-run
     }
     log.finish();
     HWND control = findNamed(fCompiler.handle(), L"lCompiler");
