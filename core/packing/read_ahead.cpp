@@ -16,30 +16,24 @@ static_assert(kWriteSize + 2 * ReadAhead::kSmallFile <= kRing);
 // Reads under way at once: enough for a disk to serve many at a time; the
 // rest of the time the readers wait for room in the ring.
 constexpr std::size_t kReaders = 16;
+// Files read ahead but not yet taken, at most; readers that wait for the
+// window are woken once it is half empty, not for every file taken.
+constexpr std::size_t kWindow = 16384;
 
 }  // namespace
 
 ReadAhead::ReadAhead(const std::vector<FileEntry>& entries, const std::vector<std::optional<FileStatus>>& measured,
                      std::vector<std::unique_ptr<InputFile>>& opened, StagedFile& resource)
-    : entries_(entries), opened_(opened), resource_(resource), freeUpTo_(kRing) {
-    std::uint64_t place = 0;
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        if (!measured[i] || measured[i]->size > kSmallFile) continue;
-        const auto size = static_cast<std::size_t>(measured[i]->size);
-        // A file never wraps round the end of the ring, so each is read and written in one piece.
-        if (place % kRing + size > kRing) place += kRing - place % kRing;
-        files_.push_back({i, place, size});
-        place += size;
-    }
-    if (files_.empty()) return;
+    : entries_(entries), measured_(measured), opened_(opened), resource_(resource), freeUpTo_(kRing) {
+    std::size_t readers = 0;
+    for (std::size_t i = 0; i < measured.size() && readers < kReaders; ++i) readers += small(i);
+    if (readers == 0) return;
     ring_ = std::make_unique_for_overwrite<char[]>(kRing);
-    const std::size_t readers = std::min(kReaders, files_.size());
     readers_.reserve(readers);
     try {
         while (readers_.size() < readers) readers_.emplace_back(&ReadAhead::readFiles, this);
     } catch (const std::system_error&) {
         // Fewer readers do the same work; with none, every file takes the ordinary copy.
-        if (readers_.empty()) files_.clear();
     }
 }
 
@@ -52,12 +46,25 @@ ReadAhead::~ReadAhead() {
     for (auto& reader : readers_) reader.join();
 }
 
+bool ReadAhead::small(std::size_t entry) const {
+    return entry < measured_.size() && measured_[entry] && measured_[entry]->size <= kSmallFile;
+}
+
 char* ReadAhead::at(std::uint64_t place) const { return ring_.get() + place % kRing; }
 
 void ReadAhead::readFiles() {
     std::unique_lock lock(mutex_);
-    while (!stopping_ && nextToRead_ < files_.size()) {
-        File& file = files_[nextToRead_++];
+    for (;;) {
+        // Empty files take no room in the ring: the window's length bounds them.
+        ringFreed_.wait(lock, [&] { return stopping_ || window_.size() < kWindow; });
+        while (nextToScan_ < measured_.size() && !small(nextToScan_)) ++nextToScan_;
+        if (stopping_ || nextToScan_ == measured_.size()) break;
+        const std::size_t entry = nextToScan_++;
+        const auto size = static_cast<std::size_t>(measured_[entry]->size);
+        // A file never wraps round the end of the ring, so each is read and written in one piece.
+        if (nextPlace_ % kRing + size > kRing) nextPlace_ += kRing - nextPlace_ % kRing;
+        File& file = window_.emplace_back(File{entry, nextPlace_, size});
+        nextPlace_ += size;
         ringFreed_.wait(lock, [&] { return stopping_ || file.place + file.size <= freeUpTo_; });
         if (stopping_) break;
         lock.unlock();
@@ -73,18 +80,21 @@ void ReadAhead::readFiles() {
 }
 
 bool ReadAhead::take(std::size_t entry) {
-    if (nextToTake_ == files_.size() || files_[nextToTake_].entry != entry) {
+    if (readers_.empty() || !small(entry)) {
         writeOut();
         return false;
     }
-    const File& file = files_[nextToTake_++];
-    State state;
+    File file{};
+    bool halfEmpty = false;
     {
         std::unique_lock lock(mutex_);
-        readDone_.wait(lock, [&] { return file.state != State::Waiting; });
-        state = file.state;
+        readDone_.wait(lock, [&] { return !window_.empty() && window_.front().state != State::Waiting; });
+        file = window_.front();
+        window_.pop_front();
+        halfEmpty = window_.size() == kWindow / 2;
     }
-    if (state == State::Changed) {
+    if (halfEmpty) ringFreed_.notify_all();
+    if (file.state == State::Changed) {
         writeOut();
         takenFrom_ = takenTo_ = file.place + file.size;
         release();

@@ -6,6 +6,7 @@
 // of 2 MiB, whatever the number and size of the files.
 
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,25 +53,29 @@ private:
         State state = State::Waiting;
     };
 
+    bool small(std::size_t entry) const;
     void readFiles();  // one reader's work
     void release();    // frees the ring before takenTo_
     char* at(std::uint64_t place) const;
 
     const std::vector<FileEntry>& entries_;
+    const std::vector<std::optional<FileStatus>>& measured_;
     std::vector<std::unique_ptr<InputFile>>& opened_;
     StagedFile& resource_;
-    std::vector<File> files_;  // those read ahead, in order
     std::unique_ptr<char[]> ring_;
 
     std::mutex mutex_;
     std::condition_variable readDone_;   // a file's state changed
-    std::condition_variable ringFreed_;  // freeUpTo_ moved or the run stops
-    std::size_t nextToRead_ = 0;         // into files_
-    std::uint64_t freeUpTo_;             // readers may fill every place below this
+    std::condition_variable ringFreed_;  // freeUpTo_ moved, a file was taken, or the run stops
+    // The files read ahead and not yet taken, in order: a window that moves
+    // along the list, so that memory does not grow with its length.
+    std::deque<File> window_;
+    std::size_t nextToScan_ = 0;  // the entry readers look at next
+    std::uint64_t nextPlace_ = 0;
+    std::uint64_t freeUpTo_;  // readers may fill every place below this
     bool stopping_ = false;
 
-    // The main thread's own: the next file to take, and the bytes taken but not written.
-    std::size_t nextToTake_ = 0;
+    // The main thread's own: the bytes taken but not written.
     std::uint64_t takenFrom_ = 0, takenTo_ = 0;
 
     std::vector<std::thread> readers_;
