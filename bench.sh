@@ -16,6 +16,12 @@ for arg in "$@"; do
     esac
 done
 
+# As root, the whole run goes into a mount namespace of its own, so that the
+# XFS image mounted for the recompile row goes away with it, whatever happens.
+if [ "$(id -u)" -eq 0 ] && [ -z "${RAVELBOX_BENCH_NAMESPACE:-}" ] && command -v unshare > /dev/null; then
+    RAVELBOX_BENCH_NAMESPACE=1 exec unshare -m "$0" "$@"
+fi
+
 source "$ROOT/scripts/setup.sh"
 install_missing hyperfine libbenchmark-dev time jq
 (cd "$ROOT" && setup_build bench -DRAVELBOX_TESTS=OFF)
@@ -26,7 +32,7 @@ DATA="$(mktemp -d "${TMPDIR:-/tmp}/ravelbox-bench.XXXXXX")"
 # Scripts go to memory where there is some, so the update shows its own work
 # rather than the disk's speed.
 SCRIPTS="$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$DATA")/ravelbox-scripts.XXXXXX")"
-trap 'rm -rf "$DATA" "$SCRIPTS"' EXIT
+trap 'umount "$DATA/xfs" 2> /dev/null; rm -rf "$DATA" "$SCRIPTS"' EXIT
 cd "$DATA"
 
 # ---------------------------------------------------------------- data
@@ -137,6 +143,43 @@ echo "recompile 1 GiB in 4 files over the existing resource, warm" >&2
 read -r mine cat < <(compare large-again "sync; cat large/* > /dev/null" \
     "$CLI compile large.rsc" "cat large/* > cat.bin")
 ratio_row "recompile 1 GiB over its resource vs cat over its output" "$mine" "$cat" 1.0
+
+# The same on other file systems, the resource and cat's output there and the
+# files where they are: memory (tmpfs) and XFS, which treat a rename over an
+# existing file otherwise than ext4 does. XFS is a loop image mounted in this
+# run's own mount namespace, so it needs root.
+recompile_on() {  # LABEL FOLDER
+    local label=$1 folder=$2
+    project "recompile-$label.rsc" "$folder/large.dsr" large/*
+    echo "recompile 1 GiB in 4 files over the existing resource on $label, warm" >&2
+    read -r mine cat < <(compare "large-again-$label" "sync; cat large/* > /dev/null" \
+        "$CLI compile recompile-$label.rsc" "cat large/* > $folder/cat.bin")
+    ratio_row "recompile 1 GiB over its resource vs cat, $label" "$mine" "$cat"
+    rm -f "$folder/large.dsr" "$folder/cat.bin" "recompile-$label.rsc"
+}
+if [ -d /dev/shm ]; then
+    recompile_on tmpfs "$SCRIPTS"
+else
+    row "recompile 1 GiB over its resource vs cat, tmpfs" "not measured" "-" "no /dev/shm here"
+fi
+xfs_missing=""
+if [ -z "${RAVELBOX_BENCH_NAMESPACE:-}" ]; then
+    xfs_missing="mounting an XFS image needs root"
+else
+    install_missing xfsprogs
+    truncate -s 3G xfs.img
+    mkdir xfs
+    if ! { mkfs.xfs -q -f xfs.img && mount -o loop xfs.img xfs; } 2> xfs.log; then
+        xfs_missing="cannot mount an XFS image here: $(tail -n 1 xfs.log)"
+    fi
+fi
+if [ -n "$xfs_missing" ]; then
+    row "recompile 1 GiB over its resource vs cat, xfs" "not measured" "-" "$xfs_missing"
+else
+    recompile_on xfs "$DATA/xfs"
+    umount xfs
+fi
+rm -rf xfs xfs.img xfs.log
 
 echo "compile 20,000 files of 1-8 KiB, warm" >&2
 read -r mine tar cat synced_mine synced_tar < <(compare small-warm "$(prepare "small.dsr small.tar cat.bin" small warm)" \

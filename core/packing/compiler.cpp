@@ -124,8 +124,8 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
 
 const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
     total = 0;
-    const auto& [destinationPath, mapping, script, projectFile, paths, measured] = targets;
-    if (destinationPath.empty() || paths.empty()) return kNoDestination;
+    const auto& [destinationPath, mapping, script, projectFile, count, path, measured] = targets;
+    if (destinationPath.empty() || count == 0) return kNoDestination;
     // A project written over by its own compile would be lost with its list.
     if (!projectFile.empty()) {
         if (sameFile(projectFile, destinationPath)) return kProjectIsDestination;
@@ -136,20 +136,20 @@ const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
     // unless the run is to create it.
     const auto refilled = mapping && !script.empty() ? fileStatus(script) : std::nullopt;
     bool missingSeen = false;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const auto& status = measured[i];
         // A destination still to be created is listed when the spellings name
         // one file. Only the first missing file counts: the copy fails there,
         // before any later one (and a list of many missing files is told so at once).
-        if (!status && !destination && !missingSeen && sameFile(paths[i], destinationPath)) return kDestinationListed;
+        if (!status && !destination && !missingSeen && sameFile(path(i), destinationPath)) return kDestinationListed;
         if (!status) {
             missingSeen = true;
             continue;  // the copy reports it
         }
         // Only a file of the destination's length can be it; sameFile tells.
-        if (destination && status->size == destination->size && sameFile(paths[i], destinationPath))
+        if (destination && status->size == destination->size && sameFile(path(i), destinationPath))
             return kDestinationListed;
-        if (refilled && status->size == refilled->size && sameFile(paths[i], script)) return kScriptListed;
+        if (refilled && status->size == refilled->size && sameFile(path(i), script)) return kScriptListed;
         total += status->size;
     }
     if (!script.empty() && sameFile(script, destinationPath)) return kScriptIsDestination;
@@ -164,12 +164,16 @@ CompileResult compile(Project& project, CompileLog& log) {
     try {
         log.set(kBanner);
         log.flush();
-        std::vector<std::string> paths;
-        paths.reserve(project.entries().size());
-        for (const auto& entry : project.entries()) paths.push_back(entry.path);
+        const auto& entries = project.entries();
+        const PathAt path = [&](std::size_t i) -> const std::string& { return entries[i].path; };
         std::uint64_t total = 0;
-        const CompileTargets targets{
-            project.destination(), project.mapping(), project.script(), project.projectFileName(), paths, measured};
+        const CompileTargets targets{project.destination(),
+                                     project.mapping(),
+                                     project.script(),
+                                     project.projectFileName(),
+                                     entries.size(),
+                                     path,
+                                     measured};
         if (const char* reason = refusal(targets, total)) {
             log.append(std::string(kFatalError) + reason);
             log.refused(reason);

@@ -62,7 +62,8 @@ struct CompileTargets {
     bool mapping;
     const std::string& script;
     const std::string& projectFile;
-    const std::vector<std::string>& paths;
+    std::size_t count;   // of paths
+    const PathAt& path;  // each listed path, by its place in the list
     const std::vector<std::optional<FileStatus>>& measured;
 };
 

@@ -54,15 +54,15 @@ std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::ui
 // Where a compile put the files at paths now: their sizes end to end, when
 // every one is there and together they are the resource's length.
 std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& paths, std::uint64_t length) {
+    const auto statuses = fileStatuses(paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; });
     std::vector<std::uint64_t> offsets;
     offsets.reserve(paths.size());
     std::uint64_t total = 0;
-    for (const auto& path : paths) {
-        const auto status = fileStatus(path);
-        if (!status || status->directory)
-            throw std::runtime_error(std::string(kNotDescribed) + ", and " + path + " is missing");
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!statuses[i] || statuses[i]->directory)
+            throw std::runtime_error(std::string(kNotDescribed) + ", and " + paths[i] + " is missing");
         offsets.push_back(total);
-        total += status->size;
+        total += statuses[i]->size;
     }
     if (total != length)
         throw std::runtime_error(std::string(kNotDescribed) + ", and the listed files' " + std::to_string(total) +
@@ -242,14 +242,16 @@ bool holdsNothing(const std::string& folder) {
 // Refuses a plan whose files would go over one of its sources. Into a folder
 // that holds nothing only a source that is not there yet can be one, and only
 // under its own name (or, for a link that leads nowhere, where it leads).
-void refuseWritingOverSources(const ExtractPlan& plan, const std::vector<std::string>& targets, bool emptyFolder) {
+void refuseWritingOverSources(const ExtractPlan& plan, const std::string& folder, bool emptyFolder) {
     for (const auto& source : plan.sources) {
         if (source.empty() || (emptyFolder && fileStatus(source))) continue;
         const bool byNameOnly = emptyFolder && !nameTaken(source);
         const std::string key = fileNameKey(namePart(source));
-        for (const auto& target : targets)
-            if ((!byNameOnly || fileNameKey(namePart(target)) == key) && sameFile(target, source))
+        for (const auto& slice : plan.slices) {
+            if (byNameOnly && fileNameKey(slice.name) != key) continue;
+            if (const std::string target = pathIn(folder, slice.name); sameFile(target, source))
                 throw std::runtime_error(target + ": the extract would write over " + source);
+        }
     }
 }
 
@@ -267,8 +269,7 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     InputFile resource(plan.resource);
     if (resource.size() != plan.length)
         throw std::runtime_error(plan.resource + ": the resource changed since its files were listed");
-    const std::vector<std::string> targets = targetPaths(plan, folder);
-    refuseWritingOverSources(plan, targets, holdsNothing(folder));
+    refuseWritingOverSources(plan, folder, holdsNothing(folder));
     if (overwrite == Overwrite::No)
         if (const auto taken = takenNames(plan, folder); !taken.empty())
             throw std::runtime_error(taken.front() + " exists already");
@@ -288,9 +289,8 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
         log.set({});
         ResourceReader read(resource);
         std::uint64_t done = 0;
-        for (std::size_t i = 0; i < targets.size(); ++i) {
+        for (const Slice& slice : plan.slices) {
             stopIfCancelled();
-            const Slice& slice = plan.slices[i];
             StagedFile out(into, slice.name, ifTaken);
             for (std::uint64_t left = slice.size; left > 0;) {
                 const std::string_view chunk = read.next(left);

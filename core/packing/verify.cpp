@@ -109,17 +109,37 @@ struct Verification::Run {
     std::vector<std::uint64_t> lengths;            // each entry's slice length
 
     std::optional<InputFile> resource;
-    std::uint64_t position = 0;  // read so far of the resource
+    std::uint64_t position = 0;  // of the resource's next byte to take
     std::optional<InputFile> file;
     std::uint64_t left = 0;  // bytes of the open file still to compare
 
     std::unique_ptr<char[]> fileBlock, resourceBlock;
+    std::size_t heldFrom = 0, heldTo = 0;  // the resource's bytes read ahead, not yet taken
+
+    // Takes the resource's next n bytes, comparing them with data (skipping
+    // them where there is none): false when they differ or the resource ends
+    // first. The resource is read a block at a time, whatever the files' sizes.
+    bool takeResource(const char* data, std::uint64_t n) {
+        while (n > 0) {
+            if (heldFrom == heldTo) {
+                heldFrom = 0;
+                heldTo = readFull(*resource, resourceBlock.get(), kBlock);
+                if (heldTo == 0) return false;
+            }
+            const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(n, heldTo - heldFrom));
+            if (data && std::memcmp(data, resourceBlock.get() + heldFrom, size) != 0) return false;
+            heldFrom += size;
+            position += size;
+            n -= size;
+            if (data) data += size;
+        }
+        return true;
+    }
 };
 
 Verification::Verification(VerifyRequest request) : request_(std::move(request)), run_(std::make_unique<Run>()) {
     if (request_.destination.empty() || request_.paths.empty()) throw std::runtime_error(kNoDestination);
     report_.entries.resize(request_.paths.size());
-    run_->found.reserve(request_.paths.size());
 }
 
 Verification::~Verification() = default;
@@ -141,11 +161,23 @@ bool Verification::advance(std::uint64_t budget) {
     while (run.stage != Run::Stage::Done && used < budget) {
         switch (run.stage) {
             case Run::Stage::Measure: {
-                auto status = fileStatus(paths[run.next]);
-                if (status && status->directory) status.reset();
-                run.found.push_back(status);
-                used += kLookUpCost;
-                if (++run.next == paths.size()) {
+                // As many as the budget allows at once, on a few threads as a
+                // compile measures them; a folder is no file.
+                const std::size_t from = run.next;
+                const auto count = static_cast<std::size_t>(
+                    std::clamp<std::uint64_t>((budget - used) / kLookUpCost, 1, paths.size() - from));
+                auto batch = fileStatuses(count, [&](std::size_t i) -> const std::string& { return paths[from + i]; });
+                for (auto& status : batch)
+                    if (status && status->directory) status.reset();
+                if (from == 0 && count == paths.size()) {
+                    run.found = std::move(batch);
+                } else {
+                    run.found.reserve(paths.size());
+                    run.found.insert(run.found.end(), batch.begin(), batch.end());
+                }
+                run.next += count;
+                used += count * kLookUpCost;
+                if (run.next == paths.size()) {
                     refuseWhatACompileRefuses();
                     run.stage = Run::Stage::Script;
                 }
@@ -176,8 +208,10 @@ bool Verification::advance(std::uint64_t budget) {
 // A project a compile would refuse is never up to date, so a check refuses it too.
 void Verification::refuseWhatACompileRefuses() {
     std::uint64_t total = 0;
-    const CompileTargets targets{request_.destination, request_.mapping, request_.script,
-                                 request_.projectFile, request_.paths,   run_->found};
+    const auto& paths = request_.paths;
+    const PathAt path = [&](std::size_t i) -> const std::string& { return paths[i]; };
+    const CompileTargets targets{
+        request_.destination, request_.mapping, request_.script, request_.projectFile, paths.size(), path, run_->found};
     if (const char* reason = refusal(targets, total)) throw std::runtime_error(reason);
 }
 
@@ -317,17 +351,23 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
         // (a slice may go on there next time).
         while (run.position < run.starts[i]) {
             if (used >= budget) return used;
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.starts[i] - run.position));
-            const std::size_t got = readFull(*run.resource, run.resourceBlock.get(), want);
-            run.position += got;
-            used += got;
-            if (got < want) {
+            const std::uint64_t skip = std::min<std::uint64_t>(kBlock, run.starts[i] - run.position);
+            used += skip;
+            if (!run.takeResource(nullptr, skip)) {
                 finishEntry(EntryState::Changed);  // the resource ends before the slice
                 return used;
             }
         }
-        run.file.emplace(request_.paths[i]);
         used += kLookUpCost;
+        // A file of a block or less: one open, one read and one close, as a
+        // compile reads it. Any other outcome is told by opening it as a file.
+        const std::string& path = request_.paths[i];
+        if (check.size <= kBlock && readMeasured(path, run.fileBlock.get(), static_cast<std::size_t>(check.size))) {
+            used += 2 * check.size;
+            finishEntry(run.takeResource(run.fileBlock.get(), check.size) ? EntryState::UpToDate : EntryState::Changed);
+            return used;
+        }
+        run.file.emplace(path);
         if (run.file->size() != check.size) {  // changed since it was measured
             finishEntry(EntryState::Changed);
             return used;
@@ -337,12 +377,9 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
     while (run.left > 0 && used < budget) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.left));
         const std::size_t fromFile = readFull(*run.file, run.fileBlock.get(), want);
-        const std::size_t fromResource = readFull(*run.resource, run.resourceBlock.get(), want);
-        run.position += fromResource;
-        used += fromFile + fromResource;
+        used += 2 * want;
         run.left -= want;
-        if (fromFile != want || fromResource != want ||
-            std::memcmp(run.fileBlock.get(), run.resourceBlock.get(), want) != 0) {
+        if (fromFile != want || !run.takeResource(run.fileBlock.get(), want)) {
             finishEntry(EntryState::Changed);
             return used;
         }

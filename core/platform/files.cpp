@@ -146,11 +146,39 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> readLines(const std::string& path) { return splitLines(readFile(path)); }
 
-MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen) {
-    // Threads take batches of paths in turn; a short list is measured here alone.
+namespace {
+
+// Calls look(i) for each i below count and below end (which look may lower),
+// on up to eight threads that take batches of indexes in turn: a cold disk then
+// serves many look-ups together. A short list is looked at here alone.
+template <class Look>
+void lookOnThreads(std::size_t count, const std::atomic<std::size_t>& end, Look&& look) {
     constexpr std::size_t kBatch = 256;
     constexpr std::size_t kThreads = 8;
-    const std::size_t count = paths.size();
+    std::atomic<std::size_t> nextBatch{0};
+    const auto work = [&] {
+        for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < end.load();)
+            for (std::size_t i = start; i < std::min(start + kBatch, count) && i < end.load(); ++i) look(i);
+    };
+    std::vector<std::jthread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(kThreads, count / kBatch)) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads do the same work.
+    }
+    work();
+}
+
+}  // namespace
+
+std::vector<std::optional<FileStatus>> fileStatuses(std::size_t count, const PathAt& pathAt) {
+    std::vector<std::optional<FileStatus>> statuses(count);
+    const std::atomic<std::size_t> end{count};
+    lookOnThreads(count, end, [&](std::size_t i) { statuses[i] = fileStatus(pathAt(i)); });
+    return statuses;
+}
+
+MeasuredFiles measureFiles(std::size_t count, const PathAt& pathAt, bool keepOpen) {
     MeasuredFiles found{std::vector<std::optional<FileStatus>>(count), {}, nullptr};
     if (keepOpen) found.opened.resize(count);
     // Open files cost the system a descriptor each (Wine's server: one of the
@@ -158,34 +186,20 @@ MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen)
     // ones open and the rest are opened again to be read.
     constexpr std::size_t kMaxKeptOpen = 8192;
     std::atomic<std::size_t> keptOpen{0};
-    std::atomic<std::size_t> nextBatch{0};
     std::atomic<std::size_t> firstFailure{count};
     std::mutex failureMutex;
-    const auto measure = [&] {
-        for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < firstFailure.load();) {
-            for (std::size_t i = start; i < std::min(start + kBatch, count) && i < firstFailure.load(); ++i) {
-                try {
-                    const bool keep = keepOpen && keptOpen.fetch_add(1) < kMaxKeptOpen;
-                    found.statuses[i] = measureFile(paths[i], keep ? &found.opened[i] : nullptr);
-                } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    if (i < firstFailure.load()) {
-                        firstFailure = i;
-                        found.failure = std::current_exception();
-                    }
-                }
+    lookOnThreads(count, firstFailure, [&](std::size_t i) {
+        try {
+            const bool keep = keepOpen && keptOpen.fetch_add(1) < kMaxKeptOpen;
+            found.statuses[i] = measureFile(pathAt(i), keep ? &found.opened[i] : nullptr);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (i < firstFailure.load()) {
+                firstFailure = i;
+                found.failure = std::current_exception();
             }
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            while (helpers.size() + 1 < std::min(kThreads, count / kBatch)) helpers.emplace_back(measure);
-        } catch (const std::system_error&) {
-            // Fewer threads do the same work.
-        }
-        measure();
-    }
+    });
     found.statuses.resize(firstFailure.load());
     return found;
 }

@@ -74,6 +74,10 @@ struct FileStatus {
 };
 // Nothing when the path names nothing.
 std::optional<FileStatus> fileStatus(const std::string& path);
+// fileStatus of each path at pathAt(0) to pathAt(count - 1), a long list on a
+// few threads (as measureFiles).
+using PathAt = std::function<const std::string&(std::size_t)>;
+std::vector<std::optional<FileStatus>> fileStatuses(std::size_t count, const PathAt& pathAt);
 
 // A file name in the form the system's file systems compare names in: two
 // names with the same key are one file in a folder. On Windows letter case
@@ -114,7 +118,13 @@ struct MeasuredFiles {
     std::vector<std::unique_ptr<InputFile>> opened;
     std::exception_ptr failure;  // what measureFile threw for the next path, if any
 };
-MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen = false);
+// pathAt: the path at an index of a list, so that a list kept in other
+// records (a project's entries) is looked at without copying its paths.
+MeasuredFiles measureFiles(std::size_t count, const PathAt& pathAt, bool keepOpen = false);
+inline MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool keepOpen = false) {
+    return measureFiles(
+        paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; }, keepOpen);
+}
 
 // Reads the whole file at path into buffer, which holds the size it was
 // measured at, with one open, one read and one close: true when it still has

@@ -437,6 +437,15 @@ std::string claimName(const std::string& target, const std::string& shownPath, M
 // privileges; needs /proc.
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Gives the unnamed file fd the name name in the open folder at; false with
+// errno set. Straight from the descriptor where the system lets this process
+// (it spares a walk through /proc per file), else through /proc.
+bool nameUnnamed(int fd, int at, const std::string& name) {
+    if (::linkat(fd, "", at, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    return ::linkat(AT_FDCWD, procPath(fd).c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // An unnamed file in folder (taken from the open folder at, when that is
 // not AT_FDCWD), or -1 where the file system or /proc does not allow one to be
 // named later. Its permission bits are the umask's for a new file.
@@ -633,12 +642,11 @@ void StagedFile::finish() {
         // Into a folder without replacing anything: place() gives the unnamed
         // file its own name at once, which never replaces (one call, not two).
         if (folder_ && ifTaken_ == IfNameTaken::Refuse) return;
-        const std::string unnamed = procPath(fd_);
         const Identity who = recorded_ ? identityOfOpen(fd_) : Identity{};
         const int at = namesAt(folder_);
         temporary_ = claimName(target_, path_, [&](const std::string& name) {
             if (recorded_) record(target_, Hidden::Staged, name, who);
-            return ::linkat(AT_FDCWD, unnamed.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            return nameUnnamed(fd_, at, name);
         });
     }
 #endif
@@ -664,8 +672,7 @@ void StagedFile::place() {
     const int at = namesAt(folder_);
 #ifdef O_TMPFILE
     if (fd_ >= 0) {  // left unnamed by finish()
-        if (::linkat(AT_FDCWD, procPath(fd_).c_str(), at, target_.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            throw createError(path_);
+        if (!nameUnnamed(fd_, at, target_)) throw createError(path_);
         if (sysClose(std::exchange(fd_, -1)) != 0) throw writeError(path_);
         return;
     }

@@ -215,10 +215,8 @@ void Project::assign(std::string destination, bool mapping, std::string script, 
 }
 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
-    std::vector<std::string> paths;
-    paths.reserve(entries_.size());
-    for (const auto& entry : entries_) paths.push_back(entry.path);
-    MeasuredFiles measured = measureFiles(paths, opened != nullptr);
+    MeasuredFiles measured = measureFiles(
+        entries_.size(), [&](std::size_t i) -> const std::string& { return entries_[i].path; }, opened != nullptr);
     for (std::size_t i = 0; i < entries_.size(); ++i)
         entries_[i].size = i < measured.statuses.size() ? sizeOf(measured.statuses[i]) : std::nullopt;
     place();
