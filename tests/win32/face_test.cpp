@@ -1088,9 +1088,9 @@ TEST_F(FaceTest, ColumnsFitTheirTextsAndDividersKeepThemWhole) {
     EXPECT_TRUE(filled()) << "Filename takes the room given up";
     drag(0, 10);
     EXPECT_TRUE(filled()) << "no empty band";
-    RECT client, stale{};
-    GetClientRect(list, &client);
     drag(1, ListView_GetColumnWidth(list, 1) + 30);
+    RECT client, stale{};
+    GetClientRect(list, &client);  // (less a sideways scroll bar, if one came)
     GetUpdateRect(list, &stale, FALSE);
     EXPECT_TRUE(EqualRect(&stale, &client)) << "all of the list is drawn anew";
 }
