@@ -462,6 +462,7 @@ void Application::cancelCompile() {
 void Application::exit() { view_.closeWindow(); }
 
 bool Application::closeRequested() {
+    if (compileState_ == CompileState::Running) dialogs_.warning({kCloseDuringRun});
     if (compileState_ != CompileState::Idle) return false;
     bool allowed = false;
     run([&] { allowed = maybeSave(); });
@@ -476,6 +477,7 @@ bool Application::sessionEnding(bool mayAsk) {
 }
 
 bool Application::closeProgress() {
+    if (compileState_ == CompileState::Running) dialogs_.warning({kCloseDuringRun});
     if (compileState_ != CompileState::Finished) return false;
     setCompileState(CompileState::Idle);
     view_.commandsChanged();
@@ -905,9 +907,12 @@ std::string Application::statusFiles() const {
 }
 
 std::string Application::statusCheck() const {
-    std::string text = checkFindings();
-    if (const std::string warning = percentInNameWarning(namePart(project_.destination())); !warning.empty())
-        text += (text.empty() ? "" : "; ") + warning;
+    // The script's wrong folder first, before any check or compile: a narrow
+    // status bar cuts the end of the text.
+    std::string text;
+    for (const std::string& part :
+         {resourceAway(), checkFindings(), percentInNameWarning(namePart(project_.destination()))})
+        if (!part.empty()) text += (text.empty() ? "" : "; ") + part;
     return text;
 }
 
@@ -916,7 +921,7 @@ std::string Application::checkFindings() const {
     if (check_) return "Checking the resource...";
     if (!report_) return {};
     const VerifyReport& r = *report_;
-    if (r.upToDate()) return "resource up to date" + (resourceAway().empty() ? "" : "; " + resourceAway());
+    if (r.upToDate()) return "resource up to date";
     if (r.interrupted) return kInterruptedCompile;
     if (r.resource == ResourceState::Missing) return "the resource is missing";
     std::vector<std::string> parts;
@@ -933,7 +938,6 @@ std::string Application::checkFindings() const {
     if (r.resource == ResourceState::Longer) parts.push_back("the resource is longer than the files");
     if (r.script == ScriptState::Differs) parts.push_back("the script's block differs");
     if (r.script == ScriptState::NoBlock) parts.push_back("the script has no block");
-    if (const std::string away = resourceAway(); !away.empty()) parts.push_back(away);
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
     return text;

@@ -64,6 +64,10 @@ std::vector<std::string> unnamableWarning(const std::vector<std::string>& names)
 inline constexpr const char* kNulNotKeptWarning =
     "The project file held a NUL byte; the text after it is not kept by this save.";
 
+// Said when a close is refused because a run is on.
+inline constexpr const char* kCloseDuringRun =
+    "Ravelbox is still writing the files: Cancel stops it, then OK closes the window.";
+
 inline constexpr const char* kUnsavedChangesQuestion =
     "The project contains unsaved changes, would you like to save them?";
 
@@ -196,8 +200,8 @@ public:
     void openWebPage(const std::string& url);
 
     // A close request of the main window (Exit, title bar, system menu):
-    // true when the window may close. Refused while a compile is running or
-    // waits for its OK; otherwise asks about unsaved changes.
+    // true when the window may close. Refused while a compile is running
+    // (saying why) or waits for its OK; otherwise asks about unsaved changes.
     bool closeRequested();
     // The desktop session is ending (logout, shutdown). When the user may be
     // asked, this is a close request: true when the session may end. When
@@ -205,8 +209,8 @@ public:
     // question cannot be shown), and the session may end.
     bool sessionEnding(bool mayAsk);
     // OK or a close request of the progress window: true when it may hide,
-    // which is only once the run has finished; the main window then takes
-    // commands again.
+    // which is only once the run has finished (a request during the run is
+    // told why not); the main window then takes commands again.
     bool closeProgress();
     // Escape in the progress window: Cancel while the run is on, else a close
     // request (closeProgress()). True when the window may hide.

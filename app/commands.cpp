@@ -25,7 +25,7 @@ constexpr CommandRow kCommands[] = {
     {Command::AddFolder, "miAdd_Folder", "Add F&older...", "", "add-folder", "", Menu::Project, 1, "", 0, &A::addFolder,
      nullptr},
     {Command::RemoveFile, "miRemove_File", "&Remove File", "Remove File", "remove-file", "", Menu::Project, 1,
-     "tbRemoveFile", 22, &A::removeFile, &A::canRemove},
+     "tbRemoveFile", 22, &A::removeFile, &A::canRemove, "", nullptr, "Del"},
     {Command::MoveUp, "miMove_Up", "Move &Up", "Move Up", "move-up", "Ctrl+Up", Menu::Project, 2, "tbUp", 31,
      &A::moveUp, &A::canMoveUp},
     {Command::MoveDown, "miMove_Down", "Move &Down", "Move Down", "move-down", "Ctrl+Down", Menu::Project, 2, "tbDown",
@@ -38,7 +38,8 @@ constexpr CommandRow kCommands[] = {
      &A::showScriptBlock, &A::canShowScriptBlock},
     {Command::Undo, "miUndo", "&Undo", "", "", "Ctrl+Z", Menu::Edit, 1, "", 0, &A::undo, &A::canUndo},
     {Command::Redo, "miRedo", "&Redo", "", "", "Ctrl+Y", Menu::Edit, 1, "", 0, &A::redo, &A::canRedo, "Ctrl+Shift+Z"},
-    {Command::CopyPath, "miCopy_Path", "Copy &Path", "", "", "", Menu::Edit, 2, "", 0, &A::copyPath, &A::canCopy},
+    {Command::CopyPath, "miCopy_Path", "Copy &Path", "", "", "", Menu::Edit, 2, "", 0, &A::copyPath, &A::canCopy, "",
+     nullptr, "Ctrl+C"},
     {Command::CopyVariable, "miCopy_Variable", "Copy &Variable", "", "", "", Menu::Edit, 2, "", 0, &A::copyVariable,
      &A::canCopy},
     {Command::Preview, "miPreview", "&Preview", "", "", "F3", Menu::View, 1, "", 0, &A::togglePreview, nullptr, "",
@@ -57,6 +58,13 @@ constexpr bool rowsInOrder() {
 }
 static_assert(rowsInOrder(), "commandRow() finds a row by its id's value");
 
+constexpr bool oneKindOfShortcut() {
+    for (const CommandRow& row : kCommands)
+        if (*row.listShortcut && (*row.shortcut || *row.secondShortcut)) return false;
+    return true;
+}
+static_assert(oneKindOfShortcut(), "a face binds a row's keys either to the window or to the list");
+
 // The rows with a separator (null) between two whose groups differ.
 std::vector<const CommandRow*> separated(const std::vector<const CommandRow*>& rows, int (*group)(const CommandRow&)) {
     std::vector<const CommandRow*> layout;
@@ -72,6 +80,17 @@ std::vector<const CommandRow*> separated(const std::vector<const CommandRow*>& r
 std::span<const CommandRow> commandRows() { return kCommands; }
 
 const CommandRow& commandRow(Command id) { return kCommands[static_cast<std::size_t>(id)]; }
+
+std::string shownShortcut(const CommandRow& row) { return *row.shortcut ? row.shortcut : row.listShortcut; }
+
+std::string toolTipText(const CommandRow& row) {
+    std::string tip = row.toolTip;
+    const std::string key = shownShortcut(row);
+    if (key.empty()) return tip;
+    // With the key named, the dots that promise a window read as clutter.
+    if (tip.ends_with("...")) tip.resize(tip.size() - 3);
+    return tip + " (" + key + ")";
+}
 
 std::vector<const CommandRow*> menuLayout(Menu menu) {
     std::vector<const CommandRow*> rows;

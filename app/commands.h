@@ -72,11 +72,19 @@ struct CommandRow {
     bool (Application::*canRun)() const;             // null: the command can always act
     const char* secondShortcut = "";                 // another key for the same command, not shown in the menu
     bool (Application::*checked)() const = nullptr;  // a command that turns something on and off: whether it is on
+    // A key that runs it while the file list has the keyboard only (in a
+    // field it keeps its own meaning), shown in the menus as a shortcut is.
+    const char* listShortcut = "";
 };
 
 // Every row, in the order of the Command values.
 std::span<const CommandRow> commandRows();
 const CommandRow& commandRow(Command id);
+
+// The key a menu shows beside the command: its shortcut, or its list's key.
+std::string shownShortcut(const CommandRow& row);
+// The toolbar button's tip: its text, and the key in brackets ("Compile (F9)").
+std::string toolTipText(const CommandRow& row);
 
 // A menu top to bottom, the toolbar left to right: the rows, with a null
 // entry for each separator.

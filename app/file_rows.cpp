@@ -1,5 +1,7 @@
 #include "app/file_rows.h"
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "packing/compiler.h"
 
@@ -14,6 +16,29 @@ std::string decimal(const std::optional<std::uint64_t>& number) {
 }  // namespace
 
 std::string widestNumber() { return std::to_string(kMaxResourceSize); }
+
+namespace {
+
+int scaled(int pixels, double scale) { return static_cast<int>(pixels * scale + 0.5); }
+
+const ColumnSpec& spec(Column column) { return kColumns[static_cast<std::size_t>(column)]; }
+
+}  // namespace
+
+int leastWidth(Column column, double scale, int numberWidth) {
+    const int least = scaled(spec(column).minimumWidth, scale);
+    return column == Column::Offset || column == Column::Size ? std::max(least, numberWidth) : least;
+}
+
+int fittedWidth(Column column, double scale, int numberWidth, int widestText) {
+    const int least = leastWidth(column, scale, numberWidth);
+    if (!spec(column).fitCap) return least;
+    return std::clamp(widestText, least, std::max(least, scaled(spec(column).fitCap, scale)));
+}
+
+int filenameWidth(double scale, int room, int others) {
+    return std::max(leastWidth(Column::Filename, scale, 0), room - others);
+}
 
 std::string cellText(const FileEntry& entry, Column column) {
     switch (column) {
@@ -36,9 +61,9 @@ std::string rowTip(const FileEntry& entry, const std::string& difference) {
     return text;
 }
 
-Command rowCommand(RowEvent event) {
+Command rowCommand(RowEvent) {
     // A row is opened as a file manager opens one: its file shown in its folder.
-    return event == RowEvent::DeleteKey ? Command::RemoveFile : Command::OpenContainingFolder;
+    return Command::OpenContainingFolder;
 }
 
 }  // namespace ravelbox::app

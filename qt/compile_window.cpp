@@ -26,6 +26,9 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     setWindowTitle(QStringLiteral("Compiler"));
     useSmallWindowFrame(this);
     setMinimumSize(473, 344);
+    // Modal to the main window: a click there hands the keys back to this one.
+    setWindowModality(Qt::WindowModal);
+    owner_->installEventFilter(this);
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -97,6 +100,20 @@ void CompileWindow::showRunFinished() {
 
 void CompileWindow::clearText() { logView_->clear(); }
 
+// Not every window manager keeps a modal window's owner from being activated:
+// this window takes the keyboard back, so that Enter, Escape and Alt+O work.
+bool CompileWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == owner_ && event->type() == QEvent::WindowActivate && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
 void CompileWindow::showText(const std::string& text) {
     QString shown = fromBytes(text);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -112,7 +129,13 @@ void CompileWindow::letEventsRun() { QCoreApplication::processEvents(); }
 
 void CompileWindow::closeIfFinished() {
     // The main window takes commands again before this one goes.
-    if (app_->closeProgress()) hide();
+    if (app_->closeProgress()) handBack();
+}
+
+// The main window takes the keyboard again, as it did before the run.
+void CompileWindow::handBack() {
+    hide();
+    owner_->activateWindow();
 }
 
 void CompileWindow::closeEvent(QCloseEvent* event) {
@@ -121,7 +144,7 @@ void CompileWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CompileWindow::reject() {
-    if (app_->escapeProgress()) hide();
+    if (app_->escapeProgress()) handBack();
 }
 
 }  // namespace ravelbox::qt

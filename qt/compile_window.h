@@ -29,6 +29,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;  // Escape
 
     // app::PacedLog
@@ -42,6 +43,7 @@ protected:
 private:
     // OK or a close request: hides the window once the run has finished.
     void closeIfFinished();
+    void handBack();
 
     QWidget* owner_;
     app::Application* app_ = nullptr;

@@ -101,6 +101,16 @@ void FilesModel::changed(std::size_t first, std::size_t last) {
 void CutDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() < 0 || index.column() >= FilesModel::ColumnCount) return;
+    // A row without the warning sign has a blank of its size, so that every
+    // row's text starts at one place.
+    if (index.column() == FilesModel::Filename && !(option->features & QStyleOptionViewItem::HasDecoration)) {
+        const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : qApp->devicePixelRatio();
+        QPixmap blank(option->decorationSize * ratio);
+        blank.setDevicePixelRatio(ratio);
+        blank.fill(Qt::transparent);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(blank);
+    }
     if (app::kColumns[static_cast<std::size_t>(index.column())].cut == app::Cut::End) {
         option->textElideMode = Qt::ElideRight;
         return;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,7 +51,10 @@ namespace {
 
 QIcon picture(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
 
-int leastWidth(app::Column column) { return app::kColumns[static_cast<std::size_t>(column)].minimumWidth; }
+// Qt's pixels are the 96-DPI pixels the columns' widths are given in; Qt scales them.
+constexpr double kScale = 1.0;
+
+app::Column columnOf(int section) { return app::kColumns[static_cast<std::size_t>(section)].id; }
 
 }  // namespace
 
@@ -78,6 +82,12 @@ MainWindow::MainWindow(QString startProject) : startProject_(std::move(startProj
     createStatusBar();
     setAcceptDrops(true);
     setMinimumSize(473, 325);
+    // Tab goes as the window is laid out: top to bottom, left to right.
+    QWidget* order[] = {fileList_,        preview_->findChild<QWidget*>(QStringLiteral("mePreview")),
+                        destinationEdit_, browseResource_,
+                        mappingBox_,      scriptEdit_,
+                        browseScript_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 MainWindow::~MainWindow() {
@@ -90,8 +100,6 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
     about_ = &about;
     model_ = new FilesModel(application, this);
     fileList_->setModel(model_);
-    // Filename takes the width the window gives (its columns exist from now on).
-    fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(fileList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // What the application selected itself it knows: reading many rows back is slow.
         if (showingSelection_) return;
@@ -113,7 +121,23 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
         if (mayAsk) manager.release();
         if (!mayEnd) manager.cancel();
     });
-    fileList_->header()->resizeSection(FilesModel::Variable, leastWidth(app::Column::Variable));
+    // Every divider can be dragged, never below the column's least width;
+    // Filename then takes the room left beside the others.
+    connect(fileList_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (fittingColumns_) return;
+        const int least = section == FilesModel::Filename
+                              ? app::filenameWidth(kScale, fileList_->viewport()->width(), othersWidth())
+                              : app::leastWidth(columnOf(section), kScale, numberWidth_);
+        if (size < least) {
+            fittingColumns_ = true;
+            fileList_->header()->resizeSection(section, least);
+            fittingColumns_ = false;
+        }
+        if (section != FilesModel::Filename) fitColumns(false);
+    });
+    for (int section : {FilesModel::Offset, FilesModel::Size})
+        fileList_->header()->resizeSection(section, app::fittedWidth(columnOf(section), kScale, numberWidth_, 0));
+    fitColumns(true);
     restorePlaceOrCentre();
     titleChanged(application.title());
     fieldsChanged();
@@ -123,18 +147,55 @@ void MainWindow::attach(app::Application& application, AboutWindow& about) {
 }
 
 // Where the window was when it last closed, if that is still on a screen;
-// else centred.
+// else centred. Either way within the screen's work area, its frame too.
 void MainWindow::restorePlaceOrCentre() {
-    if (const auto place = app_->windowPlace()) {
-        const QRect normal(QPoint(place->left, place->top), QPoint(place->right - 1, place->bottom - 1));
-        if (QGuiApplication::screenAt(normal.center())) {
-            setGeometry(normal);
-            if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
-            return;
-        }
+    const auto place = app_->windowPlace();
+    QRect normal =
+        place ? QRect(QPoint(place->left, place->top), QPoint(place->right - 1, place->bottom - 1)) : QRect();
+    const QScreen* on = place ? QGuiApplication::screenAt(normal.center()) : nullptr;
+    if (!on) {
+        normal = QRect(0, 0, 720, 440);
+        on = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!on) return;
+        normal.moveCenter(on->availableGeometry().center());
     }
-    resize(720, 440);
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    // The frame is not known before the window is shown: a title bar's
+    // height and a border are kept free for it.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect work = on->availableGeometry().adjusted(border, title + border, -border, -border);
+    setMinimumSize(std::min(minimumWidth(), work.width()), std::min(minimumHeight(), work.height()));
+    normal.setSize(normal.size().boundedTo(work.size()));
+    normal.moveLeft(std::clamp(normal.left(), work.left(), work.right() + 1 - normal.width()));
+    normal.moveTop(std::clamp(normal.top(), work.top(), work.bottom() + 1 - normal.height()));
+    setGeometry(normal);
+    if (place && place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int MainWindow::othersWidth() const {
+    const QHeaderView* header = fileList_->header();
+    return header->sectionSize(FilesModel::Offset) + header->sectionSize(FilesModel::Size) +
+           header->sectionSize(FilesModel::Variable);
+}
+
+// Variable fits its texts (texts: once the rows have changed); Filename
+// takes what the list shows beside the others.
+void MainWindow::fitColumns(bool texts) {
+    if (!model_) return;
+    QHeaderView* header = fileList_->header();
+    fittingColumns_ = true;
+    if (texts) {
+        const QFontMetrics metrics = fileList_->fontMetrics();
+        const app::ColumnSpec& variable = app::kColumns[FilesModel::Variable];
+        int widest = header->fontMetrics().horizontalAdvance(QLatin1String(variable.heading)) + 2 * cellMargin_;
+        for (const FileEntry& entry : app_->project().entries())
+            widest = std::max(
+                widest, metrics.horizontalAdvance(fromBytes(app::cellText(entry, variable.id))) + 2 * cellMargin_);
+        header->resizeSection(FilesModel::Variable, app::fittedWidth(variable.id, kScale, numberWidth_, widest));
+    }
+    header->resizeSection(FilesModel::Filename,
+                          app::filenameWidth(kScale, fileList_->viewport()->width(), othersWidth()));
+    fittingColumns_ = false;
 }
 
 // ---------------------------------------------------------------- building
@@ -143,12 +204,15 @@ void MainWindow::createActions() {
     for (const app::CommandRow& row : app::commandRows()) {
         auto* action = new QAction(QString::fromUtf8(row.text), this);
         action->setObjectName(QLatin1String(row.objectName));
-        if (*row.toolTip) action->setToolTip(QString::fromUtf8(row.toolTip));
+        if (*row.toolTip) action->setToolTip(QString::fromUtf8(app::toolTipText(row)));
         if (*row.icon) action->setIcon(picture(row.icon));
         QList<QKeySequence> keys;
-        for (const char* key : {row.shortcut, row.secondShortcut})
+        for (const char* key : {row.shortcut, row.secondShortcut, row.listShortcut})
             if (*key) keys << QKeySequence(QLatin1String(key), QKeySequence::PortableText);
         action->setShortcuts(keys);
+        // The list's own keys act while it has the keyboard (the list is
+        // given the action when it is made); a field keeps Delete and Ctrl+C.
+        if (*row.listShortcut) action->setShortcutContext(Qt::WidgetShortcut);
         action->setCheckable(row.checked != nullptr);
         connect(action, &QAction::triggered, this, [this, id = row.id] { app_->trigger(id); });
         actions_.push_back(action);
@@ -229,23 +293,22 @@ QWidget* MainWindow::createFilesGroup() {
     fileList_->setDragDropOverwriteMode(false);
     fileList_->setDropIndicatorShown(true);
     new EdgeScroller(fileList_);
+    for (const app::CommandRow& row : app::commandRows())
+        if (*row.listShortcut) fileList_->addAction(action(row.id));
     QHeaderView* header = fileList_->header();
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     // Offset and Size are as wide as the largest number a resource has, in
-    // the list's font at any scale, and can be widened; Filename takes the rest.
-    const int numberWidth =
-        std::max(leastWidth(app::Column::Offset),
-                 fileList_->fontMetrics().horizontalAdvance(QString::fromStdString(app::widestNumber())) +
-                     2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
-    header->setMinimumSectionSize(leastWidth(app::Column::Offset));
-    header->setDefaultSectionSize(numberWidth);
+    // the list's font at any scale, and can be widened; Filename takes the
+    // rest. A narrow window scrolls the columns sideways.
+    cellMargin_ = style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4;
+    numberWidth_ =
+        fileList_->fontMetrics().horizontalAdvance(QString::fromStdString(app::widestNumber())) + 2 * cellMargin_;
+    header->setMinimumSectionSize(1);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    // The list is never so narrow that Filename would get less than its width.
-    fileList_->setMinimumWidth(leastWidth(app::Column::Filename) + 2 * numberWidth + leastWidth(app::Column::Variable) +
-                               2 * fileList_->frameWidth() +
-                               fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fileList_->viewport()->installEventFilter(this);
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fileList_, &QWidget::customContextMenuRequested, this, &MainWindow::showRowMenu);
     // The selection stays visible when the list loses focus.
@@ -290,6 +353,10 @@ QWidget* MainWindow::createDestinationGroup() {
     };
     destinationEdit_ = field("eResource");
     scriptEdit_ = field("eMap");
+    browseResource_ = browse("sbResource", QStringLiteral("Choose the resource file"),
+                             QStringLiteral("Select resource file..."), &app::Application::browseResource);
+    browseScript_ = browse("sbMap", QStringLiteral("Choose the script"), QStringLiteral("Select map file..."),
+                           &app::Application::browseScript);
     mappingBox_ = new QCheckBox(QStringLiteral("Add &mappings to script"), group);
     mappingBox_->setObjectName(QStringLiteral("chMap"));
     connect(mappingBox_, &QCheckBox::clicked, this, [this](bool on) { app_->setMapping(on); });
@@ -297,15 +364,11 @@ QWidget* MainWindow::createDestinationGroup() {
     auto* grid = new QGridLayout(group);
     grid->addWidget(label("lResource", QStringLiteral("&Resource filename:"), destinationEdit_), 0, 0);
     grid->addWidget(destinationEdit_, 0, 1);
-    grid->addWidget(browse("sbResource", QStringLiteral("Choose the resource file"),
-                           QStringLiteral("Select resource file..."), &app::Application::browseResource),
-                    0, 2);
+    grid->addWidget(browseResource_, 0, 2);
     grid->addWidget(mappingBox_, 1, 0, 1, 3);
     grid->addWidget(label("lMap", QStringLiteral("&Script filename:"), scriptEdit_), 2, 0);
     grid->addWidget(scriptEdit_, 2, 1);
-    grid->addWidget(browse("sbMap", QStringLiteral("Choose the script"), QStringLiteral("Select map file..."),
-                           &app::Application::browseScript),
-                    2, 2);
+    grid->addWidget(browseScript_, 2, 2);
     grid->setColumnStretch(1, 1);
     return group;
 }
@@ -317,14 +380,21 @@ void MainWindow::beginResetEntries() { model_->beginReset(); }
 // the current one even with nothing selected, so that the arrows work at once.
 void MainWindow::endResetEntries() {
     model_->endReset();
+    fitColumns(true);
     if (model_->rowCount() > 0)
         fileList_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
     fileList_->setFocus();
 }
 void MainWindow::beginInsertEntries(std::size_t first, std::size_t count) { model_->beginInsert(first, count); }
-void MainWindow::endInsertEntries() { model_->endInsert(); }
+void MainWindow::endInsertEntries() {
+    model_->endInsert();
+    fitColumns(true);
+}
 void MainWindow::beginRemoveEntry(std::size_t row) { model_->beginRemove(row); }
-void MainWindow::endRemoveEntry() { model_->endRemove(); }
+void MainWindow::endRemoveEntry() {
+    model_->endRemove();
+    fitColumns(true);
+}
 void MainWindow::entriesChanged(std::size_t first, std::size_t last) { model_->changed(first, last); }
 
 void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
@@ -426,7 +496,13 @@ void MainWindow::showScriptBlock(const std::string& text) {
 
 void MainWindow::copyText(const std::string& text) { QGuiApplication::clipboard()->setText(fromBytes(text)); }
 
-void MainWindow::showRowMenu(const QPoint& where) {
+void MainWindow::showRowMenu(QPoint where) {
+    if (where == kAtCurrentRow) {  // the menu key or Shift+F10: under the current row
+        const QModelIndex current = fileList_->currentIndex();
+        if (!current.isValid()) return;
+        const QRect row = fileList_->visualRect(current.siblingAtColumn(0));
+        where = QPoint(std::max(row.left(), 0) + row.height(), row.center().y());
+    }
     if (!fileList_->indexAt(where).isValid()) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("pmFiles"));
@@ -493,13 +569,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fileList_ && event->type() == QEvent::FocusIn && !fileList_->currentIndex().isValid() &&
         model_->rowCount() > 0)
         fileList_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+    if (watched == fileList_->viewport() && event->type() == QEvent::Resize) fitColumns(false);
+    // The menu key comes as a context menu event of the keyboard; Shift+F10
+    // as a key, which Qt leaves alone.
+    if (watched == fileList_ && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        showRowMenu(kAtCurrentRow);
+        return true;
+    }
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const auto row = key == Qt::Key_Delete                           ? std::optional(app::RowEvent::DeleteKey)
-                         : key == Qt::Key_Return || key == Qt::Key_Enter ? std::optional(app::RowEvent::EnterKey)
-                                                                         : std::nullopt;
-        if (row) {
-            app_->trigger(app::rowCommand(*row));
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            showRowMenu(kAtCurrentRow);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            app_->trigger(app::rowCommand(app::RowEvent::EnterKey));
             return true;
         }
     }

@@ -74,7 +74,11 @@ private:
     void restorePlaceOrCentre();
     void createStatusBar();
     void addDroppedFiles(const QMimeData* data, int before);
-    void showRowMenu(const QPoint& where);
+    // The rows' menu at a point of the list's rows, or at the current row.
+    static constexpr QPoint kAtCurrentRow{-1, -1};
+    void showRowMenu(QPoint where);
+    int othersWidth() const;
+    void fitColumns(bool texts);
 
     QString startProject_;
     bool shown_ = false;
@@ -92,6 +96,11 @@ private:
     QLineEdit* destinationEdit_ = nullptr;
     QCheckBox* mappingBox_ = nullptr;
     QLineEdit* scriptEdit_ = nullptr;
+    QWidget* browseResource_ = nullptr;
+    QWidget* browseScript_ = nullptr;
+    int cellMargin_ = 0;              // beside a cell's text, each side
+    int numberWidth_ = 0;             // the largest number's, with its margins
+    bool fittingColumns_ = false;     // the columns' widths are being set, not dragged
     PreviewPane* preview_ = nullptr;  // under the list
 };
 

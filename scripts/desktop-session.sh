@@ -10,6 +10,7 @@
 # Projects with Ctrl+2. With --screenshots DIR it also saves pictures of the
 # main window (with the large file and the Variable column), of the progress
 # window after the compile and of the status bar with a marked row.
+# Last, two long paths show their files' names in their rows.
 # Usage: desktop-session.sh PATH/TO/ravelbox [--screenshots DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
@@ -149,6 +150,32 @@ quits() {
     app=""
     [ "$status" = 0 ] || { echo "FAIL: exit status $status"; exit 1; }
 }
+# Two files whose long paths differ only in the first letter of their names:
+# a list that cut them at the end would show the same left part of the window
+# with the rows either way round; cut in the middle, the names show, and the
+# two orders differ.
+long_paths_show_their_names() {
+    local deep="$work/game/a folder with a rather long name/and another one beside it/and a third, deeper still"
+    mkdir -p "$deep"
+    head -c 10 /dev/urandom >"$deep/a-title-picture.bmp"
+    head -c 10 /dev/urandom >"$deep/b-title-picture.bmp"
+    local first second prints=()
+    for first in a b; do
+        second=$([ "$first" = a ] && echo b || echo a)
+        printf '%s\r\n' "$work/game/long.dsr" 0 "" "$deep/$first-title-picture.bmp" "$deep/$second-title-picture.bmp" \
+            >"$work/game/long.rsc"
+        start_program "$work/game/long.rsc"
+        focus "$main"
+        xdotool mousemove 0 0
+        sleep 1
+        prints+=("$(left_part "$main" 45)")
+        focus "$main"
+        xdotool key ctrl+q
+        quits "Ctrl+Q with the long paths"
+    done
+    [ "${prints[0]}" != "${prints[1]}" ] || { echo "FAIL: the rows' file names are cut off"; exit 1; }
+    echo "long paths: the rows show their files' names"
+}
 quits "File, Exit"
 echo "quit through File, Exit"
 
@@ -206,3 +233,5 @@ xdotool key --window "$main" F3
 xdotool key ctrl+q
 quits "Ctrl+Q after the preview"
 echo "previewed a picture with F3"
+
+long_paths_show_their_names

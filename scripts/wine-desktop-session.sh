@@ -11,7 +11,8 @@
 # the error box, and Ctrl+1 opens the project of the first run from File >
 # Recent Projects; then Escape cancels a long compile, leaving no resource;
 # then a compile that cannot create its resource: Enter on the error box, and
-# Enter again reaches the Compiler window's OK. Last, the face's
+# Enter again reaches the Compiler window's OK; then two long paths show their
+# files' names in their rows. Last, the face's
 # in-process tests (win32_tests.exe beside the program, when built) run on the
 # same display, and the ones of the list's columns once more at 200 %. With
 # --screenshots DIR it also saves pictures of the three windows (needs
@@ -249,6 +250,30 @@ gone Compiler
 keys "$main" ctrl+q
 ends "Ctrl+Q after the failed compile"
 echo "failed compile: Enter on the error box, Enter on OK, the main window back"
+# Two files whose long paths differ only in the first letter of their names:
+# a list that cut them at the end would show the same left part of the window
+# with the rows either way round; cut in the middle, the names show, and the
+# two orders differ.
+long_paths_show_their_names() {
+    local deep="$work/long/a folder with a rather long name/and another one beside it/and a third, deeper still"
+    mkdir -p "$deep"
+    head -c 10 /dev/urandom >"$deep/a-title-picture.bmp"
+    head -c 10 /dev/urandom >"$deep/b-title-picture.bmp"
+    local first second prints=()
+    for first in a b; do
+        second=$([ "$first" = a ] && echo b || echo a)
+        start_project "$work/long/long.rsc" "$(windows_path "$work/long/long.dsr")" 0 "" \
+            "$(windows_path "$deep/$first-title-picture.bmp")" "$(windows_path "$deep/$second-title-picture.bmp")"
+        xdotool mousemove 0 0
+        sleep 2
+        prints+=("$(left_part "$main" 45)")
+        keys "$main" ctrl+q
+        ends "Ctrl+Q with the long paths"
+    done
+    [ "${prints[0]}" != "${prints[1]}" ] || fail "the rows' file names are cut off"
+    echo "long paths: the rows show their files' names"
+}
+long_paths_show_their_names
 echo "the session passed"
 
 face_tests="$(dirname "$program")/win32_tests.exe"

@@ -54,6 +54,20 @@ status_bar() {
     dd if="$work/shot.xwd" iflag=skip_bytes,count_bytes skip=$((start + (height - rows) * line)) \
         count=$((rows * line)) status=none | md5sum
 }
+# A fingerprint of the left $2 percent of window $1, every row of it: where a
+# file list's Filename column ends in any face, not its Variable column.
+left_part() {
+    xwd -silent -id "$1" >"$work/left.xwd"
+    local start width height line
+    start=$(xwd_pixels_start "$work/left.xwd")
+    width=$(xwd_word "$work/left.xwd" 16)
+    height=$(xwd_word "$work/left.xwd" 20)
+    line=$(xwd_word "$work/left.xwd" 48)
+    for ((y = 0; y < height; y++)); do
+        dd if="$work/left.xwd" iflag=skip_bytes,count_bytes skip=$((start + y * line)) \
+            count=$((width * $2 / 100 * 4)) status=none
+    done | md5sum
+}
 # Waits up to 5 s until window $1's status bar differs from $2 (the check runs
 # in the background).
 status_bar_changes() {

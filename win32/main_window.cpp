@@ -67,17 +67,28 @@ std::wstring cutInMiddle(HWND list, std::wstring text, int width) {
 // The list's columns in app::kColumns' order.
 enum ColumnIndex { kFilename, kOffset, kSize, kVariable, kColumnCount };
 
-int leastWidth(HWND window, int column) {
-    return scaled(window, app::kColumns[static_cast<std::size_t>(column)].minimumWidth);
-}
+app::Column columnOf(int column) { return app::kColumns[static_cast<std::size_t>(column)].id; }
+
+// The window's pixels per 96-DPI pixel.
+double scaleOf(HWND window) { return GetDpiForWindow(window) / 96.0; }
 // The pictures in front of a row's name.
 enum RowMark { kWarningMark, kNoMark };
 
-// Offset and Size are as wide as the largest number a resource has, in the
-// list's font at any scale (their headers can be dragged wider still).
-int numberColumnWidth(HWND list, HWND window) {
-    return std::max(leastWidth(window, kOffset),
-                    ListView_GetStringWidth(list, toWide(app::widestNumber()).c_str()) + scaled(window, 12));
+// The largest number a resource has, in the list's font at any scale, with
+// the cell's margins: Offset and Size are never narrower.
+int numberWidth(HWND list, HWND window) {
+    return ListView_GetStringWidth(list, toWide(app::widestNumber()).c_str()) + scaled(window, kLabelMargin);
+}
+
+// The least width a divider may be dragged to: Filename's is the room the
+// others leave, so that no empty band shows beside the columns.
+int leastWidth(HWND list, HWND window, int column) {
+    if (column != kFilename) return app::leastWidth(columnOf(column), scaleOf(window), numberWidth(list, window));
+    RECT client;
+    GetClientRect(list, &client);
+    int others = 0;
+    for (int i = kOffset; i < kColumnCount; ++i) others += ListView_GetColumnWidth(list, i);
+    return app::filenameWidth(scaleOf(window), client.right, others);
 }
 
 // Whether a control is shown, while its window may still be hidden.
@@ -125,6 +136,13 @@ ACCEL accelerator(std::string_view shortcut, int command) {
     }
     if (!key.key) throw std::logic_error("no key for the shortcut " + std::string(shortcut));
     return key;
+}
+
+// Whether the key just pressed, with the modifier keys held now, is shortcut's.
+bool pressed(const ACCEL& shortcut, WORD key) {
+    const auto held = [](int modifier) { return (GetKeyState(modifier) & 0x8000) != 0; };
+    return key == shortcut.key && held(VK_CONTROL) == ((shortcut.fVirt & FCONTROL) != 0) &&
+           held(VK_SHIFT) == ((shortcut.fVirt & FSHIFT) != 0) && held(VK_MENU) == ((shortcut.fVirt & FALT) != 0);
 }
 
 // A menu entry's text: its letter, then its shortcut after a tab.
@@ -188,7 +206,7 @@ void MainWindow::initialize() {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = spec.alignRight ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        column.cx = i == kOffset || i == kSize ? numberColumnWidth(list_, window_) : leastWidth(window_, i);
+        column.cx = app::fittedWidth(spec.id, scaleOf(window_), numberWidth(list_, window_), 0);
         column.pszText = heading.data();
         ListView_InsertColumn(list_, i, &column);
     }
@@ -207,7 +225,7 @@ void MainWindow::initialize() {
     DragAcceptFiles(window_, TRUE);
     fitToScreen();
     layout();
-    fitColumns();
+    fitColumns(false);
 }
 
 void MainWindow::createToolBar() {
@@ -229,7 +247,7 @@ void MainWindow::createToolBar() {
         button.iString = -1;
         buttons.push_back(button);
     }
-    for (const app::CommandRow& row : app::commandRows()) toolTips_.push_back(toWide(row.toolTip));
+    for (const app::CommandRow& row : app::commandRows()) toolTips_.push_back(toWide(app::toolTipText(row)));
     SendMessageW(toolBar_, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
 }
 
@@ -245,7 +263,7 @@ void MainWindow::createMenu() {
                 continue;
             }
             AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(commandId(row->id)),
-                        menuText(row->text, row->shortcut).c_str());
+                        menuText(row->text, app::shownShortcut(*row)).c_str());
             if (row->id == app::kRecentProjectsAfter) {
                 recentMenu_ = CreatePopupMenu();
                 recentOwner_ = menu;
@@ -381,36 +399,80 @@ void MainWindow::layout() {
 }
 
 // Offset and Size keep their widths (scaled with the DPI, and never narrower
-// than the largest number); Filename takes what the list shows beside them,
-// so that neither number slides behind the vertical scroll bar.
-void MainWindow::fitColumns() {
+// than the largest number); Variable fits its texts once the rows change
+// (texts); Filename takes what the list shows beside them, so that neither
+// number slides behind the vertical scroll bar. A list too narrow for them
+// all scrolls sideways.
+void MainWindow::fitColumns(bool texts) {
+    fittingColumns_ = true;
     const UINT dpi = GetDpiForWindow(window_);
-    for (int i : {kOffset, kSize}) {
+    for (int i : {kOffset, kSize, kVariable}) {
         const int shown = ListView_GetColumnWidth(list_, i);
         const int width =
             std::max(columnsDpi_ ? MulDiv(shown, static_cast<int>(dpi), static_cast<int>(columnsDpi_)) : shown,
-                     numberColumnWidth(list_, window_));
+                     leastWidth(list_, window_, i));
         if (width != shown) ListView_SetColumnWidth(list_, i, width);
     }
     columnsDpi_ = dpi;
-    RECT client;
-    GetClientRect(list_, &client);
-    const int others = ListView_GetColumnWidth(list_, kOffset) + ListView_GetColumnWidth(list_, kSize) +
-                       ListView_GetColumnWidth(list_, kVariable);
-    const int filename = std::max<int>(leastWidth(window_, kFilename), client.right - others);
+    if (texts && application_) {
+        const app::Column variable = columnOf(kVariable);
+        int widest =
+            ListView_GetStringWidth(list_, toWide(app::kColumns[static_cast<std::size_t>(kVariable)].heading).c_str());
+        for (const FileEntry& entry : application_->project().entries())
+            widest = std::max(widest, ListView_GetStringWidth(list_, toWide(app::cellText(entry, variable)).c_str()));
+        ListView_SetColumnWidth(list_, kVariable,
+                                app::fittedWidth(variable, scaleOf(window_), numberWidth(list_, window_),
+                                                 widest + scaled(window_, kLabelMargin)));
+    }
+    const int filename = leastWidth(list_, window_, kFilename);
     if (filename != ListView_GetColumnWidth(list_, kFilename)) ListView_SetColumnWidth(list_, kFilename, filename);
+    fittingColumns_ = false;
+}
+
+// A divider dragged: never below the column's least width, and drawn anew
+// whole once it moved (the cells cut in the middle depend on the width).
+LRESULT MainWindow::headerNotified(const NMHEADERW& change) {
+    switch (change.hdr.code) {
+        case HDN_ITEMCHANGINGW:
+        case HDN_TRACKW:
+            if (!fittingColumns_ && change.pitem && (change.pitem->mask & HDI_WIDTH) &&
+                change.pitem->cxy < leastWidth(list_, window_, change.iItem)) {
+                ListView_SetColumnWidth(list_, change.iItem, leastWidth(list_, window_, change.iItem));
+                return TRUE;
+            }
+            return FALSE;
+        case HDN_ITEMCHANGEDW:
+        case HDN_ENDTRACKW:
+            if (!fittingColumns_) {
+                if (change.iItem != kFilename) fitColumns(false);
+                InvalidateRect(list_, nullptr, TRUE);
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
 }
 
 // The list's client area changes with its size and whenever its vertical
 // scroll bar comes or goes: the columns fit it again.
 LRESULT CALLBACK MainWindow::listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR window) {
+    auto& self = *reinterpret_cast<MainWindow*>(window);
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->hwndFrom == ListView_GetHeader(list) &&
+        self.headerNotified(*reinterpret_cast<const NMHEADERW*>(lParam)))
+        return TRUE;
+    if (message == WM_KEYDOWN && self.application_)
+        for (const app::CommandRow& row : app::commandRows())
+            if (*row.listShortcut && pressed(accelerator(row.listShortcut, 0), static_cast<WORD>(wParam))) {
+                self.application_->trigger(row.id);
+                return 0;
+            }
     LRESULT result = DefSubclassProc(list, message, wParam, lParam);
     // Enter on a row is the row's, not the dialog's default button.
     if (message == WM_GETDLGCODE && lParam && reinterpret_cast<const MSG*>(lParam)->message == WM_KEYDOWN &&
         reinterpret_cast<const MSG*>(lParam)->wParam == VK_RETURN)
         result |= DLGC_WANTMESSAGE;
-    if (message == WM_SIZE) reinterpret_cast<MainWindow*>(window)->fitColumns();
+    if (message == WM_SIZE) self.fitColumns(false);
     if (message == WM_NCDESTROY) RemoveWindowSubclass(list, listProcedure, 0);
     return result;
 }
@@ -426,11 +488,18 @@ void MainWindow::showRowCount() {
 // shows where it is.
 void MainWindow::endResetEntries() {
     showRowCount();
+    fitColumns(true);
     SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list_), TRUE);
     SendMessageW(list_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
-void MainWindow::endInsertEntries() { showRowCount(); }
-void MainWindow::endRemoveEntry() { showRowCount(); }
+void MainWindow::endInsertEntries() {
+    showRowCount();
+    fitColumns(true);
+}
+void MainWindow::endRemoveEntry() {
+    showRowCount();
+    fitColumns(true);
+}
 
 void MainWindow::entriesChanged(std::size_t first, std::size_t last) {
     ListView_RedrawItems(list_, static_cast<int>(first), static_cast<int>(last));
@@ -484,7 +553,7 @@ void MainWindow::showRowMenu(POINT where) {
             continue;
         }
         AppendMenuW(menu, MF_STRING | (application_->canRun(row->id) ? MF_ENABLED : MF_GRAYED),
-                    static_cast<UINT_PTR>(commandId(row->id)), menuText(row->text, row->shortcut).c_str());
+                    static_cast<UINT_PTR>(commandId(row->id)), menuText(row->text, app::shownShortcut(*row)).c_str());
     }
     // The chosen entry comes as WM_COMMAND, as the menu bar's do.
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr);
@@ -744,8 +813,19 @@ bool MainWindow::restorePlacement() {
     if (!place) return false;
     RECT& r = placement.rcNormalPosition;
     r = {place->left, place->top, place->right, place->bottom};
-    // Only a place that is still on one of the screens.
-    if (!MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) return false;
+    // Only a place that is still on one of the screens, and within its work
+    // area, title bar and all.
+    HMONITOR screen = MonitorFromRect(&r, MONITOR_DEFAULTTONULL);
+    if (!screen) return false;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(screen, &monitor);
+    const RECT& work = monitor.rcWork;
+    const LONG width = std::min(r.right - r.left, work.right - work.left);
+    const LONG height = std::min(r.bottom - r.top, work.bottom - work.top);
+    const LONG left = std::clamp(r.left, work.left, work.right - width);
+    const LONG top = std::clamp(r.top, work.top, work.bottom - height);
+    r = {left, top, left + width, top + height};
     placement.showCmd = place->maximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     return SetWindowPlacement(window_, &placement);
 }
@@ -832,10 +912,6 @@ INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {
         case NM_RETURN:
             application_->trigger(app::rowCommand(app::RowEvent::EnterKey));
             return TRUE;
-        case LVN_KEYDOWN:
-            if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE)
-                application_->trigger(app::rowCommand(app::RowEvent::DeleteKey));
-            return TRUE;
         default:
             return FALSE;
     }
@@ -877,7 +953,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_DPICHANGED:
             loadPictures();
-            fitColumns();
+            fitColumns(false);
             if (application_) statusChanged();  // the first part's width follows its text at the new size
             return FALSE;                       // the dialog manager scales the fonts and the window
         case WM_COMMAND:

@@ -82,7 +82,9 @@ private:
     void createToolBar();
     void loadPictures();
     void layout();
-    void fitColumns();
+    void fitColumns(bool texts);
+    // A notification of the list's header: TRUE to refuse a change.
+    LRESULT headerNotified(const NMHEADERW& change);
     static LRESULT CALLBACK listProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR window);
     void fitToScreen();
@@ -152,6 +154,7 @@ private:
     POINT dragPoint_{};    // where the drag over the list last was
     std::unique_ptr<FileDropTarget> dropTarget_;
     UINT columnsDpi_ = 0;                   // the DPI the columns' widths are for
+    bool fittingColumns_ = false;           // the columns' widths are being set, not dragged
     std::unique_ptr<PreviewPane> preview_;  // under the list
 };
 

@@ -364,8 +364,7 @@ TEST_P(RowEventTest, RunsItsCommandOnTheSelectedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RowEventTest,
-                         ::testing::Values(RowEventCase{app::RowEvent::DeleteKey, {"a|0|1"}, {}},
-                                           RowEventCase{app::RowEvent::EnterKey, {"a|0|1", "b|1|1"}, {"b"}},
+                         ::testing::Values(RowEventCase{app::RowEvent::EnterKey, {"a|0|1", "b|1|1"}, {"b"}},
                                            RowEventCase{app::RowEvent::DoubleClick, {"a|0|1", "b|1|1"}, {"b"}}));
 
 TEST_F(ApplicationTest, AnUnopenableFileShowsTheErrorAndTheRowsAddedSoFar) {
@@ -402,6 +401,8 @@ TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
     EXPECT_EQ(duringRun, CompileState::Running);
     EXPECT_FALSE(closeDuringRun);
     EXPECT_FALSE(progressClosedDuringRun);
+    EXPECT_EQ(dialogs.warnings, (std::vector<Lines>{{app::kCloseDuringRun}, {app::kCloseDuringRun}}))
+        << "each refused close says why";
     EXPECT_TRUE(face.progress.text.ends_with("done.\r\n\r\nCompilation succeeded.")) << face.progress.text;
     EXPECT_EQ(face.progress.text.find("Ravelbox V1.3\r\n"), 0u);
     EXPECT_EQ(slurp(dest), "abc");
@@ -1230,10 +1231,18 @@ TEST_F(CompileTest, TheStatusSaysWhenTheScriptLooksForTheResourceElsewhere) {
     app.compile();
     app.closeProgress();
     face.finishCheck();
-    EXPECT_EQ(app.statusCheck(), "resource up to date; the script looks for r.dsr in its own folder");
+    EXPECT_EQ(app.statusCheck(), "the script looks for r.dsr in its own folder; resource up to date");
     app.setMapping(false);
     face.finishCheck();
     EXPECT_EQ(app.statusCheck(), "resource up to date") << "no block, nothing looks for it";
+}
+
+// Before any compile the status bar says where the script looks, first.
+TEST_F(CompileTest, TheScriptLooksElsewhereBeforeTheFirstCompile) {
+    dialogs.fileAnswers.push_back({path("out/r.dsr")});
+    app.browseResource();
+    face.finishCheck();
+    EXPECT_EQ(app.statusCheck(), "the script looks for r.dsr in its own folder; the resource is missing");
 }
 
 TEST_F(CompileTest, ScriptBlockShowsWhatTheNextCompileWrites) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "app/file_rows.h"
 #include "fake_face.h"
 #include "temp_dir.h"
 
@@ -49,7 +50,7 @@ TEST(CommandTable, NamesShortcutsAndMenuLettersAreEachUsedOnce) {
             EXPECT_NE(*row.toolTip, '\0') << row.buttonName << " shows no tooltip";
             EXPECT_NE(*row.icon, '\0') << row.buttonName << " has no picture";
         }
-        for (const char* shortcut : {row.shortcut, row.secondShortcut}) {
+        for (const char* shortcut : {row.shortcut, row.secondShortcut, row.listShortcut}) {
             if (*shortcut) {
                 EXPECT_TRUE(shortcuts.insert(shortcut).second) << shortcut;
             }
@@ -62,6 +63,34 @@ TEST(CommandTable, NamesShortcutsAndMenuLettersAreEachUsedOnce) {
     }
     EXPECT_FALSE(letters[Menu::File].contains('r')) << "the Recent Projects submenu's letter";
     for (std::size_t i = 0; i < kRecentProjects; ++i) EXPECT_FALSE(shortcuts.contains(recentProjectShortcut(i)));
+}
+
+// The menus show a row's key, the list's own ones too; a tip names the key.
+TEST(CommandTable, MenusAndTipsNameTheKeys) {
+    EXPECT_EQ(shownShortcut(commandRow(Command::RemoveFile)), "Del");
+    EXPECT_EQ(shownShortcut(commandRow(Command::CopyPath)), "Ctrl+C");
+    EXPECT_EQ(shownShortcut(commandRow(Command::Compile)), "F9");
+    EXPECT_EQ(shownShortcut(commandRow(Command::About)), "");
+    EXPECT_EQ(toolTipText(commandRow(Command::Compile)), "Compile (F9)");
+    EXPECT_EQ(toolTipText(commandRow(Command::RemoveFile)), "Remove File (Del)");
+    EXPECT_EQ(toolTipText(commandRow(Command::MoveUp)), "Move Up (Ctrl+Up)");
+    EXPECT_EQ(toolTipText(commandRow(Command::About)), "About");
+}
+
+// Columns fit their texts within their least width and their cap, at any
+// scale; Filename takes the room left, and the list scrolls sideways when
+// even its least does not fit.
+TEST(FileColumns, FitTheirTextsAndFilenameTakesTheRest) {
+    EXPECT_EQ(fittedWidth(Column::Variable, 1.0, 80, 50), 120) << "never below its least";
+    EXPECT_EQ(fittedWidth(Column::Variable, 1.0, 80, 200), 200) << "as wide as its widest text";
+    EXPECT_EQ(fittedWidth(Column::Variable, 1.0, 80, 5000), 320) << "up to its cap";
+    EXPECT_EQ(fittedWidth(Column::Variable, 2.0, 80, 5000), 640) << "scaled";
+    EXPECT_EQ(fittedWidth(Column::Offset, 1.0, 96, 10), 96) << "the largest number whole";
+    EXPECT_EQ(leastWidth(Column::Size, 1.0, 96), 96);
+    EXPECT_EQ(leastWidth(Column::Size, 2.0, 96), 140);
+    EXPECT_EQ(leastWidth(Column::Variable, 1.5, 96), 180);
+    EXPECT_EQ(filenameWidth(1.0, 700, 300), 400);
+    EXPECT_EQ(filenameWidth(1.0, 350, 300), 120) << "its least: the list scrolls";
 }
 
 TEST(CommandTable, RecentProjectEntriesShowTheNameAndAnAmpersandAsItself) {

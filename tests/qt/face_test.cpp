@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -123,9 +125,10 @@ private slots:
             buttons << (a->isSeparator()
                             ? QStringLiteral("|")
                             : a->toolTip() + "=" + widget<QToolBar>("tbaResource")->widgetForAction(a)->objectName());
-        QCOMPARE(buttons, (QStringList{"New=tbNew", "Open...=tbOpen", "Save=tbSave", "|", "Add File=tbAddFile",
-                                       "Remove File=tbRemoveFile", "|", "Move Up=tbUp", "Move Down=tbDown", "|",
-                                       "Compile...=tbCompile", "|", "Vantrel Home=tbVantrel_Home", "About=tbAbout"}));
+        QCOMPARE(buttons, (QStringList{"New (Ctrl+N)=tbNew", "Open (Ctrl+O)=tbOpen", "Save (Ctrl+S)=tbSave", "|",
+                                       "Add File (Ins)=tbAddFile", "Remove File (Del)=tbRemoveFile", "|",
+                                       "Move Up (Ctrl+Up)=tbUp", "Move Down (Ctrl+Down)=tbDown", "|",
+                                       "Compile (F9)=tbCompile", "|", "Vantrel Home=tbVantrel_Home", "About=tbAbout"}));
         QStringList menus;
         for (QAction* m : main().menuBar()->actions()) {
             menus << m->text();
@@ -150,14 +153,14 @@ private slots:
                                      "miUndo &Undo Ctrl+Z",
                                      "miRedo &Redo Ctrl+Y",
                                      "-",
-                                     "miCopy_Path Copy &Path",
+                                     "miCopy_Path Copy &Path Ctrl+C",
                                      "miCopy_Variable Copy &Variable",
                                      "&View",
                                      "miPreview &Preview F3",
                                      "&Project",
                                      "miAdd_File &Add File Ins [pic]",
                                      "miAdd_Folder Add F&older... [pic]",
-                                     "miRemove_File &Remove File [pic]",
+                                     "miRemove_File &Remove File Del [pic]",
                                      "-",
                                      "miMove_Up Move &Up Ctrl+Up [pic]",
                                      "miMove_Down Move &Down Ctrl+Down [pic]",
@@ -226,7 +229,8 @@ private slots:
                 auto* action = main().findChild<QAction*>(QLatin1String(row.objectName));
                 QVERIFY2(action, row.objectName);
                 QCOMPARE(action->text(), QString::fromUtf8(row.text));
-                QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(row.shortcut));
+                QCOMPARE(action->shortcut().toString(QKeySequence::PortableText),
+                         QString::fromStdString(app::shownShortcut(row)));
                 QCOMPARE(action->isEnabled(), app().canRun(row.id));
                 QCOMPARE(action->icon().isNull(), !*row.icon);
                 QCOMPARE(action->isCheckable(), row.checked != nullptr);
@@ -237,7 +241,7 @@ private slots:
                 if (!*row.buttonName) continue;
                 auto* button = widget<QToolButton>(row.buttonName);
                 QCOMPARE(button->defaultAction(), action);
-                QCOMPARE(button->toolTip(), QString::fromUtf8(row.toolTip));
+                QCOMPARE(button->toolTip(), QString::fromStdString(app::toolTipText(row)));
                 QCOMPARE(button->isEnabled(), app().canRun(row.id));
             }
         }
@@ -753,7 +757,9 @@ private slots:
         QTest::keyClick(&main(), Qt::Key_F9);
         QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
         while (app().continueCheck()) {}
+        QTRY_COMPARE(QApplication::activeWindow(), &main());
         selectRow(0);
+        list()->setFocus();  // as the click gives it in a window that has the keyboard
         QTest::keyClick(list(), Qt::Key_Delete);
         while (app().continueCheck()) {}
         QCOMPARE(widget<QLabel>("lStatus_Check")->text(),
@@ -853,6 +859,172 @@ private slots:
         end.movePosition(QTextCursor::End);
         QVERIFY(log->viewport()->rect().contains(log->cursorRect(end)));
         QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+    }
+
+    // Variable fits its names; every divider can be dragged, never below the
+    // column's least width (Size below its numbers); Filename takes the room
+    // left, and at the least window the columns scroll sideways.
+    void columnsFitTheirTextsAndEveryDividerWorks() {
+        start();
+        const std::string name = "a_picture_with_a_longer_name.bmp";
+        app().addDroppedFiles({file(name, "x")});
+        QHeaderView* header = list()->header();
+        const QString variable = list()->model()->index(0, 3).data().toString();
+        QVERIFY(header->sectionSize(3) > list()->fontMetrics().horizontalAdvance(variable));
+        const auto filled = [&] {
+            QApplication::processEvents();
+            int total = 0;
+            for (int i = 0; i < 4; ++i) total += header->sectionSize(i);
+            return total;
+        };
+        QCOMPARE(filled(), list()->viewport()->width());
+        header->resizeSection(2, 10);  // as a drag of the Size divider does
+        QVERIFY(header->sectionSize(2) > list()->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")));
+        header->resizeSection(3, header->sectionSize(3) + 40);
+        QCOMPARE(filled(), list()->viewport()->width());
+        const int wider = header->sectionSize(0) + 100;
+        header->resizeSection(0, wider);
+        QCOMPARE(header->sectionSize(0), wider);
+        header->resizeSection(0, 10);
+        QCOMPARE(filled(), list()->viewport()->width());  // no empty band
+        main().resize(main().minimumSize());
+        QTRY_VERIFY(list()->horizontalScrollBar()->maximum() > 0);
+        list()->horizontalScrollBar()->setValue(list()->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        QVERIFY(header->sectionViewportPosition(3) + header->sectionSize(3) <= list()->viewport()->width());
+    }
+
+    // The window and its frame stay within the screen's work area, whatever
+    // place was kept; run again at twice the scale on a 1280 x 800 screen.
+    void theWindowNeverOpensLargerThanTheScreen_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("none kept") << QString();
+        QTest::newRow("larger than the screen") << QStringLiteral("0 0 2880 1760 0");
+        QTest::newRow("partly above the screen") << QStringLiteral("-40 -300 700 400 0");
+    }
+    void theWindowNeverOpensLargerThanTheScreen() {
+        QFETCH(QString, place);
+        if (!place.isEmpty()) settings->setValue("main-window/place", place.toStdString());
+        start();
+        const QRect work = main().screen()->availableGeometry();
+        QVERIFY2(work.contains(main().frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(main().frameGeometry().x())
+                                                                       .arg(main().frameGeometry().y())
+                                                                       .arg(main().frameGeometry().width())
+                                                                       .arg(main().frameGeometry().height())));
+    }
+
+    // A script that looks for the resource in its own folder is said first,
+    // before any compile, and whole at the window's first width.
+    void theScriptsFolderWarningIsReadableBeforeTheFirstCompile() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        dialogs->fileAnswers.push_back({dir->path("out/data.dsr")});
+        click("sbResource");
+        dialogs->fileAnswers.push_back({file("game.dsc", "title x\r\n")});
+        click("sbMap");
+        while (app().continueCheck()) {}
+        auto* check = widget<QLabel>("lStatus_Check");
+        QVERIFY2(check->text().startsWith(QStringLiteral("the script looks for data.dsr in its own folder")),
+                 qPrintable(check->text()));
+        const QString warning = check->text().section(QLatin1Char(';'), 0, 0);
+        QVERIFY(check->fontMetrics().horizontalAdvance(warning) <= check->contentsRect().width());
+    }
+
+    // A row without the warning sign starts its text where a marked row's does.
+    void everyRowsTextStartsAtOnePlace() {
+        start();
+        const std::string a = file("a.bin", "aaa");
+        app().addDroppedFiles({a, file("b.bin", "bb")});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+        std::ofstream(a, std::ios::binary) << "abc";
+        app().windowActivated();
+        while (app().continueCheck()) {}
+        QVERIFY(!list()->model()->index(0, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(list()->model()->index(1, 0).data(Qt::DecorationRole).isNull());
+        const auto textLeft = [&](int row) {
+            const QModelIndex cell = list()->model()->index(row, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(list());
+            option.rect = list()->visualRect(cell);
+            option.decorationSize = list()->iconSize().isValid() ? list()->iconSize() : QSize(16, 16);
+            static_cast<qt::CutDelegate*>(list()->itemDelegate())->initStyleOption(&option, cell);
+            return list()->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list()).left();
+        };
+        QCOMPARE(textLeft(1), textLeft(0));
+    }
+
+    // A click on the main window during a run or before OK hands the keys
+    // back to the Compiler window: Enter then reaches its OK.
+    void theCompilerWindowTakesTheKeysBack() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        QTRY_COMPARE(QApplication::activeWindow(), &compiler());
+        main().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &compiler());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!compiler().isVisible());
+        QVERIFY(main().isEnabled());
+    }
+
+    // Shift+F10 and the menu key open the rows' menu at the current row.
+    void theKeyboardOpensTheRowMenu_data() {
+        QTest::addColumn<bool>("menuKey");
+        QTest::newRow("Shift+F10") << false;
+        QTest::newRow("menu key") << true;
+    }
+    void theKeyboardOpensTheRowMenu() {
+        QFETCH(bool, menuKey);
+        start();
+        app().addDroppedFiles({file("a.bin", "a"), file("b.bin", "b")});
+        selectRow(1);
+        list()->setFocus();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                shown = menu->objectName();
+                menu->close();
+            }
+        });
+        if (menuKey) {
+            // As the system sends it, at the pointer.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(list(), &key);
+        } else {
+            QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QCOMPARE(shown, QStringLiteral("pmFiles"));
+    }
+
+    // Delete and Ctrl+C are the list's: there they remove and copy the rows,
+    // and the menus show them.
+    void ctrlCCopiesTheSelectedPaths() {
+        start();
+        const std::string a = file("a.bin", "a"), b = file("b.bin", "b");
+        app().addDroppedFiles({a, b});
+        list()->selectAll();
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(a + "\n" + b));
+    }
+
+    // Tab goes as the window is laid out: the list, the preview, then the
+    // destination's fields, each with its browse button, the box between.
+    void tabFollowsTheLayout() {
+        start();
+        QStringList order;
+        QWidget* at = list();
+        for (int i = 0; i < 7; ++i, at = at->nextInFocusChain()) {
+            while (!(at->focusPolicy() & Qt::TabFocus)) at = at->nextInFocusChain();
+            order << at->objectName();
+        }
+        QCOMPARE(order, (QStringList{"lvFiles", "mePreview", "eResource", "sbResource", "chMap", "eMap", "sbMap"}));
     }
 
     void insertAddsAFile() {

@@ -132,7 +132,7 @@ TEST_F(AccessibilityTest, ToolbarButtonsAreNamedByWhatTheyDo) {
         const app::CommandRow& row =
             app::commandRows()[static_cast<std::size_t>(button.idCommand) -
                                static_cast<std::size_t>(MainWindow::commandId(app::Command{}))];
-        EXPECT_EQ(readName(toolBar, child), toWide(row.toolTip)) << row.buttonName;
+        EXPECT_EQ(readName(toolBar, child), toWide(app::toolTipText(row))) << row.buttonName;
         EXPECT_TRUE(names.emplace(readName(toolBar, child), child).second) << row.buttonName;
     }
     EXPECT_GE(names.size(), 5u);

@@ -99,11 +99,11 @@ TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
               (Texts{L"&New...\tCtrl+N", L"&Open...\tCtrl+O", L"&Recent Projects", L"&Save\tCtrl+S",
                      L"Save &As...\tCtrl+Shift+S", L"-", L"&Compile...\tF9", L"-", L"E&xit\tCtrl+Q"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 1)),
-              (Texts{L"&Undo\tCtrl+Z", L"&Redo\tCtrl+Y", L"-", L"Copy &Path", L"Copy &Variable"}));
+              (Texts{L"&Undo\tCtrl+Z", L"&Redo\tCtrl+Y", L"-", L"Copy &Path\tCtrl+C", L"Copy &Variable"}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 2)), (Texts{L"&Preview\tF3"}));
     EXPECT_EQ(
         menuTexts(GetSubMenu(bar, 3)),
-        (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File", L"-", L"Move &Up\tCtrl+Up",
+        (Texts{L"&Add File\tIns", L"Add F&older...", L"&Remove File\tDel", L"-", L"Move &Up\tCtrl+Up",
                L"Move &Down\tCtrl+Down", L"-", L"Open &Containing Folder", L"E&xtract Files...", L"Script &Block..."}));
     EXPECT_EQ(menuTexts(GetSubMenu(bar, 4)), (Texts{L"&Contents\tF1", L"-", L"Vantrel &Home", L"&About..."}));
 
@@ -221,7 +221,7 @@ TEST_F(FaceTest, EveryCommandRowIsShownAsItsRowSays) {
             HMENU menu = GetSubMenu(GetMenu(main()), static_cast<int>(menuIndex));
             wchar_t text[64] = L"";
             ASSERT_GT(GetMenuStringW(menu, static_cast<UINT>(id(row.id)), text, 64, MF_BYCOMMAND), 0) << row.objectName;
-            const std::string shortcut = row.shortcut;
+            const std::string shortcut = app::shownShortcut(row);
             EXPECT_EQ(text, toWide(row.text) + (shortcut.empty() ? L"" : L"\t" + toWide(shortcut)));
             EXPECT_EQ(menuEnabled(main(), id(row.id)), app.canRun(row.id)) << row.objectName;
             const bool onToolBar = *row.buttonName;
@@ -233,7 +233,7 @@ TEST_F(FaceTest, EveryCommandRowIsShownAsItsRowSays) {
             tip.hdr = {tips, static_cast<UINT_PTR>(id(row.id)), TTN_GETDISPINFOW};
             SendMessageW(main(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
             ASSERT_NE(tip.lpszText, nullptr);
-            EXPECT_EQ(std::wstring(tip.lpszText), toWide(row.toolTip));
+            EXPECT_EQ(std::wstring(tip.lpszText), toWide(app::toolTipText(row)));
         }
     }
 }
@@ -353,8 +353,7 @@ TEST_F(FaceTest, AChangedListIsNotChangedFiles) {
     while (fResource.continueCheck()) {}
     HWND list = control(L"lvFiles");
     ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
-    NMLVKEYDOWN key{{list, ID_lvFiles, LVN_KEYDOWN}, VK_DELETE, 0};
-    SendMessageW(main(), WM_NOTIFY, ID_lvFiles, reinterpret_cast<LPARAM>(&key));
+    SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
     ASSERT_EQ(ListView_GetItemCount(list), 2);
     while (fResource.continueCheck()) {}
     EXPECT_EQ(statusText(control(L"sbStatus"), 1), L"the list differs from the resource: compile again");
@@ -585,8 +584,8 @@ TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
     });
     SendMessageW(main(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
     KillTimer(main(), 1);
-    EXPECT_EQ(shownMenu, (Texts{L"&Remove File", L"Move &Up\tCtrl+Up", L"Move &Down\tCtrl+Down", L"-",
-                                L"Open &Containing Folder", L"Copy &Path", L"Copy &Variable"}));
+    EXPECT_EQ(shownMenu, (Texts{L"&Remove File\tDel", L"Move &Up\tCtrl+Up", L"Move &Down\tCtrl+Down", L"-",
+                                L"Open &Containing Folder", L"Copy &Path\tCtrl+C", L"Copy &Variable"}));
 }
 
 // The list at the main window's least size and a wider one, with few rows
@@ -854,6 +853,8 @@ TEST_F(FaceTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindo
     wchar_t log[256] = L"";
     GetWindowTextW(findNamed(fCompiler.handle(), L"lCompiler"), log, 256);
     EXPECT_NE(std::wstring(log).find(L"Fatal error: you should specify a destination file!"), std::wstring::npos);
+    // Alt+F4 during the run was told why it did nothing.
+    EXPECT_EQ(dialogs.warnings, (std::vector<test::Lines>{{app::kCloseDuringRun}}));
 
     SendMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
@@ -1031,6 +1032,100 @@ TEST_F(FaceTest, TheInsertionMarkLeavesNothingBehind) {
     EXPECT_EQ(markedPixels(2), 0) << "left behind";
     SendMessageW(main(), WM_CAPTURECHANGED, 0, 0);
     EXPECT_EQ(markedPixels(3), 0) << "left behind when the drag ends";
+}
+
+// Ctrl+C in the list copies the selected rows' paths, as Copy Path does;
+// Delete removes them. In a field the keys stay the field's.
+TEST_F(FaceTest, CtrlCInTheListCopiesThePaths) {
+    test::TempDir dir;
+    const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
+    app.addDroppedFiles(paths);
+    HWND list = control(L"lvFiles");
+    ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(list, WM_KEYDOWN, 'C', 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    ASSERT_TRUE(OpenClipboard(main()));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const auto* copied = static_cast<const wchar_t*>(GlobalLock(data));
+    const std::wstring text(copied ? copied : L"");
+    GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_NE(text.find(toWide(paths[0])), std::wstring::npos) << text;
+    EXPECT_NE(text.find(toWide(paths[1])), std::wstring::npos) << text;
+}
+
+// Variable fits its names; a divider dragged never takes a column below its
+// least (Size below its numbers), leaves no empty band beside the columns,
+// and the whole list is drawn anew.
+TEST_F(FaceTest, ColumnsFitTheirTextsAndDividersKeepThemWhole) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a_picture_with_a_longer_name.bmp", "x")});
+    ShowWindow(main(), SW_SHOW);
+    HWND list = control(L"lvFiles");
+    HWND header = ListView_GetHeader(list);
+    EXPECT_GT(ListView_GetColumnWidth(list, 3), ListView_GetStringWidth(list, itemText(list, 0, 3).c_str()));
+    const auto drag = [&](int column, int width) {
+        UpdateWindow(list);
+        HDITEMW item{};
+        item.mask = HDI_WIDTH;
+        item.cxy = width;
+        SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+    };
+    const auto filled = [&] {
+        RECT client;
+        GetClientRect(list, &client);
+        int total = 0;
+        for (int i = 0; i < 4; ++i) total += ListView_GetColumnWidth(list, i);
+        return total == client.right;
+    };
+    drag(2, 10);
+    EXPECT_GT(ListView_GetColumnWidth(list, 2), ListView_GetStringWidth(list, L"2147483647"));
+    drag(3, ListView_GetColumnWidth(list, 3) - 40);
+    EXPECT_TRUE(filled()) << "Filename takes the room given up";
+    drag(0, 10);
+    EXPECT_TRUE(filled()) << "no empty band";
+    drag(1, ListView_GetColumnWidth(list, 1) + 30);
+    RECT client, stale{};
+    GetClientRect(list, &client);  // (less a sideways scroll bar, if one came)
+    GetUpdateRect(list, &stale, FALSE);
+    EXPECT_TRUE(EqualRect(&stale, &client)) << "all of the list is drawn anew";
+}
+
+// A kept place larger than the screen opens within its work area.
+TEST_F(FaceTest, TheWindowNeverOpensLargerThanTheScreen) {
+    settings.setValue("main-window/place", "-100 -400 6000 5000 0");
+    fResource.show(L"");
+    RECT work{}, shown{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(main(), &shown);
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.right, work.right);
+    EXPECT_LE(shown.bottom, work.bottom);
+}
+
+// The script's folder warning comes first, before any compile, and whole.
+TEST_F(FaceTest, TheScriptsFolderWarningIsReadableBeforeTheFirstCompile) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a")});
+    dialogs.fileAnswers = {{dir.path("out\\data.dsr")}, {dir.write("game.dsc", "title x\r\n")}};
+    app.browseResource();
+    app.browseScript();
+    while (fResource.continueCheck()) {}
+    HWND status = control(L"sbStatus");
+    const std::wstring text = statusText(status, 1);
+    const std::wstring warning = L"the script looks for data.dsr in its own folder";
+    ASSERT_EQ(text.substr(0, warning.size()), warning) << text;
+    RECT part{};
+    SendMessageW(status, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
+    SIZE extent{};
+    GetTextExtentPoint32W(ControlDc(status).get(), warning.c_str(), static_cast<int>(warning.size()), &extent);
+    EXPECT_LE(extent.cx, part.right - part.left);
 }
 
 }  // namespace
