@@ -86,8 +86,9 @@ run_tests() {
     wineboot --init >/dev/null 2>&1
     ctest --preset windows -j "$(nproc)"
     # The desktop session needs a Wine server that started with its X display
-    # (Wine's desktop process keeps the display it was first started with).
-    wineserver --kill
+    # (Wine's desktop process keeps the display it was first started with);
+    # the persistent server may have gone already.
+    wineserver --kill 2>/dev/null || true
     wineserver --wait
     scripts/wine-desktop-session.sh "$BUILD/ravelbox.exe"
 }
