@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -83,6 +85,8 @@ MainWindow::~MainWindow() {
     // The model reads the application's project, which may go first.
     fileList_->setModel(nullptr);
 }
+
+void MainWindow::detach() { app_ = nullptr; }
 
 void MainWindow::attach(app::Application& application, AboutWindow& about) {
     app_ = &application;
@@ -260,10 +264,17 @@ QWidget* MainWindow::createFilesGroup() {
 QWidget* MainWindow::createDestinationGroup() {
     auto* group = new QGroupBox(QStringLiteral("Destination"), this);
     group->setObjectName(QStringLiteral("gbDestination"));
-    auto field = [group](const char* name) {
+    // A typed or pasted path is taken on Enter or when the field is left. A
+    // box the application shows takes the focus from the field, which must
+    // not hand the same text over again meanwhile.
+    auto field = [this, group](const char* name, void (app::Application::*take)(const std::string&)) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
-        edit->setReadOnly(true);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, take] {
+            if (!app_) return;
+            const QSignalBlocker quiet(edit);
+            std::invoke(take, *app_, toBytes(edit->text()));
+        });
         return edit;
     };
     auto label = [group](const char* name, const QString& text, QWidget* buddy) {
@@ -285,8 +296,8 @@ QWidget* MainWindow::createDestinationGroup() {
         connect(b, &QToolButton::clicked, this, [this, command] { std::invoke(command, *app_); });
         return b;
     };
-    destinationEdit_ = field("eResource");
-    scriptEdit_ = field("eMap");
+    destinationEdit_ = field("eResource", &app::Application::setResourcePath);
+    scriptEdit_ = field("eMap", &app::Application::setScriptPath);
     mappingBox_ = new QCheckBox(QStringLiteral("Add &mappings to script"), group);
     mappingBox_->setObjectName(QStringLiteral("chMap"));
     connect(mappingBox_, &QCheckBox::clicked, this, [this](bool on) { app_->setMapping(on); });
@@ -340,6 +351,8 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     const QModelIndex first = model_->index(static_cast<int>(rows.front()), 0);
     selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     selection->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // As many of the rows as fit are shown, the first of them always.
+    fileList_->scrollTo(model_->index(static_cast<int>(rows.back()), 0));
     fileList_->scrollTo(first);
 }
 
@@ -360,7 +373,7 @@ void MainWindow::recentProjectsChanged() {
         QAction* entry = entries[i];
         const bool used = static_cast<std::size_t>(i) < recent.size();
         const std::string path = used ? recent[static_cast<std::size_t>(i)] : std::string();
-        entry->setText(fromBytes(app::recentProjectText(static_cast<std::size_t>(i), path)));
+        entry->setText(used ? fromBytes(app::recentProjectText(static_cast<std::size_t>(i), recent)) : QString());
         entry->setToolTip(fromBytes(path));
         entry->setStatusTip(fromBytes(path));
         entry->setVisible(used);
@@ -449,6 +462,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A path typed but not yet taken is taken first: the unsaved-changes
+    // question then knows of it.
+    if (QWidget* field = QApplication::focusWidget(); field == destinationEdit_ || field == scriptEdit_)
+        field->clearFocus();
     if (!app_->closeRequested()) {
         event->ignore();
         return;

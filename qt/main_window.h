@@ -33,6 +33,9 @@ public:
 
     // The application under this window, and the About window it shows.
     void attach(app::Application& application, AboutWindow& about);
+    // The application is going: what the window's widgets still say as they
+    // close (a field losing the focus) goes nowhere.
+    void detach();
 
 protected:
     void showEvent(QShowEvent* event) override;
