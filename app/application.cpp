@@ -822,10 +822,11 @@ void Application::browseResource() {
     });
 }
 
-void Application::setResourcePath(const std::string& text) {
+void Application::setResourcePath(const std::function<std::string()>& typed) {
     run([&] {
         // The field shows the project's path again when the text is refused or fails.
         Finally shown([this] { view_.fieldsChanged(); });
+        const std::string text = typed();
         if (text == project_.destination() || withoutLineBreaks({text}).empty()) return;
         if (const std::string path = typedPath(text, project_.projectFileName()); path != project_.destination())
             takeResource(path);
@@ -845,9 +846,10 @@ void Application::browseScript() {
     });
 }
 
-void Application::setScriptPath(const std::string& text) {
+void Application::setScriptPath(const std::function<std::string()>& typed) {
     run([&] {
         Finally shown([this] { view_.fieldsChanged(); });
+        const std::string text = typed();
         if (text == project_.script() || withoutLineBreaks({text}).empty()) return;
         if (const std::string path = typedPath(text, project_.projectFileName()); path != project_.script())
             takeScript(path);

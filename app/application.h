@@ -177,9 +177,11 @@ public:
     void browseResource();               // sbResource
     void browseScript();                 // sbMap
     // A path typed or pasted into eResource, eMap, taken on Enter or when the
-    // field is left: as the browse buttons take a chosen one.
-    void setResourcePath(const std::string& text);
-    void setScriptPath(const std::string& text);
+    // field is left: as the browse buttons take a chosen one. typed gives the
+    // field's text as paths are kept; it may fail (on Windows: a character
+    // the code page cannot hold), which the error box shows.
+    void setResourcePath(const std::function<std::string()>& typed);
+    void setScriptPath(const std::function<std::string()>& typed);
     void setMapping(bool on);  // chMap
 
     // The user selected rows of lvFiles (none: empty).

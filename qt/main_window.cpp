@@ -267,13 +267,13 @@ QWidget* MainWindow::createDestinationGroup() {
     // A typed or pasted path is taken on Enter or when the field is left. A
     // box the application shows takes the focus from the field, which must
     // not hand the same text over again meanwhile.
-    auto field = [this, group](const char* name, void (app::Application::*take)(const std::string&)) {
+    auto field = [this, group](const char* name, void (app::Application::*take)(const std::function<std::string()>&)) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, take] {
             if (!app_) return;
             const QSignalBlocker quiet(edit);
-            std::invoke(take, *app_, toBytes(edit->text()));
+            std::invoke(take, *app_, [edit] { return toBytes(edit->text()); });
         });
         return edit;
     };

@@ -89,7 +89,11 @@ private:
     bool restorePlacement();
     void savePlacement();
     void drawMenuPicture(const DRAWITEMSTRUCT& item);
-    void command(int id);
+    // notification: what a control's WM_COMMAND says beside its id.
+    void command(int id, int notification);
+    // A path typed or pasted into eResource or eMap, taken on Enter or when
+    // the field is left.
+    void takeField(int id);
     // result: what the notification answers (DWLP_MSGRESULT).
     INT_PTR notify(const NMHDR& header, LRESULT& result);
     void showRowCount();
@@ -146,6 +150,7 @@ private:
     std::wstring shownText_;  // the list cell last handed out
     bool painting_ = false;   // the list is drawing its rows
     bool showingSelection_ = false;
+    bool takingField_ = false;  // a box the application shows takes the focus from the field
     bool checkPending_ = false;
     bool dragging_ = false;
     int insertMark_ = -1;  // the row the mark is in front of; -1: none

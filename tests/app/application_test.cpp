@@ -1648,7 +1648,9 @@ TEST_P(TypedPath, IsTakenAsTheBrowseButtonTakesAChosenOne) {
     const TypedCase& c = GetParam();
     const std::string folder = dir.root().string();
     const auto field = [&] { return c.script ? app.project().script() : app.project().destination(); };
-    const auto type = [&](const std::string& text) { c.script ? app.setScriptPath(text) : app.setResourcePath(text); };
+    const auto type = [&](const std::string& text) {
+        c.script ? app.setScriptPath([&] { return text; }) : app.setResourcePath([&] { return text; });
+    };
     std::filesystem::create_directory(path("projects"));
     dialogs.fileAnswers = {{path("projects/old.dsr")}, {path("projects/old.dsc")}};
     app.browseResource();
@@ -1686,14 +1688,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ApplicationTest, AnEmptiedScriptFieldTurnsMappingOffAndAListedScriptIsOffered) {
     const std::string script = file("s.dsc", "x");
     add({script});
-    app.setScriptPath(script);
+    app.setScriptPath([&] { return script; });
     EXPECT_EQ(dialogs.questions, Lines{scriptListedQuestion(script)});
     EXPECT_TRUE(app.project().script().empty()) << "cancelled";
     dialogs.confirmAnswers = {Answer::Yes};
-    app.setScriptPath(script);
+    app.setScriptPath([&] { return script; });
     EXPECT_EQ(app.project().script(), script);
     EXPECT_TRUE(rows().empty());
-    app.setScriptPath("");
+    app.setScriptPath([] { return std::string(); });
     EXPECT_FALSE(app.project().mapping());
     app.undo();
     EXPECT_EQ(app.project().script(), script);

@@ -23,6 +23,7 @@
 
 #include "app/preview.h"
 #include "control_names.h"
+#include "desktop_dialogs.h"
 #include "face_windows.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
@@ -774,6 +775,97 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     // A missing file has no size to tell.
     EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n" + toWide(app.rowDifference(1)));
     EXPECT_FALSE(app.rowDifference(1).empty());
+}
+
+// A path typed into a field is taken on Enter or when the field is left; a
+// refused one shows the project's path again.
+TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
+    test::TempDir dir;
+    ShowWindow(main(), SW_SHOW);
+    SetForegroundWindow(main());
+    HWND resource = control(L"eResource"), script = control(L"eMap");
+    EXPECT_FALSE(GetWindowLongPtrW(resource, GWL_STYLE) & ES_READONLY);
+    const std::string typed = dir.path("typed.dsr");
+    SetFocus(resource);
+    SetWindowTextW(resource, toWide(typed).c_str());
+    MSG enter{resource, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(main(), &enter));
+    EXPECT_EQ(app.project().destination(), typed);
+    wchar_t title[64] = L"";
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox*");
+
+    SetFocus(script);
+    SetWindowTextW(script, toWide(dir.path("s.dsc")).c_str());
+    SetFocus(resource);  // the script's field is left
+    EXPECT_EQ(app.project().script(), dir.path("s.dsc"));
+    EXPECT_TRUE(app.project().mapping());
+    app.undo();
+    EXPECT_EQ(app.project().script(), "");
+
+    SetWindowTextW(resource, L"a\r\nb");
+    SetFocus(script);
+    EXPECT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(windowText(resource), toWide(typed));
+}
+
+TEST_F(FaceTest, AddedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout) {
+    test::TempDir dir;
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i) many.push_back(dir.write("f" + std::to_string(i), "x"));
+    app.addDroppedFiles(many);
+    HWND list = control(L"lvFiles");
+    ListView_EnsureVisible(list, 0, FALSE);
+    dialogs.confirmAnswers.push_back(app::Answer::No);
+    app.addDroppedFiles({dir.write("new.bin", "n"), many.front()});
+    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{"f0 is already in the list: add it again?"}));
+    EXPECT_EQ(ListView_GetSelectedCount(list), 1u);
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 60);
+    const int top = ListView_GetTopIndex(list);
+    EXPECT_TRUE(top <= 60 && 60 < top + ListView_GetCountPerPage(list));
+}
+
+// The message box's buttons and its default, as the application asks for them.
+TEST_F(FaceTest, QuestionsHaveTheirButtonsAndDefault) {
+    static int defaultButton, withCancel;
+    SetTimer(main(), 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowW(nullptr, L"Confirm");
+        if (!box || !IsWindowVisible(box)) return;
+        defaultButton = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
+        withCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(defaultButton, BN_CLICKED), 0);
+    });
+    DesktopDialogs boxes(main());
+    EXPECT_EQ(boxes.confirm("Add them as well?", {.withCancel = true, .byDefault = app::Answer::No}), app::Answer::No);
+    EXPECT_EQ(defaultButton, IDNO);
+    EXPECT_TRUE(withCancel);
+    EXPECT_EQ(boxes.confirm("Write over them?", {.withCancel = false, .byDefault = app::Answer::No}), app::Answer::No);
+    EXPECT_FALSE(withCancel);
+    EXPECT_EQ(boxes.confirm("Save?"), app::Answer::Yes);
+    EXPECT_EQ(defaultButton, IDYES);
+    KillTimer(main(), 1);
+}
+
+// Two projects of one name tell their folders in Recent Projects and the
+// title; one that cannot be read leaves the window as it was.
+TEST_F(FaceTest, ProjectsOfOneNameAndAFailedOpen) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a")});
+    for (const char* name : {"a/game.rsc", "b/game.rsc"}) {
+        dir.write(std::string(name).substr(0, 2) + "keep", "");
+        dialogs.fileAnswers.push_back({dir.path(name)});
+        app.saveAs();
+    }
+    wchar_t title[64] = L"";
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox - game.rsc - b");
+    HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
+    EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc - b\tCtrl+1", L"&2 game.rsc - a\tCtrl+2"}));
+    dialogs.fileAnswers.push_back({dir.path("missing.rsc")});
+    app.open();
+    EXPECT_EQ(dialogs.shown.back(), "Error");
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox - game.rsc - b");
 }
 
 TEST_F(FaceTest, EscapeDuringARunCancelsIt) {
