@@ -561,12 +561,12 @@ std::optional<std::vector<std::string>> Application::filesOfFolder(const std::st
     const auto [found, unnamable] = filesUnder(folder);
     std::vector<std::string> hidden;
     for (const FoundFile& file : found)
-        if (file.hidden) hidden.push_back(file.path.substr(file.path.starts_with(folder) ? folder.size() : 0));
+        if (file.hidden) hidden.push_back(file.path);
     bool withHidden = false;
     if (!hidden.empty()) {
         // Enter must not pack .git/config or .env unseen.
         const Answer answer =
-            dialogs_.confirm(hiddenFilesQuestion(counted(hidden.size(), "hidden file", "hidden files"), hidden),
+            dialogs_.confirm(hiddenFilesQuestion(counted(hidden.size(), "hidden file", "hidden files"), folder, hidden),
                              {.withCancel = true, .byDefault = Answer::No});
         if (answer == Answer::Cancel) return std::nullopt;
         withHidden = answer == Answer::Yes;

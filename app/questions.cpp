@@ -1,6 +1,7 @@
 #include "app/questions.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace ravelbox::app {
 
@@ -26,7 +27,14 @@ std::string alreadyListedQuestion(const std::vector<std::string>& names) {
            (names.size() == 1 ? " is already in the list: add it again?" : " are already in the list: add them again?");
 }
 
-std::string hiddenFilesQuestion(const std::string& counted, const std::vector<std::string>& names) {
+std::string hiddenFilesQuestion(const std::string& counted, const std::string& folder,
+                                const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        std::string name = path.starts_with(folder) ? path.substr(folder.size()) : path;
+        if (name.starts_with('/') || name.starts_with('\\')) name.erase(0, 1);
+        names.push_back(std::move(name));
+    }
     return "The folder holds " + counted + ": " + someNames(names) +
            (names.size() == 1 ? ". Add it as well?" : ". Add them as well?");
 }

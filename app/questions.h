@@ -13,8 +13,9 @@ std::string someNames(const std::vector<std::string>& names);
 // Asked before adding files the list holds already (names as shown to the user).
 std::string alreadyListedQuestion(const std::vector<std::string>& names);
 
-// Asked before adding a folder's hidden files, named from inside the folder;
-// counted: how many, "3 hidden files".
-std::string hiddenFilesQuestion(const std::string& counted, const std::vector<std::string>& names);
+// Asked before adding the hidden files found under folder, named from inside
+// it ("sub/.env"); counted: how many, "3 hidden files".
+std::string hiddenFilesQuestion(const std::string& counted, const std::string& folder,
+                                const std::vector<std::string>& paths);
 
 }  // namespace ravelbox::app

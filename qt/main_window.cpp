@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -264,17 +263,14 @@ QWidget* MainWindow::createFilesGroup() {
 QWidget* MainWindow::createDestinationGroup() {
     auto* group = new QGroupBox(QStringLiteral("Destination"), this);
     group->setObjectName(QStringLiteral("gbDestination"));
-    // A typed or pasted path is taken on Enter or when the field is left. A
-    // box the application shows takes the focus from the field, which must
-    // not hand the same text over again meanwhile.
-    auto field = [this, group](const char* name, void (app::Application::*take)(const std::function<std::string()>&)) {
+    // A typed or pasted path is taken on Enter or when the field is left
+    // (eventFilter); not when another window takes the keyboard (a box the
+    // application shows, another program), after which the field has it again.
+    auto field = [this, group](const char* name) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, take] {
-            if (!app_) return;
-            const QSignalBlocker quiet(edit);
-            std::invoke(take, *app_, [edit] { return toBytes(edit->text()); });
-        });
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { takeField(edit); });
+        edit->installEventFilter(this);
         return edit;
     };
     auto label = [group](const char* name, const QString& text, QWidget* buddy) {
@@ -296,8 +292,8 @@ QWidget* MainWindow::createDestinationGroup() {
         connect(b, &QToolButton::clicked, this, [this, command] { std::invoke(command, *app_); });
         return b;
     };
-    destinationEdit_ = field("eResource", &app::Application::setResourcePath);
-    scriptEdit_ = field("eMap", &app::Application::setScriptPath);
+    destinationEdit_ = field("eResource");
+    scriptEdit_ = field("eMap");
     mappingBox_ = new QCheckBox(QStringLiteral("Add &mappings to script"), group);
     mappingBox_->setObjectName(QStringLiteral("chMap"));
     connect(mappingBox_, &QCheckBox::clicked, this, [this](bool on) { app_->setMapping(on); });
@@ -501,7 +497,21 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && app_) app_->windowActivated();
 }
 
+void MainWindow::takeField(QLineEdit* field) {
+    if (!app_) return;  // the window is going
+    const auto typed = [field] { return toBytes(field->text()); };
+    if (field == destinationEdit_)
+        app_->setResourcePath(typed);
+    else
+        app_->setScriptPath(typed);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == destinationEdit_ || watched == scriptEdit_) && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            takeField(static_cast<QLineEdit*>(watched));
+    }
     // Entering the list reads a row at once: the first is current if none is.
     if (watched == fileList_ && event->type() == QEvent::FocusIn && !fileList_->currentIndex().isValid() &&
         model_->rowCount() > 0)

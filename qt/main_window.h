@@ -78,6 +78,8 @@ private:
     void createStatusBar();
     void addDroppedFiles(const QMimeData* data, int before);
     void showRowMenu(const QPoint& where);
+    // The path typed into eResource or eMap, for the application to take.
+    void takeField(QLineEdit* field);
 
     QString startProject_;
     bool shown_ = false;

@@ -781,7 +781,10 @@ void MainWindow::command(int id, int notification) {
             break;
         case ID_eResource:
         case ID_eMap:
-            if (notification == EN_KILLFOCUS) takeField(id);
+            // Left for another control of the window; not when another window
+            // takes the keyboard (a box, another program), after which the
+            // field has it again.
+            if (notification == EN_KILLFOCUS && IsChild(window_, GetFocus())) takeField(id);
             break;
         case IDOK:  // Enter, which a field takes as its own
             if (const int focused = GetDlgCtrlID(GetFocus()); focused == ID_eResource || focused == ID_eMap)
@@ -793,17 +796,13 @@ void MainWindow::command(int id, int notification) {
 }
 
 void MainWindow::takeField(int id) {
-    // The window is going (its fields lose the focus as they go), or a box
-    // about this very text took the focus.
-    if (!window_ || takingField_) return;
-    takingField_ = true;
+    if (!window_) return;  // the window is going
     const std::wstring text = windowText(GetDlgItem(window_, id));
     const auto typed = [&text] { return pathToAdd(text); };
     if (id == ID_eResource)
         application_->setResourcePath(typed);
     else
         application_->setScriptPath(typed);
-    takingField_ = false;
 }
 
 INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {

@@ -150,7 +150,6 @@ private:
     std::wstring shownText_;  // the list cell last handed out
     bool painting_ = false;   // the list is drawing its rows
     bool showingSelection_ = false;
-    bool takingField_ = false;  // a box the application shows takes the focus from the field
     bool checkPending_ = false;
     bool dragging_ = false;
     int insertMark_ = -1;  // the row the mark is in front of; -1: none

@@ -658,7 +658,7 @@ TEST_P(AddFolder, AddsEveryFileByPathAskingAboutHiddenOnes) {
     app.addFolder();
     EXPECT_EQ(dialogs.shown, GetParam().shown);
     // Named, and Enter leaves them out.
-    EXPECT_EQ(dialogs.questions, Lines{"The folder holds 2 hidden files: /.git/c and /.h. Add them as well?"});
+    EXPECT_EQ(dialogs.questions, Lines{"The folder holds 2 hidden files: .git/c and .h. Add them as well?"});
     EXPECT_EQ(dialogs.styles.front().byDefault, Answer::No);
     EXPECT_TRUE(dialogs.styles.front().withCancel);
     std::string added;
@@ -1780,7 +1780,8 @@ TEST(SomeNames, NamesUpToFiveThenCountsTheRest) {
     EXPECT_EQ(someNames({"a", "b"}), "a and b");
     EXPECT_EQ(someNames({"a", "b", "c", "d", "e"}), "a, b, c, d and e");
     EXPECT_EQ(someNames({"a", "b", "c", "d", "e", "f"}), "a, b, c, d, e and 1 more");
-    EXPECT_EQ(hiddenFilesQuestion("1 hidden file", {".env"}), "The folder holds 1 hidden file: .env. Add it as well?");
+    EXPECT_EQ(hiddenFilesQuestion("1 hidden file", "/game", {"/game/.env"}),
+              "The folder holds 1 hidden file: .env. Add it as well?");
 }
 
 // ---------------------------------------------------------------- projects of one name
