@@ -828,7 +828,9 @@ void Application::setResourcePath(const std::function<std::string()>& typed) {
         Finally shown([this] { view_.fieldsChanged(); });
         const std::string text = typed();
         if (text == project_.destination() || withoutLineBreaks({text}).empty()) return;
-        if (const std::string path = typedPath(text, project_.projectFileName()); path != project_.destination())
+        const std::string path = typedPath(text, project_.projectFileName());
+        // Another spelling of the same file changes nothing either.
+        if (path.empty() || project_.destination().empty() || !sameFile(path, project_.destination()))
             takeResource(path);
     });
 }
@@ -851,8 +853,9 @@ void Application::setScriptPath(const std::function<std::string()>& typed) {
         Finally shown([this] { view_.fieldsChanged(); });
         const std::string text = typed();
         if (text == project_.script() || withoutLineBreaks({text}).empty()) return;
-        if (const std::string path = typedPath(text, project_.projectFileName()); path != project_.script())
-            takeScript(path);
+        const std::string path = typedPath(text, project_.projectFileName());
+        // Another spelling of the same file changes nothing either.
+        if (path.empty() || project_.script().empty() || !sameFile(path, project_.script())) takeScript(path);
     });
 }
 

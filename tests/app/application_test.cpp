@@ -1635,10 +1635,14 @@ struct TypedCase {
 };
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 
-std::string atFolder(std::string text, const std::string& folder) {
-    if (const auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, folder);
+// "@/" as the test folder's path, the rest as given.
+std::string atFolder(std::string text, const test::TempDir& dir) {
+    if (const auto at = text.find("@/"); at != std::string::npos) text.replace(at, 2, dir.path(""));
     return text;
 }
+
+// A path as the system spells it whole: with backslashes on Windows.
+std::string spelt(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
 
 }  // namespace
 
@@ -1646,7 +1650,6 @@ class TypedPath : public ApplicationTest, public ::testing::WithParamInterface<T
 
 TEST_P(TypedPath, IsTakenAsTheBrowseButtonTakesAChosenOne) {
     const TypedCase& c = GetParam();
-    const std::string folder = dir.root().string();
     const auto field = [&] { return c.script ? app.project().script() : app.project().destination(); };
     const auto type = [&](const std::string& text) {
         c.script ? app.setScriptPath([&] { return text; }) : app.setResourcePath([&] { return text; });
@@ -1658,8 +1661,8 @@ TEST_P(TypedPath, IsTakenAsTheBrowseButtonTakesAChosenOne) {
     saveAs(path("projects/p.rsc"));
     const std::string before = field();
 
-    type(atFolder(c.typed, folder));
-    EXPECT_EQ(field(), atFolder(c.taken, folder));
+    type(atFolder(c.typed, dir));
+    EXPECT_EQ(field(), c.changed ? spelt(atFolder(c.taken, dir)) : before);
     EXPECT_EQ(dialogs.warnings.size(), c.warnings);
     EXPECT_EQ(app.unsaved(), c.changed);
     EXPECT_EQ(face.view.unsaved, c.changed);  // as the title shows it
@@ -1838,8 +1841,7 @@ TEST_P(DialogStartTest, OpensWhereTheProjectsFileIsWithItsNameFilledIn) {
     dialogs.folders.clear();
     dialogs.names.clear();
     GetParam().command(app);
-    const std::string root = dir.root().string();
-    EXPECT_EQ(dialogs.folders, Lines{atFolder(GetParam().folder, root)});
+    EXPECT_EQ(dialogs.folders, Lines{atFolder(GetParam().folder, dir)});
     EXPECT_EQ(dialogs.names, Lines{GetParam().name_});
 }
 
