@@ -270,6 +270,7 @@ TEST_F(FaceTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
     std::vector<std::string> paths;
     for (const char* name : {"one.bin", "two.bin"}) paths.push_back(dir.write(name, "abc"));
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     ASSERT_EQ(ListView_GetItemCount(list), 2);
     EXPECT_EQ(itemText(list, 1, 0), toWide(paths[1]));
@@ -345,6 +346,7 @@ TEST_F(FaceTest, TheNumbersShownAreWhatACompileWrites) {
 TEST_F(FaceTest, AChangedListIsNotChangedFiles) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("a.bin", "aaa"), dir.write("b.bin", "bb"), dir.write("c.bin", "c")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     dialogs.fileAnswers.push_back({dir.path("r.dsr")});
     app.browseResource();
     dialogs.fileAnswers.push_back({dir.write("s.dsc", "title x\r\n")});
@@ -509,6 +511,7 @@ private:
 TEST_F(FaceTest, FilesDraggedOverTheListShowWhereTheyWillLand) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("a.bin", "a"), dir.write("b.bin", "b"), dir.write("c.bin", "c")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     DraggedFiles data(toWide(dir.write("d.bin", "d")) + L'\0');
     ShowWindow(main(), SW_SHOW);
     HWND list = control(L"lvFiles");
@@ -554,6 +557,7 @@ TEST_F(FaceTest, FilesDraggedOverTheListShowWhereTheyWillLand) {
 TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("logo.bmp", "a"), dir.write("sub/logo.bmp", "b")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     EXPECT_EQ(itemText(list, 1, 3), L"%%logo_bmp1");
     wchar_t title[128] = L"";
@@ -606,6 +610,7 @@ TEST_F(FaceTest, OffsetAndSizeStayWholeBesideTheScrollBar) {
                      SWP_NOMOVE | SWP_NOZORDER);
         for (const std::size_t rows : {1, 60, 1}) {
             const std::size_t shown = app.project().entries().size();
+            if (shown > 0) dialogs.confirmAnswers.push_back(app::Answer::Yes);  // the file is listed already
             if (rows > shown) app.addDroppedFiles(std::vector<std::string>(rows - shown, file));
             for (std::size_t i = rows; i < shown; ++i) {
                 app.select({0});
@@ -645,6 +650,7 @@ TEST_F(FaceTest, ADoubleClickedRowShowsItsFileInItsFolder) {
     test::TempDir dir;
     const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     RECT row{};
     ASSERT_TRUE(ListView_GetItemRect(list, 1, &row, LVIR_LABEL));
@@ -664,6 +670,7 @@ TEST_F(FaceTest, EnterOnARowShowsItsFileInItsFolder) {
     test::TempDir dir;
     const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     MSG enter{list, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
@@ -803,6 +810,7 @@ TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
     app.undo();
     EXPECT_EQ(app.project().script(), "");
 
+    SetFocus(resource);  // Undo gave the keyboard to the list
     SetWindowTextW(resource, L"a\r\nb");
     SetFocus(script);
     EXPECT_EQ(dialogs.warnings.size(), 1u);
@@ -827,13 +835,20 @@ TEST_F(FaceTest, AddedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout) {
 
 // The message box's buttons and its default, as the application asks for them.
 TEST_F(FaceTest, QuestionsHaveTheirButtonsAndDefault) {
+    // A quit left by an earlier test's main window would end the box at once.
+    for (MSG quit; PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {}
     static int defaultButton, withCancel;
     SetTimer(main(), 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND box = FindWindowW(nullptr, L"Confirm");
         if (!box || !IsWindowVisible(box)) return;
-        defaultButton = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
+        defaultButton = 0;
+        for (const int button : {IDYES, IDNO, IDCANCEL})
+            if (HWND b = GetDlgItem(box, button);
+                b && (GetWindowLongPtrW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                defaultButton = button;
         withCancel = GetDlgItem(box, IDCANCEL) != nullptr;
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(defaultButton, BN_CLICKED), 0);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(defaultButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, defaultButton)));
     });
     DesktopDialogs boxes(main());
     EXPECT_EQ(boxes.confirm("Add them as well?", {.withCancel = true, .byDefault = app::Answer::No}), app::Answer::No);
