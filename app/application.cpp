@@ -8,7 +8,10 @@
 #include <sstream>
 #include <utility>
 
+#include "app/file_choice.h"
 #include "app/guide.h"
+#include "app/project_names.h"
+#include "app/questions.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
@@ -90,21 +93,24 @@ const FileDialog kSaveDialog{.name = "sdSave",
                              .defaultSuffix = "rsc",
                              .mode = FileDialog::Mode::Save,
                              .confirmOverwrite = true,
-                             .title = "Save Project As"};
+                             .title = "Save Project As",
+                             .startsInProject = true};
 const FileDialog kResourceDialog{.name = "sdResource",
                                  .id = "resource",
                                  .filter = "VDS Resource Files (*.dsr)|*.dsr|All Files (*.*)|*.*",
                                  .defaultSuffix = "dsr",
                                  .mode = FileDialog::Mode::Save,
                                  .confirmOverwrite = true,
-                                 .title = "Choose the Resource File"};
+                                 .title = "Choose the Resource File",
+                                 .startsInProject = true};
 const FileDialog kScriptDialog{.name = "sdMap",
                                .id = "script",
                                .filter = "VDS Scripts (*.dsc)|*.dsc|All Files (*.*)|*.*",
                                .defaultSuffix = "dsc",
                                .mode = FileDialog::Mode::Save,
                                .confirmOverwrite = false,
-                               .title = "Choose the Script"};
+                               .title = "Choose the Script",
+                               .startsInProject = true};
 const FileDialog kAddFolderDialog{.name = "odAddFolder",
                                   .id = "add-folder",
                                   .filter = "",
@@ -133,9 +139,9 @@ std::vector<std::string> unnamableWarning(const std::vector<std::string>& names)
     return lines;
 }
 
-std::string windowTitle(const std::string& projectFileName) {
+std::string windowTitle(const std::string& projectFileName, const std::vector<std::string>& recent) {
     if (projectFileName.empty()) return kProgramName;
-    return std::string(kProgramName) + " - " + namePart(projectFileName);
+    return std::string(kProgramName) + " - " + projectName(projectFileName, recent);
 }
 
 std::string readableSize(std::uint64_t bytes) {
@@ -280,11 +286,10 @@ void Application::setCompileState(CompileState state) {
     view_.compileStateChanged(state);
 }
 
-std::vector<std::string> Application::choose(const FileDialog& dialog) {
-    // The folder last used for this dialog; before that, the project's.
-    std::string folder = settings_.value(folderKey(dialog));
-    if (folder.empty()) folder = folderPart(project_.projectFileName());
-    std::vector<std::string> chosen = dialogs_.chooseFiles(dialog, folder);
+std::vector<std::string> Application::choose(const FileDialog& dialog, const std::string& current) {
+    const DialogStart start =
+        dialogStart(dialog, current, settings_.value(folderKey(dialog)), project_.projectFileName());
+    std::vector<std::string> chosen = dialogs_.chooseFiles(dialog, start.folder, start.name);
     // A chosen folder is remembered itself, a chosen file by its folder.
     if (!chosen.empty())
         settings_.setValue(folderKey(dialog),
@@ -344,6 +349,12 @@ void Application::load(const std::string& path) {
         // The window stays as it was, and the file is not offered again.
         dialogs_.warning({refused.what()});
         return;
+    }
+    // Nor does a file that cannot be read change anything: Save must not write
+    // there, and changes the unsaved-changes question let go are still marked.
+    if (text.unreadable) {
+        project_.setModified(!history_.atSaved());
+        std::rethrow_exception(text.unreadable);
     }
     CollectedWarnings warnings;
     {
@@ -426,7 +437,7 @@ void Application::saveAs() {
 bool Application::saveTo(bool askForPath) {
     std::string path = askForPath || saveAsksForPath_ ? std::string() : project_.projectFileName();
     if (path.empty()) {
-        const std::vector<std::string> chosen = choose(kSaveDialog);
+        const std::vector<std::string> chosen = choose(kSaveDialog, project_.projectFileName());
         if (chosen.empty()) return false;
         path = chosen.front();
     }
@@ -550,12 +561,15 @@ void Application::addFolder() {
 
 std::optional<std::vector<std::string>> Application::filesOfFolder(const std::string& folder) {
     const auto [found, unnamable] = filesUnder(folder);
-    const auto hidden = static_cast<std::size_t>(
-        std::count_if(found.begin(), found.end(), [](const FoundFile& f) { return f.hidden; }));
+    std::vector<std::string> hidden;
+    for (const FoundFile& file : found)
+        if (file.hidden) hidden.push_back(file.path);
     bool withHidden = false;
-    if (hidden > 0) {
-        const Answer answer = dialogs_.confirm("The folder holds " + counted(hidden, "hidden file", "hidden files") +
-                                               ". Add them as well?");
+    if (!hidden.empty()) {
+        // Enter must not pack .git/config or .env unseen.
+        const Answer answer =
+            dialogs_.confirm(hiddenFilesQuestion(counted(hidden.size(), "hidden file", "hidden files"), folder, hidden),
+                             {.withCancel = true, .byDefault = Answer::No});
         if (answer == Answer::Cancel) return std::nullopt;
         withHidden = answer == Answer::Yes;
     }
@@ -578,6 +592,11 @@ void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
 void Application::add(const std::vector<std::string>& chosen, std::size_t before) {
     std::vector<std::string> paths = withoutLineBreaks(chosen);
     leaveOutOwnFiles(paths);
+    if (auto asked = askAboutListed(std::move(paths))) {
+        paths = std::move(*asked);
+    } else {
+        return;
+    }
     if (paths.empty()) return;
     edit([&] {
         const std::size_t end = project_.entries().size();
@@ -590,11 +609,37 @@ void Application::add(const std::vector<std::string>& chosen, std::size_t before
             });
             project_.addFiles(paths);
         }
-        if (before >= end) return;
+        // The new rows are selected, and so shown.
         std::vector<std::size_t> added(paths.size());
         for (std::size_t i = 0; i < added.size(); ++i) added[i] = end + i;
+        if (before >= end) {
+            setSelected(std::move(added));
+            return;
+        }
         showMovedRows(project_.moveTo(added, before));
     });
+}
+
+std::optional<std::vector<std::string>> Application::askAboutListed(std::vector<std::string> paths) {
+    std::vector<std::string> listed;
+    std::vector<bool> isListed(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        isListed[i] = !rowsOf(paths[i]).empty();
+        if (isListed[i]) listed.push_back(namePart(paths[i]));
+    }
+    if (listed.empty()) return paths;
+    switch (dialogs_.confirm(alreadyListedQuestion(listed), {.withCancel = true, .byDefault = Answer::No})) {
+        case Answer::Yes:
+            return paths;
+        case Answer::No:
+            break;
+        case Answer::Cancel:
+            return std::nullopt;
+    }
+    std::vector<std::string> fresh;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!isListed[i]) fresh.push_back(std::move(paths[i]));
+    return fresh;
 }
 
 bool Application::canRun(Command id) const {
@@ -644,7 +689,7 @@ void Application::extractFiles() {
             const std::string question = "The folder \"" + folder + "\" holds " +
                                          counted(taken.size(), "file", "files") +
                                          " of the same name already. Write over them?";
-            if (dialogs_.confirm(question) != Answer::Yes) return;
+            if (dialogs_.confirm(question, {.withCancel = false, .byDefault = Answer::No}) != Answer::Yes) return;
             overwrite = Overwrite::Yes;
         }
         ProgressLog log(*this);
@@ -774,31 +819,71 @@ void Application::openContainingFolder() {
 
 void Application::browseResource() {
     run([this] {
-        const std::vector<std::string> chosen = withoutLineBreaks(choose(kResourceDialog));
-        if (chosen.empty()) return;
-        edit([&] { project_.setDestination(chosen.front()); });
-        view_.fieldsChanged();
+        const std::vector<std::string> chosen = choose(kResourceDialog, project_.destination());
+        if (!chosen.empty()) takeResource(chosen.front());
     });
+}
+
+void Application::setResourcePath(const std::function<std::string()>& typed) {
+    run([&] {
+        // The field shows the project's path again when the text is refused or fails.
+        Finally shown([this] { view_.fieldsChanged(); });
+        const std::string text = typed();
+        if (text == project_.destination() || withoutLineBreaks({text}).empty()) return;
+        const std::string path = typedPath(text, project_.projectFileName());
+        // Another spelling of the same file changes nothing either.
+        if (path.empty() || project_.destination().empty() || !sameFile(path, project_.destination()))
+            takeResource(path);
+    });
+}
+
+void Application::takeResource(const std::string& path) {
+    if (withoutLineBreaks({path}).empty()) return;
+    edit([&] { project_.setDestination(path); });
+    view_.fieldsChanged();
 }
 
 void Application::browseScript() {
     run([this] {
-        const std::vector<std::string> chosen = withoutLineBreaks(choose(kScriptDialog));
-        if (chosen.empty()) return;
-        const std::string& script = chosen.front();
-        const std::vector<std::size_t> listed = rowsOf(script);
-        bool takeOut = false;
-        if (!listed.empty()) {
-            const Answer answer = dialogs_.confirm(scriptListedQuestion(script));
-            if (answer == Answer::Cancel) return;
-            takeOut = answer == Answer::Yes;
-        }
-        edit([&] {
-            project_.setScript(script);  // turns mapping on
-            if (takeOut) removeRows(listed);
+        const std::vector<std::string> chosen = choose(kScriptDialog, project_.script());
+        if (!chosen.empty()) takeScript(chosen.front());
+    });
+}
+
+void Application::setScriptPath(const std::function<std::string()>& typed) {
+    run([&] {
+        Finally shown([this] { view_.fieldsChanged(); });
+        const std::string text = typed();
+        if (text == project_.script() || withoutLineBreaks({text}).empty()) return;
+        const std::string path = typedPath(text, project_.projectFileName());
+        // Another spelling of the same file changes nothing either.
+        if (path.empty() || project_.script().empty() || !sameFile(path, project_.script())) takeScript(path);
+    });
+}
+
+void Application::takeScript(const std::string& script) {
+    if (withoutLineBreaks({script}).empty()) return;
+    // An emptied field leaves the script out: nothing for a compile to fill in.
+    if (script.empty()) {
+        edit([this] {
+            project_.setScript({});
+            project_.setMapping(false);
         });
         view_.fieldsChanged();
+        return;
+    }
+    const std::vector<std::size_t> listed = rowsOf(script);
+    bool takeOut = false;
+    if (!listed.empty()) {
+        const Answer answer = dialogs_.confirm(scriptListedQuestion(script));
+        if (answer == Answer::Cancel) return;
+        takeOut = answer == Answer::Yes;
+    }
+    edit([&] {
+        project_.setScript(script);  // turns mapping on
+        if (takeOut) removeRows(listed);
     });
+    view_.fieldsChanged();
 }
 
 std::vector<std::size_t> Application::rowsOf(const std::string& path) const {

@@ -82,8 +82,9 @@ struct WindowPlace {
 // character sorts after ".".
 std::string errorBoxText(const std::string& message);
 
-// "Ravelbox", or "Ravelbox - " and the name part of the project's file.
-std::string windowTitle(const std::string& projectFileName);
+// "Ravelbox", or "Ravelbox - " and the project's name, told apart from
+// the recent projects of the same name (projectName()).
+std::string windowTitle(const std::string& projectFileName, const std::vector<std::string>& recent);
 
 // A size as people read it: "512 bytes", "1.5 KiB", "600 MiB".
 std::string readableSize(std::uint64_t bytes);
@@ -99,7 +100,7 @@ public:
 
     // What the main window shows.
     const Project& project() const { return project_; }
-    std::string title() const { return windowTitle(project_.projectFileName()); }
+    std::string title() const { return windowTitle(project_.projectFileName(), recent_); }
     // Whether the project has changes that are not saved: the title shows a mark.
     bool unsaved() const { return project_.modified(); }
     // The selected rows, ascending.
@@ -179,7 +180,13 @@ public:
     void about();                        // tbAbout, miAbout
     void browseResource();               // sbResource
     void browseScript();                 // sbMap
-    void setMapping(bool on);            // chMap
+    // A path typed or pasted into eResource, eMap, taken on Enter or when the
+    // field is left: as the browse buttons take a chosen one. typed gives the
+    // field's text as paths are kept; it may fail (on Windows: a character
+    // the code page cannot hold), which the error box shows.
+    void setResourcePath(const std::function<std::string()>& typed);
+    void setScriptPath(const std::function<std::string()>& typed);
+    void setMapping(bool on);  // chMap
 
     // The user selected rows of lvFiles (none: empty).
     void select(std::vector<std::size_t> rows);
@@ -269,7 +276,14 @@ private:
     // What the last check found, for statusCheck().
     std::string checkFindings() const;
     void checkIfChanged();
-    std::vector<std::string> choose(const FileDialog& dialog);
+    // current: the file the dialog chooses again, if any (dialogStart()).
+    std::vector<std::string> choose(const FileDialog& dialog, const std::string& current = {});
+    // The destination or the script as chosen or typed; refused with a line break.
+    void takeResource(const std::string& path);
+    void takeScript(const std::string& path);
+    // Of the paths to add, those the list holds already are added again only
+    // when the user says so; nullopt when the question was cancelled.
+    std::optional<std::vector<std::string>> askAboutListed(std::vector<std::string> paths);
     void setSelected(std::vector<std::size_t> rows);
     void setCompileState(CompileState state);
     void showTitle();

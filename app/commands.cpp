@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "platform/files.h"
+#include "app/project_names.h"
 
 namespace ravelbox::app {
 
@@ -118,9 +118,9 @@ std::vector<const CommandRow*> rowMenuLayout() {
 
 std::string recentProjectName(std::size_t index) { return "miRecent" + std::to_string(index + 1); }
 
-std::string recentProjectText(std::size_t index, const std::string& path) {
+std::string recentProjectText(std::size_t index, const std::vector<std::string>& recent) {
     std::string text = "&" + std::to_string(index + 1) + " ";
-    for (const char c : namePart(path)) text += c == '&' ? std::string("&&") : std::string(1, c);
+    for (const char c : projectName(recent.at(index), recent)) text += c == '&' ? std::string("&&") : std::string(1, c);
     return text;
 }
 

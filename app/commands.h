@@ -98,10 +98,11 @@ std::vector<const CommandRow*> rowMenuLayout();
 inline constexpr Command kRecentProjectsAfter = Command::Open;
 inline constexpr const char* kRecentProjectsName = "miRecent_Projects";
 inline constexpr const char* kRecentProjectsText = "&Recent Projects";
-// Its entry for the project at index (0: the newest): "miRecent1", "&1 a&&b.rsc"
-// (the name part of the path, an & doubled so that it shows as itself) and "Ctrl+1".
+// Its entry for the project at index of recent (0: the newest): "miRecent1",
+// "&1 a&&b.rsc" (the project's name told apart from the others, projectName(),
+// an & doubled so that it shows as itself) and "Ctrl+1".
 std::string recentProjectName(std::size_t index);
-std::string recentProjectText(std::size_t index, const std::string& path);
+std::string recentProjectText(std::size_t index, const std::vector<std::string>& recent);
 std::string recentProjectShortcut(std::size_t index);
 
 }  // namespace ravelbox::app

@@ -21,6 +21,11 @@ public:
         aboutWindow_.attach(application_);
     }
 
+    // The application goes first.
+    ~Desktop() { mainWindow_.detach(); }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
     MainWindow& mainWindow() { return mainWindow_; }
     CompileWindow& compileWindow() { return compileWindow_; }
     AboutWindow& aboutWindow() { return aboutWindow_; }

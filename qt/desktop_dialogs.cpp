@@ -63,11 +63,13 @@ QStringList nameFilters(const std::string& filter) {
     return filters;
 }
 
-std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {
+std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder,
+                                                     const std::string& name) {
     QFileDialog dialog(activeWindow());
     dialog.setObjectName(QString::fromStdString(setup.name));
     dialog.setWindowTitle(QString::fromStdString(setup.title));
     dialog.setDirectory(folder.empty() ? QDir::currentPath() : fromBytes(folder));
+    if (!name.empty()) dialog.selectFile(fromBytes(name));
     dialog.setNameFilters(nameFilters(setup.filter));
     dialog.setDefaultSuffix(QString::fromStdString(setup.defaultSuffix));
     switch (setup.mode) {
@@ -109,14 +111,18 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
     execOver(box);
 }
 
-app::Answer DesktopDialogs::confirm(const std::string& question) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), fromBytes(question),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, activeWindow());
+app::Answer DesktopDialogs::confirm(const std::string& question, const app::QuestionStyle& style) {
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Confirm"), fromBytes(question),
+        QMessageBox::Yes | QMessageBox::No | (style.withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
+        activeWindow());
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
+    if (style.withCancel) box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.setDefaultButton(style.byDefault == app::Answer::Yes  ? QMessageBox::Yes
+                         : style.byDefault == app::Answer::No ? QMessageBox::No
+                                                              : QMessageBox::Cancel);
+    box.setEscapeButton(style.withCancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (execOver(box)) {
         case QMessageBox::Yes:
             return app::Answer::Yes;

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -94,6 +95,8 @@ MainWindow::~MainWindow() {
     // The model reads the application's project, which may go first.
     fileList_->setModel(nullptr);
 }
+
+void MainWindow::detach() { app_ = nullptr; }
 
 void MainWindow::attach(app::Application& application, AboutWindow& about) {
     app_ = &application;
@@ -326,10 +329,14 @@ QWidget* MainWindow::createFilesGroup() {
 QWidget* MainWindow::createDestinationGroup() {
     auto* group = new QGroupBox(QStringLiteral("Destination"), this);
     group->setObjectName(QStringLiteral("gbDestination"));
-    auto field = [group](const char* name) {
+    // A typed or pasted path is taken on Enter or when the field is left
+    // (eventFilter); not when another window takes the keyboard (a box the
+    // application shows, another program), after which the field has it again.
+    auto field = [this, group](const char* name) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
-        edit->setReadOnly(true);
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] { takeField(edit); });
+        edit->installEventFilter(this);
         return edit;
     };
     auto label = [group](const char* name, const QString& text, QWidget* buddy) {
@@ -414,6 +421,8 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     const QModelIndex first = model_->index(static_cast<int>(rows.front()), 0);
     selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     selection->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // As many of the rows as fit are shown, the first of them always.
+    fileList_->scrollTo(model_->index(static_cast<int>(rows.back()), 0));
     fileList_->scrollTo(first);
 }
 
@@ -434,7 +443,7 @@ void MainWindow::recentProjectsChanged() {
         QAction* entry = entries[i];
         const bool used = static_cast<std::size_t>(i) < recent.size();
         const std::string path = used ? recent[static_cast<std::size_t>(i)] : std::string();
-        entry->setText(fromBytes(app::recentProjectText(static_cast<std::size_t>(i), path)));
+        entry->setText(used ? fromBytes(app::recentProjectText(static_cast<std::size_t>(i), recent)) : QString());
         entry->setToolTip(fromBytes(path));
         entry->setStatusTip(fromBytes(path));
         entry->setVisible(used);
@@ -529,6 +538,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A path typed but not yet taken is taken first: the unsaved-changes
+    // question then knows of it.
+    if (QWidget* field = QApplication::focusWidget(); field == destinationEdit_ || field == scriptEdit_)
+        field->clearFocus();
     if (!app_->closeRequested()) {
         event->ignore();
         return;
@@ -564,7 +577,21 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && app_) app_->windowActivated();
 }
 
+void MainWindow::takeField(QLineEdit* field) {
+    if (!app_) return;  // the window is going
+    const auto typed = [field] { return toBytes(field->text()); };
+    if (field == destinationEdit_)
+        app_->setResourcePath(typed);
+    else
+        app_->setScriptPath(typed);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == destinationEdit_ || watched == scriptEdit_) && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            takeField(static_cast<QLineEdit*>(watched));
+    }
     // Entering the list reads a row at once: the first is current if none is.
     if (watched == fileList_ && event->type() == QEvent::FocusIn && !fileList_->currentIndex().isValid() &&
         model_->rowCount() > 0)

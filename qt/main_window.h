@@ -33,6 +33,9 @@ public:
 
     // The application under this window, and the About window it shows.
     void attach(app::Application& application, AboutWindow& about);
+    // The application is going: what the window's widgets still say as they
+    // close (a field losing the focus) goes nowhere.
+    void detach();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +82,8 @@ private:
     void showRowMenu(QPoint where);
     int othersWidth() const;
     void fitColumns(bool texts);
+    // The path typed into eResource or eMap, for the application to take.
+    void takeField(QLineEdit* field);
 
     QString startProject_;
     bool shown_ = false;

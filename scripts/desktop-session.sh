@@ -7,7 +7,8 @@
 # through File, Exit; then starts it again with a project whose resource
 # cannot be created, answers the error box with Enter and closes the progress
 # window with Enter, and reopens the first project from File > Recent
-# Projects with Ctrl+2. With --screenshots DIR it also saves pictures of the
+# Projects with Ctrl+2; types a resource's path into the Resource field and
+# takes it with Enter, then saves it. With --screenshots DIR it also saves pictures of the
 # main window (with the large file and the Variable column), of the progress
 # window after the compile and of the status bar with a marked row.
 # Last, two long paths show their files' names in their rows.
@@ -234,4 +235,25 @@ xdotool key ctrl+q
 quits "Ctrl+Q after the preview"
 echo "previewed a picture with F3"
 
+# Alt+R reaches the Resource field; a path typed there is taken on Enter (the
+# title gains the unsaved mark) and Ctrl+S writes it into the project file.
+typed_resource_path() {
+    printf '%s\r\n' "$work/game/old.dsr" 0 "" "$work/game/sounds/click.wav" >"$work/game/typed.rsc"
+    start_program "$work/game/typed.rsc"
+    sleep 0.5
+    focus "$main"
+    xdotool key --window "$main" alt+r
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$work/game/typed.dsr"
+    xdotool key Return
+    window '^Ravelbox - typed\.rsc\*$' "Enter in the Resource field did not take the typed path" >/dev/null
+    xdotool key ctrl+s
+    window '^Ravelbox - typed\.rsc$' "Ctrl+S did not save the typed path" >/dev/null
+    [ "$(head -1 "$work/game/typed.rsc" | tr -d '\r')" = "$work/game/typed.dsr" ] ||
+        { echo "FAIL: the project file does not name the typed resource"; exit 1; }
+    xdotool key ctrl+q
+    quits "Ctrl+Q after a typed path"
+    echo "typed a resource's path into its field: taken on Enter and saved"
+}
+typed_resource_path
 long_paths_show_their_names

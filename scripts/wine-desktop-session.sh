@@ -9,7 +9,8 @@
 # "Confirm", Escape keeps the program, Ctrl+S saves (the new order and files
 # checked), File > Exit quits; then a missing project on the command line shows
 # the error box, and Ctrl+1 opens the project of the first run from File >
-# Recent Projects; then Escape cancels a long compile, leaving no resource;
+# Recent Projects; then a resource's path typed into its field and taken with
+# Enter, then saved; then Escape cancels a long compile, leaving no resource;
 # then a compile that cannot create its resource: Enter on the error box, and
 # Enter again reaches the Compiler window's OK; then two long paths show their
 # files' names in their rows. Last, the face's
@@ -206,17 +207,39 @@ wine reg query 'HKCU\Software\Ravelbox' /v recent-projects/1 2>/dev/null | grep 
 head -c 1078 /dev/urandom >"$game/pics/Logo.BMP"
 wine "$program" "$(windows_path "$game/missing.rsc")" >"$work/wine.log" 2>&1 &
 app=$!
-box="$(window Ravelbox)"
-main="$(window 'Ravelbox - missing\.rsc')"
-echo "a missing project showed the error box over the window titled: $(xdotool getwindowname "$main")"
-keys "$box" Return
-gone Ravelbox
+# The error box and the main window, which stays as it was: both titled Ravelbox.
+untitled() { xdotool search --onlyvisible --name '^Ravelbox$' 2>/dev/null | wc -l; }
+for _ in $(seq 300); do [ "$(untitled)" -ge 2 ] && break; sleep 0.1; done
+[ "$(untitled)" -ge 2 ] || fail "a missing project showed no error box over an untitled window"
+echo "a missing project showed the error box; the window stays untitled"
+xdotool key Return
+for _ in $(seq 300); do [ "$(untitled)" -le 1 ] && break; sleep 0.1; done
+main="$(window Ravelbox)"
 keys "$main" ctrl+1
 main="$(window 'Ravelbox - game\.rsc')"
 echo "Ctrl+1 opened the first of File > Recent Projects: $(xdotool getwindowname "$main")"
 shot "$main" main-window-status.png
 keys "$main" ctrl+q
 ends "Ctrl+Q"
+
+# Alt+R reaches the Resource field, selecting its text; a path typed there is
+# taken on Enter (the title gains the unsaved mark) and Ctrl+S writes it into
+# the project file.
+typed_resource_path() {
+    start_project "$game/typed.rsc" "$(windows_path "$game/old.dsr")" 0 "" "$(windows_path "$game/sounds/click.wav")"
+    keys "$main" alt+r
+    xdotool type --delay 50 "$(windows_path "$game/typed.dsr")"
+    keys "$main" Return
+    window 'Ravelbox - typed\.rsc\*' >/dev/null
+    keys "$main" ctrl+s
+    window 'Ravelbox - typed\.rsc' >/dev/null
+    [ "$(head -1 "$game/typed.rsc" | tr -d '\r')" = "$(windows_path "$game/typed.dsr")" ] ||
+        fail "the project file does not name the typed resource: $(head -1 "$game/typed.rsc")"
+    keys "$main" ctrl+q
+    ends "Ctrl+Q after a typed path"
+    echo "typed a resource's path into its field: taken on Enter and saved"
+}
+typed_resource_path
 
 # Two files of 600 MiB (holes, which take no room): long enough to compile
 # that Escape, pressed as soon as the Compiler window shows, comes during the run.

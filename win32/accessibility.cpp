@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "resource.h"
+#include "window_parts.h"
 
 namespace ravelbox::win32 {
 
@@ -238,12 +239,6 @@ Readable& readable(HWND control) {
         SetWindowSubclass(control, readableProcedure, 0, reinterpret_cast<DWORD_PTR>(data));
     }
     return **data;
-}
-
-std::wstring windowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 // A label's text as it reads: without the '&' that marks its letter ("&&" is one '&').

@@ -69,7 +69,7 @@ INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 // The system's common item dialog set up as the main window's dialog asks;
 // nothing where the system refuses it or one of its settings.
-ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& folder) {
+ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& folder, const std::string& name) {
     using Mode = app::FileDialog::Mode;
     const bool save = setup.mode == Mode::Save;
     IFileDialog* created = nullptr;
@@ -112,6 +112,7 @@ ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& 
         dialog->SetFolder(start);
         start->Release();
     }
+    if (!name.empty() && FAILED(dialog->SetFileName(toWide(name).c_str()))) return nullptr;
     return dialog;
 }
 
@@ -150,8 +151,9 @@ HWND DesktopDialogs::owner() const {
     return GetLastActivePopup(mainWindow_);
 }
 
-std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder) {
-    const ComPtr<IFileDialog> dialog = itemDialog(setup, folder);
+std::vector<std::string> DesktopDialogs::chooseFiles(const app::FileDialog& setup, const std::string& folder,
+                                                     const std::string& name) {
+    const ComPtr<IFileDialog> dialog = itemDialog(setup, folder, name);
     const HRESULT shown = dialog ? dialog->Show(owner()) : E_FAIL;
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {};
     if (FAILED(shown) && setup.mode == app::FileDialog::Mode::Folder) return browseForFolder(owner(), setup, folder);
@@ -195,10 +197,14 @@ void DesktopDialogs::warning(const std::vector<std::string>& lines) {
                     reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-app::Answer DesktopDialogs::confirm(const std::string& question) {
-    // Yes is the default button; Escape and closing the box answer Cancel.
+app::Answer DesktopDialogs::confirm(const std::string& question, const app::QuestionStyle& style) {
+    // The buttons in the order Yes, No, Cancel; Escape and closing the box
+    // answer Cancel, where the box has it.
+    const UINT byDefault = style.byDefault == app::Answer::Yes  ? MB_DEFBUTTON1
+                           : style.byDefault == app::Answer::No ? MB_DEFBUTTON2
+                                                                : MB_DEFBUTTON3;
     switch (MessageBoxW(owner(), shownText(question).c_str(), L"Confirm",
-                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+                        (style.withCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | byDefault)) {
         case IDYES:
             return app::Answer::Yes;
         case IDNO:

@@ -11,9 +11,11 @@ class DesktopDialogs : public app::Dialogs {
 public:
     explicit DesktopDialogs(HWND mainWindow) : mainWindow_(mainWindow) {}
 
-    std::vector<std::string> chooseFiles(const app::FileDialog& dialog, const std::string& folder) override;
+    std::vector<std::string> chooseFiles(const app::FileDialog& dialog, const std::string& folder,
+                                         const std::string& name) override;
     void warning(const std::vector<std::string>& lines) override;
-    app::Answer confirm(const std::string& question) override;
+    using app::Dialogs::confirm;
+    app::Answer confirm(const std::string& question, const app::QuestionStyle& style) override;
     void error(const std::string& text, const std::string& detail) override;
     bool openUrl(const std::string& url) override;
     bool showInFolder(const std::string& file) override;

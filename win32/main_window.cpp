@@ -574,6 +574,8 @@ void MainWindow::selectionChanged(const std::vector<std::size_t>& rows) {
     if (focused < ListView_GetItemCount(list_)) {
         ListView_SetItemState(list_, focused, LVIS_FOCUSED, LVIS_FOCUSED);
         ListView_SetSelectionMark(list_, focused);
+        // As many of the rows as fit are shown, the first of them always.
+        if (!rows.empty()) ListView_EnsureVisible(list_, static_cast<int>(rows.back()), FALSE);
         ListView_EnsureVisible(list_, focused, FALSE);
     }
     showingSelection_ = false;
@@ -611,8 +613,7 @@ void MainWindow::recentProjectsChanged() {
     while (GetMenuItemCount(recentMenu_) > 0) DeleteMenu(recentMenu_, 0, MF_BYPOSITION);
     const auto& projects = application_->recentProjects();
     for (std::size_t i = 0; i < projects.size(); ++i) {
-        const std::wstring text =
-            menuText(app::recentProjectText(i, projects[i]).c_str(), app::recentProjectShortcut(i));
+        const std::wstring text = menuText(app::recentProjectText(i, projects).c_str(), app::recentProjectShortcut(i));
         AppendMenuW(recentMenu_, MF_STRING, static_cast<UINT_PTR>(recentProjectId(i)), text.c_str());
     }
     EnableMenuItem(recentOwner_, static_cast<UINT>(recentPlace_),
@@ -838,7 +839,7 @@ void MainWindow::savePlacement() {
     application_->setWindowPlace({r.left, r.top, r.right, r.bottom, IsZoomed(window_) != FALSE});
 }
 
-void MainWindow::command(int id) {
+void MainWindow::command(int id, int notification) {
     app::Application& a = *application_;
     if (id >= kFirstCommand && id < kFirstCommand + static_cast<int>(app::commandRows().size())) {
         a.trigger(static_cast<app::Command>(id - kFirstCommand));
@@ -858,9 +859,30 @@ void MainWindow::command(int id) {
         case ID_chMap:
             a.setMapping(IsDlgButtonChecked(window_, ID_chMap) == BST_CHECKED);
             break;
+        case ID_eResource:
+        case ID_eMap:
+            // Left for another control of the window; not when another window
+            // takes the keyboard (a box, another program), after which the
+            // field has it again.
+            if (notification == EN_KILLFOCUS && IsChild(window_, GetFocus())) takeField(id);
+            break;
+        case IDOK:  // Enter, which a field takes as its own
+            if (const int focused = GetDlgCtrlID(GetFocus()); focused == ID_eResource || focused == ID_eMap)
+                takeField(focused);
+            break;
         default:
-            break;  // Enter and Escape (IDOK, IDCANCEL) do nothing here
+            break;  // Escape (IDCANCEL) does nothing here
     }
+}
+
+void MainWindow::takeField(int id) {
+    if (!window_) return;  // the window is going
+    const std::wstring text = windowText(GetDlgItem(window_, id));
+    const auto typed = [&text] { return pathToAdd(text); };
+    if (id == ID_eResource)
+        application_->setResourcePath(typed);
+    else
+        application_->setScriptPath(typed);
 }
 
 INT_PTR MainWindow::notify(const NMHDR& header, LRESULT& result) {
@@ -957,7 +979,7 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (application_) statusChanged();  // the first part's width follows its text at the new size
             return FALSE;                       // the dialog manager scales the fonts and the window
         case WM_COMMAND:
-            if (application_) command(LOWORD(wParam));
+            if (application_) command(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         case WM_NOTIFY: {
             if (!application_) return FALSE;
@@ -1017,6 +1039,11 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam) savePlacement();  // the process ends without a close
             return TRUE;
         case WM_CLOSE:
+            // A path typed but not yet taken is taken first: the unsaved-changes
+            // question then knows of it.
+            if (const int focused = GetDlgCtrlID(GetFocus());
+                application_ && (focused == ID_eResource || focused == ID_eMap))
+                takeField(focused);
             if (application_ && application_->closeRequested()) {
                 savePlacement();
                 DestroyWindow(window_);

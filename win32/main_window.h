@@ -91,7 +91,11 @@ private:
     bool restorePlacement();
     void savePlacement();
     void drawMenuPicture(const DRAWITEMSTRUCT& item);
-    void command(int id);
+    // notification: what a control's WM_COMMAND says beside its id.
+    void command(int id, int notification);
+    // A path typed or pasted into eResource or eMap, taken on Enter or when
+    // the field is left.
+    void takeField(int id);
     // result: what the notification answers (DWLP_MSGRESULT).
     INT_PTR notify(const NMHDR& header, LRESULT& result);
     void showRowCount();

@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "app/commands.h"
+#include "resource.h"
 
 namespace ravelbox::win32 {
 
@@ -52,7 +53,12 @@ int Program::run() {
 bool Program::routeKeys(MSG& message) {
     HWND main = mainWindow_.handle();
     if (main && (message.hwnd == main || IsChild(main, message.hwnd))) {
-        if (TranslateAcceleratorW(main, mainWindow_.accelerators(), &message)) return true;
+        // In the Resource and Script fields Ctrl+Z undoes the typing, as in the Qt face.
+        const int control = GetDlgCtrlID(message.hwnd);
+        const bool fieldUndo = message.message == WM_KEYDOWN && message.wParam == 'Z' &&
+                               (control == ID_eResource || control == ID_eMap) && GetKeyState(VK_CONTROL) < 0 &&
+                               GetKeyState(VK_SHIFT) >= 0;
+        if (!fieldUndo && TranslateAcceleratorW(main, mainWindow_.accelerators(), &message)) return true;
         // Alt and a menu's letter open the menu. The dialog keys would give
         // Alt+F to the "&Files" group box, which shows its letter but must
         // not take the File menu's key.

@@ -116,6 +116,13 @@ inline SIZE textSize(HWND control) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// A window's or control's whole text.
+inline std::wstring windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 inline void setText(HWND dialog, int id, const std::wstring& text) { SetDlgItemTextW(dialog, id, text.c_str()); }
 
 // Text for an edit control: every line break as CR LF.

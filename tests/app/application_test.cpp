@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "app/file_rows.h"
+#include "app/project_names.h"
+#include "app/questions.h"
 #include "fake_face.h"
 #include "packing/extract.h"
 #include "platform/folders.h"
@@ -280,6 +282,7 @@ TEST_F(ApplicationTest, ListCommandsKeepOffsetsAndSelection) {
     EXPECT_EQ(rows(), (Lines{"a.bin|0|10", "b.bin|10|0", "c.bin|10|5"}));
 
     saveAs(path("p.rsc"));
+    app.select({});
     app.moveUp();  // nothing selected
     app.select({0});
     app.moveUp();  // the first row
@@ -441,14 +444,32 @@ TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
     EXPECT_EQ(face.view.state, CompileState::Idle);
 }
 
-TEST_F(ApplicationTest, AMissingStartProjectShowsTheErrorAndIsTitledAfterIt) {
+// A project that cannot be read changes nothing: Save writes where it did.
+TEST_F(ApplicationTest, AProjectThatCannotBeReadShowsTheErrorAndLeavesTheWindowAsItWas) {
     const std::string missing = path("missing.rsc");
     app.openStartProject(missing);
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + missing + "."}));
-    EXPECT_EQ(face.view.title, "Ravelbox - missing.rsc");
-    EXPECT_TRUE(app.project().entries().empty());
+    EXPECT_EQ(app.title(), "Ravelbox");
+    EXPECT_TRUE(app.project().projectFileName().empty());
+
+    add({file("a.bin", "1")});
+    saveAs(path("p.rsc"));
+    add({file("b.bin", "2")});
+    dialogs.shown.clear();
+    dialogs.confirmAnswers.push_back(Answer::No);
+    dialogs.fileAnswers.push_back({missing});
+    app.open();
+    EXPECT_EQ(dialogs.shown, (Lines{"Confirm", "odOpen", "Error"}));
+    EXPECT_EQ(app.title(), "Ravelbox - p.rsc");
+    EXPECT_TRUE(app.unsaved());
+    EXPECT_EQ(rows(), (Lines{"a.bin|0|1", "b.bin|1|1"}));
+    EXPECT_EQ(app.recentProjects(), Lines{path("p.rsc")});
+    app.save();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_NE(slurp(path("p.rsc")).find("b.bin"), std::string::npos);
+    dialogs.shown.clear();
     app.openStartProject("");  // none named: nothing happens
-    EXPECT_EQ(dialogs.shown, (Lines{"Error"}));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(ApplicationTest, TheWarningsOfOneLoadShareOneBox) {
@@ -540,6 +561,7 @@ protected:
         Lines files;
         for (const char* name : {"f0", "f1", "f2", "f3", "f4", "f5"}) files.push_back(file(name, "x"));
         add(files);
+        app.select({});
     }
     std::string order() {
         std::string out;
@@ -636,6 +658,10 @@ TEST_P(AddFolder, AddsEveryFileByPathAskingAboutHiddenOnes) {
     dialogs.confirmAnswers = GetParam().answers;
     app.addFolder();
     EXPECT_EQ(dialogs.shown, GetParam().shown);
+    // Named, and Enter leaves them out.
+    EXPECT_EQ(dialogs.questions, Lines{"The folder holds 2 hidden files: .git/c and .h. Add them as well?"});
+    EXPECT_EQ(dialogs.styles.front().byDefault, Answer::No);
+    EXPECT_TRUE(dialogs.styles.front().withCancel);
     std::string added;
     for (const auto& e : app.project().entries()) added += e.path.substr(path("pics").size()) + " ";
     EXPECT_EQ(added, GetParam().added);
@@ -978,6 +1004,7 @@ TEST_F(ApplicationTest, TheStatusTellsHowFarTheLimitIsWhenItIsNear) {
     std::filesystem::resize_file(big, 2000000000);  // sparse
     add({big});
     EXPECT_EQ(app.statusFiles(), "1 file, 2,000,000,000 bytes, 147,483,647 below the 2,147,483,647-byte limit");
+    dialogs.confirmAnswers.push_back(Answer::Yes);  // in the list already: added again
     add({big});
     EXPECT_EQ(app.statusFiles(), "2 files, 4,000,000,000 bytes, 1,852,516,353 over the 2,147,483,647-byte limit");
     app.select({0});
@@ -1048,6 +1075,9 @@ TEST_F(ExtractTest, AsksBeforeWritingOverFilesTheFolderHolds) {
     dialogs.confirmAnswers = {Answer::No, Answer::Yes};
     app.extractFiles();
     EXPECT_EQ(dialogs.shown, (Lines{"odExtract", "Confirm"}));
+    // Yes or No, and Enter writes over nothing.
+    EXPECT_FALSE(dialogs.styles.front().withCancel);
+    EXPECT_EQ(dialogs.styles.front().byDefault, Answer::No);
     EXPECT_FALSE(face.progress.shown);
     EXPECT_EQ(slurp(mine), "mine");
     EXPECT_FALSE(std::filesystem::exists(path("files/a.txt")));
@@ -1392,6 +1422,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ListChanged,
 TEST_F(ApplicationTest, ScriptBlockAndCopyNeedWhatTheyShow) {
     EXPECT_FALSE(app.canShowScriptBlock()) << "no destination to name";
     add({file("a.bin", "1")});
+    app.select({});
     EXPECT_FALSE(app.canCopy());
     app.copyPath();
     EXPECT_TRUE(face.view.copied.empty());
@@ -1598,3 +1629,236 @@ TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- typed paths
+
+namespace {
+
+struct TypedCase {
+    const char* name;
+    bool script;        // the Script field, else the Resource field
+    std::string typed;  // "@" stands for the test's folder
+    std::string taken;  // the field's path after Enter, "@" as above
+    std::size_t warnings = 0;
+    bool changed = true;  // an Undo step and the unsaved mark
+};
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+// "@/" as the test folder's path, the rest as given.
+std::string atFolder(std::string text, const test::TempDir& dir) {
+    if (const auto at = text.find("@/"); at != std::string::npos) text.replace(at, 2, dir.path(""));
+    return text;
+}
+
+// A path as the system spells it whole: with backslashes on Windows.
+std::string spelt(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
+
+}  // namespace
+
+class TypedPath : public ApplicationTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedPath, IsTakenAsTheBrowseButtonTakesAChosenOne) {
+    const TypedCase& c = GetParam();
+    const auto field = [&] { return c.script ? app.project().script() : app.project().destination(); };
+    const auto type = [&](const std::string& text) {
+        c.script ? app.setScriptPath([&] { return text; }) : app.setResourcePath([&] { return text; });
+    };
+    std::filesystem::create_directory(path("projects"));
+    dialogs.fileAnswers = {{path("projects/old.dsr")}, {path("projects/old.dsc")}};
+    app.browseResource();
+    app.browseScript();
+    saveAs(path("projects/p.rsc"));
+    const std::string before = field();
+
+    type(atFolder(c.typed, dir));
+    EXPECT_EQ(field(), c.changed ? spelt(atFolder(c.taken, dir)) : before);
+    EXPECT_EQ(dialogs.warnings.size(), c.warnings);
+    EXPECT_EQ(app.unsaved(), c.changed);
+    EXPECT_EQ(face.view.unsaved, c.changed);  // as the title shows it
+    if (!c.changed) return;
+    app.undo();  // one step
+    EXPECT_EQ(field(), before);
+    EXPECT_FALSE(app.unsaved());
+    EXPECT_TRUE(app.project().mapping());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedPath,
+    ::testing::Values(TypedCase{"Resource", false, "@/r.dsr", "@/r.dsr"},
+                      TypedCase{"ResourceBesideTheProject", false, "out/../r.dsr", "@/projects/r.dsr"},
+                      TypedCase{"ResourceInQuotes", false, "\"@/r.dsr\"", "@/r.dsr"},
+                      TypedCase{"ResourceWithALineBreak", false, "@/r\n.dsr", "@/projects/old.dsr", 1, false},
+                      TypedCase{"ResourceUnchanged", false, "@/projects/old.dsr", "@/projects/old.dsr", 0, false},
+                      TypedCase{"ResourceSpeltOtherwise", false, "old.dsr", "@/projects/old.dsr", 0, false},
+                      TypedCase{"ResourceEmptied", false, "", ""}, TypedCase{"Script", true, "@/s.dsc", "@/s.dsc"},
+                      TypedCase{"ScriptBesideTheProject", true, "s.dsc", "@/projects/s.dsc"},
+                      TypedCase{"ScriptWithALineBreak", true, "@/s\r.dsc", "@/projects/old.dsc", 1, false},
+                      TypedCase{"ScriptUnchanged", true, "@/projects/old.dsc", "@/projects/old.dsc", 0, false},
+                      TypedCase{"ScriptEmptied", true, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApplicationTest, AnEmptiedScriptFieldTurnsMappingOffAndAListedScriptIsOffered) {
+    const std::string script = file("s.dsc", "x");
+    add({script});
+    app.setScriptPath([&] { return script; });
+    EXPECT_EQ(dialogs.questions, Lines{scriptListedQuestion(script)});
+    EXPECT_TRUE(app.project().script().empty()) << "cancelled";
+    dialogs.confirmAnswers = {Answer::Yes};
+    app.setScriptPath([&] { return script; });
+    EXPECT_EQ(app.project().script(), script);
+    EXPECT_TRUE(rows().empty());
+    app.setScriptPath([] { return std::string(); });
+    EXPECT_FALSE(app.project().mapping());
+    app.undo();
+    EXPECT_EQ(app.project().script(), script);
+    EXPECT_TRUE(app.project().mapping());
+}
+
+// ---------------------------------------------------------------- added rows
+
+TEST_F(ApplicationTest, AddedRowsAreSelectedWhereverTheyLand) {
+    add({file("a", "1"), file("b", "2")});
+    EXPECT_EQ(face.view.selection, (Rows{0, 1}));
+    EXPECT_EQ(app.selectedRows(), (Rows{0, 1}));
+    file("f/x", "1");
+    file("f/y", "1");
+    dialogs.fileAnswers.push_back({path("f")});
+    app.addFolder();
+    EXPECT_EQ(face.view.selection, (Rows{2, 3}));
+    app.addDroppedFiles({file("c", "3")}, 1);
+    EXPECT_EQ(face.view.selection, Rows{1});
+    app.addDroppedFiles({file("d", "4")});
+    EXPECT_EQ(face.view.selection, Rows{5});
+    EXPECT_TRUE(app.canRemove());
+}
+
+namespace {
+
+struct ListedCase {
+    const char* name;
+    Lines added;  // names under the test's folder; a.bin .. g.bin are listed already
+    std::vector<Answer> answers;
+    std::string question;
+    std::string rows;  // the rows after the listed seven, by name
+};
+void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class AlreadyListed : public ApplicationTest, public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(AlreadyListed, IsAddedAgainOnlyWhenTheUserSaysSo) {
+    Lines listed;
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "g.bin"})
+        listed.push_back(file(name, name));
+    add(listed);
+    file("new.bin", "n");
+    Lines added;
+    for (const auto& name : GetParam().added) added.push_back(path(name));
+    dialogs.confirmAnswers = GetParam().answers;
+    add(added);
+    EXPECT_EQ(dialogs.questions, Lines{GetParam().question});
+    EXPECT_EQ(dialogs.styles.front().byDefault, Answer::No);
+    std::string rest;
+    for (std::size_t i = listed.size(); i < app.project().entries().size(); ++i)
+        rest += namePart(app.project().entries()[i].path) + " ";
+    EXPECT_EQ(rest, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AlreadyListed,
+    ::testing::Values(
+        ListedCase{"OneNo", {"a.bin"}, {Answer::No}, "a.bin is already in the list: add it again?", ""},
+        ListedCase{"OneYes", {"a.bin"}, {Answer::Yes}, "a.bin is already in the list: add it again?", "a.bin "},
+        ListedCase{"WithANewOneNo",
+                   {"new.bin", "b.bin", "c.bin"},
+                   {Answer::No},
+                   "b.bin and c.bin are already in the list: add them again?",
+                   "new.bin "},
+        ListedCase{"WithANewOneCancel",
+                   {"new.bin", "b.bin"},
+                   {Answer::Cancel},
+                   "b.bin is already in the list: add it again?",
+                   ""},
+        ListedCase{"SevenYes",
+                   {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "g.bin"},
+                   {Answer::Yes},
+                   "a.bin, b.bin, c.bin, d.bin, e.bin and 2 more are already in the list: add them again?",
+                   "a.bin b.bin c.bin d.bin e.bin f.bin g.bin "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SomeNames, NamesUpToFiveThenCountsTheRest) {
+    EXPECT_EQ(someNames({"a"}), "a");
+    EXPECT_EQ(someNames({"a", "b"}), "a and b");
+    EXPECT_EQ(someNames({"a", "b", "c", "d", "e"}), "a, b, c, d and e");
+    EXPECT_EQ(someNames({"a", "b", "c", "d", "e", "f"}), "a, b, c, d, e and 1 more");
+    EXPECT_EQ(hiddenFilesQuestion("1 hidden file", "/game", {"/game/.env"}),
+              "The folder holds 1 hidden file: .env. Add it as well?");
+}
+
+// ---------------------------------------------------------------- projects of one name
+
+TEST(ProjectName, ShowsTheShortestEndOfTheFolderThatTellsNamesakesApart) {
+    const Lines recent{"/p/x/a/game.rsc", "/p/y/a/game.rsc", "/p/b/game.rsc", "/q/other.rsc"};
+    EXPECT_EQ(projectName("/p/x/a/game.rsc", recent), "game.rsc - x/a");
+    EXPECT_EQ(projectName("/p/y/a/game.rsc", recent), "game.rsc - y/a");
+    EXPECT_EQ(projectName("/p/b/game.rsc", recent), "game.rsc - b");
+    EXPECT_EQ(projectName("/q/other.rsc", recent), "other.rsc");
+    EXPECT_EQ(projectName("/r/game.rsc", recent), "game.rsc - r");  // not among them itself
+    EXPECT_EQ(projectName("/game.rsc", {"/game.rsc", "/a/game.rsc"}), "game.rsc - /");
+    EXPECT_EQ(projectName("/a/game.rsc", {"/game.rsc", "/a/game.rsc"}), "game.rsc - a");
+}
+
+TEST_F(ApplicationTest, TwoProjectsOfOneNameAreToldApartInRecentAndTheTitle) {
+    std::filesystem::create_directories(path("projects/a"));
+    std::filesystem::create_directories(path("projects/b"));
+    add({file("x.bin", "1")});
+    saveAs(path("projects/a/game.rsc"));
+    EXPECT_EQ(face.view.title, "Ravelbox - game.rsc");
+    saveAs(path("projects/b/game.rsc"));
+    EXPECT_EQ(face.view.title, "Ravelbox - game.rsc - b");
+    EXPECT_EQ(recentProjectText(0, app.recentProjects()), "&1 game.rsc - b");
+    EXPECT_EQ(recentProjectText(1, app.recentProjects()), "&2 game.rsc - a");
+    app.openRecent(1);
+    EXPECT_EQ(face.view.title, "Ravelbox - game.rsc - a");
+}
+
+// ---------------------------------------------------------------- where file dialogs open
+
+namespace {
+
+struct StartCase {
+    const char* name;
+    std::function<void(Application&)> command;
+    std::string folder, name_;  // "@" stands for the test's folder
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class DialogStartTest : public ApplicationTest, public ::testing::WithParamInterface<StartCase> {};
+
+// A project in projects/ whose resource is in out/, whose script is not set,
+// and whose Add File dialog was last used in pics/.
+TEST_P(DialogStartTest, OpensWhereTheProjectsFileIsWithItsNameFilledIn) {
+    std::filesystem::create_directories(path("projects"));
+    std::filesystem::create_directories(path("out"));
+    add({file("pics/a.bin", "1")});
+    dialogs.fileAnswers = {{path("out/r.dsr")}};
+    app.browseResource();
+    saveAs(path("projects/p.rsc"));
+    dialogs.folders.clear();
+    dialogs.names.clear();
+    GetParam().command(app);
+    EXPECT_EQ(dialogs.folders, Lines{atFolder(GetParam().folder, dir)});
+    EXPECT_EQ(dialogs.names, Lines{GetParam().name_});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialogStartTest,
+    ::testing::Values(StartCase{"Resource", [](Application& a) { a.browseResource(); }, "@/out/", "r.dsr"},
+                      StartCase{"Script", [](Application& a) { a.browseScript(); }, "@/projects/", ""},
+                      StartCase{"SaveAs", [](Application& a) { a.saveAs(); }, "@/projects/", "p.rsc"},
+                      StartCase{"AddFile", [](Application& a) { a.addFiles(); }, "@/pics/", ""},
+                      StartCase{"AddFolder", [](Application& a) { a.addFolder(); }, "@/projects/", ""}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -96,9 +96,11 @@ TEST(FileColumns, FitTheirTextsAndFilenameTakesTheRest) {
 TEST(CommandTable, RecentProjectEntriesShowTheNameAndAnAmpersandAsItself) {
     EXPECT_EQ(recentProjectName(0), "miRecent1");
     EXPECT_EQ(recentProjectShortcut(7), "Ctrl+8");
-    EXPECT_EQ(recentProjectText(0, "/home/me/games/a&b.rsc"), "&1 a&&b.rsc");
-    EXPECT_EQ(recentProjectText(1, "/p/&&x&.rsc"), "&2 &&&&x&&.rsc");
-    EXPECT_EQ(recentProjectText(2, "plain.rsc"), "&3 plain.rsc");
+    const std::vector<std::string> recent{"/home/me/games/a&b.rsc", "/p/&&x&.rsc", "plain.rsc", "/q&r/a&b.rsc"};
+    EXPECT_EQ(recentProjectText(0, recent), "&1 a&&b.rsc - games");
+    EXPECT_EQ(recentProjectText(1, recent), "&2 &&&&x&&.rsc");
+    EXPECT_EQ(recentProjectText(2, recent), "&3 plain.rsc");
+    EXPECT_EQ(recentProjectText(3, recent), "&4 a&&b.rsc - q&&r");
 }
 
 class FaceRules : public ::testing::Test {
@@ -110,6 +112,7 @@ protected:
 
 TEST_F(FaceRules, TriggerRunsTheRowsCommandAndCanRunFollowsTheSelection) {
     app.addDroppedFiles({dir.write("a", "1"), dir.write("b", "2"), dir.write("c", "3")});
+    app.select({});
     EXPECT_FALSE(app.canRun(Command::RemoveFile));
     EXPECT_FALSE(app.canRun(Command::OpenContainingFolder));
     EXPECT_TRUE(app.canRun(Command::Save));

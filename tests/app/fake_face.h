@@ -28,12 +28,15 @@ struct FakeDialogs : app::Dialogs {
     Lines urls;
     Lines filesShown;  // by showInFolder
     std::vector<app::FileDialog> fileDialogs;
-    Lines folders;  // where each file dialog opened
+    Lines folders;                           // where each file dialog opened
+    Lines names;                             // the name each file dialog offered
+    std::vector<app::QuestionStyle> styles;  // each confirm's buttons and default
 
-    Lines chooseFiles(const app::FileDialog& dialog, const std::string& folder) override {
+    Lines chooseFiles(const app::FileDialog& dialog, const std::string& folder, const std::string& name) override {
         shown.push_back(dialog.name);
         fileDialogs.push_back(dialog);
         folders.push_back(folder);
+        names.push_back(name);
         if (fileAnswers.empty()) return {};
         Lines answer = fileAnswers.front();
         fileAnswers.erase(fileAnswers.begin());
@@ -43,10 +46,12 @@ struct FakeDialogs : app::Dialogs {
         shown.push_back("Warning");
         warnings.push_back(lines);
     }
-    app::Answer confirm(const std::string& question) override {
+    using app::Dialogs::confirm;
+    app::Answer confirm(const std::string& question, const app::QuestionStyle& style) override {
         shown.push_back("Confirm");
         questions.push_back(question);
-        if (confirmAnswers.empty()) return app::Answer::Cancel;
+        styles.push_back(style);
+        if (confirmAnswers.empty()) return style.withCancel ? app::Answer::Cancel : app::Answer::No;
         const app::Answer answer = confirmAnswers.front();
         confirmAnswers.erase(confirmAnswers.begin());
         return answer;

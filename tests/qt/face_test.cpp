@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,8 +179,6 @@ private slots:
         QCOMPARE(widget<QLabel>("lResource")->text(), QStringLiteral("&Resource filename:"));
         QCOMPARE(widget<QLabel>("lMap")->text(), QStringLiteral("&Script filename:"));
         QCOMPARE(widget<QCheckBox>("chMap")->text(), QStringLiteral("Add &mappings to script"));
-        QVERIFY(widget<QLineEdit>("eResource")->isReadOnly());
-        QVERIFY(widget<QLineEdit>("eMap")->isReadOnly());
         widget<QToolButton>("sbResource");
         widget<QToolButton>("sbMap");
         QCOMPARE(compiler().objectName(), QStringLiteral("fCompiler"));
@@ -625,6 +625,7 @@ private slots:
         std::vector<std::string> files;
         for (const char* name : {"f0", "f1", "f2", "f3"}) files.push_back(file(name, "x"));
         app().addDroppedFiles(files);
+        app().select({});
         auto* remove = main().findChild<QAction*>(QStringLiteral("miRemove_File"));
         auto* up = main().findChild<QAction*>(QStringLiteral("miMove_Up"));
         auto* down = main().findChild<QAction*>(QStringLiteral("miMove_Down"));
@@ -1032,6 +1033,114 @@ private slots:
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_Insert);
         QCOMPARE(dialogs->shown, (test::Lines{"odAdd"}));
+    }
+
+    // A path typed into a field is taken on Enter or when the field is left,
+    // each as one step of Undo; a refused one shows the project's path again.
+    void aTypedPathIsTakenOnEnterAndWhenTheFieldIsLeft() {
+        start();
+        auto* resource = widget<QLineEdit>("eResource");
+        auto* script = widget<QLineEdit>("eMap");
+        QVERIFY(!resource->isReadOnly() && !script->isReadOnly());
+        const QString typed = QString::fromStdString(dir->path("typed.dsr"));
+        QTest::keyClick(&main(), Qt::Key_R, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), resource);
+        QTest::keyClicks(resource, typed);
+        QTest::keyClick(resource, Qt::Key_Return);
+        QCOMPARE(QString::fromStdString(app().project().destination()), typed);
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox*"));
+        QTest::keyClick(&main(), Qt::Key_S, Qt::AltModifier);
+        QTest::keyClicks(script, QStringLiteral("s.dsc"));
+        QTest::keyClick(script, Qt::Key_Tab);  // left
+        QTRY_VERIFY(QString::fromStdString(app().project().script()).endsWith(QStringLiteral("/s.dsc")));
+        QVERIFY(app().project().mapping());
+        QCOMPARE(script->text(), QString::fromStdString(app().project().script()));
+        QTest::keyClick(&main(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(script->text(), QString());
+        QCOMPARE(resource->text(), typed);
+        resource->setFocus();
+        resource->setText(QStringLiteral("a\nb"));
+        QTest::keyClick(resource, Qt::Key_Return);
+        QCOMPARE(dialogs->warnings.size(), std::size_t{1});
+        QCOMPARE(resource->text(), typed);
+    }
+
+    void addedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout() {
+        start();
+        std::vector<std::string> many;
+        for (int i = 0; i < 60; ++i) many.push_back(file("f" + std::to_string(i), "x"));
+        app().addDroppedFiles(many);
+        list()->scrollToTop();
+        dialogs->fileAnswers.push_back({file("new.bin", "n"), many.front()});
+        dialogs->confirmAnswers.push_back(app::Answer::No);
+        main().findChild<QAction*>(QStringLiteral("miAdd_File"))->trigger();
+        QCOMPARE(dialogs->questions, test::Lines{"f0 is already in the list: add it again?"});
+        QCOMPARE(selectedRow(), 60);
+        QCOMPARE(list()->selectionModel()->selectedRows().size(), 1);
+        const QRect shown = list()->visualRect(list()->model()->index(60, 0));
+        QVERIFY(list()->viewport()->rect().contains(shown));
+    }
+
+    // The boxes and file dialogs themselves, as the application asks for them.
+    void questionsHaveTheirDefaultAndFileDialogsTheirStart() {
+        start();
+        qt::DesktopDialogs boxes;
+        struct Seen {
+            QString defaultButton;
+            int buttons = 0;
+        } seen;
+        const auto answerWith = [&](int key) {
+            QTimer::singleShot(0, [&, key] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                seen = {box->defaultButton() ? box->defaultButton()->text() : QString(),
+                        static_cast<int>(box->buttons().size())};
+                QTest::keyClick(box, static_cast<Qt::Key>(key));
+            });
+        };
+        answerWith(Qt::Key_Return);
+        QCOMPARE(boxes.confirm("Add them as well?", {.withCancel = true, .byDefault = app::Answer::No}),
+                 app::Answer::No);
+        QCOMPARE(seen.defaultButton, QStringLiteral("&No"));
+        QCOMPARE(seen.buttons, 3);
+        answerWith(Qt::Key_Escape);
+        QCOMPARE(boxes.confirm("Write over them?", {.withCancel = false, .byDefault = app::Answer::No}),
+                 app::Answer::No);
+        QCOMPARE(seen.buttons, 2);
+        answerWith(Qt::Key_Return);
+        QCOMPARE(boxes.confirm("Save?"), app::Answer::Yes);
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Yes"));
+
+        file("projects/keep", "");
+        QString folder, name;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            name = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        QVERIFY(boxes.chooseFiles(app::kResourceDialog, dir->path("projects/"), "data.dsr").empty());
+        QCOMPARE(folder, QString::fromStdString(dir->path("projects")));
+        QCOMPARE(name, QString::fromStdString(dir->path("projects/data.dsr")));
+    }
+
+    // Two projects of one name tell their folders in Recent Projects and the
+    // title; one that cannot be read leaves the window as it was.
+    void projectsOfOneNameAndAFailedOpen() {
+        start();
+        app().addDroppedFiles({file("a.bin", "a")});
+        for (const char* name : {"a/game.rsc", "b/game.rsc"}) {
+            file(std::string(name).substr(0, 2) + "keep", "");
+            dialogs->fileAnswers.push_back({dir->path(name)});
+            main().findChild<QAction*>(QStringLiteral("miSave_As"))->trigger();
+        }
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - game.rsc - b"));
+        QCOMPARE(main().findChild<QAction*>(QStringLiteral("miRecent2"))->text(), QStringLiteral("&2 game.rsc - a"));
+        dialogs->fileAnswers.push_back({dir->path("missing.rsc")});
+        QTest::keyClick(&main(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs->shown.back(), std::string("Error"));
+        QCOMPARE(shownTitle(), QStringLiteral("Ravelbox - game.rsc - b"));
     }
 
     // The old keys are forgotten at each start, most of the time when nothing is stored.

@@ -23,6 +23,7 @@
 
 #include "app/preview.h"
 #include "control_names.h"
+#include "desktop_dialogs.h"
 #include "face_windows.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
@@ -269,6 +270,7 @@ TEST_F(FaceTest, TheListAndFieldsShowTheProjectAndDeleteRemovesTheSelectedRow) {
     std::vector<std::string> paths;
     for (const char* name : {"one.bin", "two.bin"}) paths.push_back(dir.write(name, "abc"));
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     ASSERT_EQ(ListView_GetItemCount(list), 2);
     EXPECT_EQ(itemText(list, 1, 0), toWide(paths[1]));
@@ -344,6 +346,7 @@ TEST_F(FaceTest, TheNumbersShownAreWhatACompileWrites) {
 TEST_F(FaceTest, AChangedListIsNotChangedFiles) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("a.bin", "aaa"), dir.write("b.bin", "bb"), dir.write("c.bin", "c")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     dialogs.fileAnswers.push_back({dir.path("r.dsr")});
     app.browseResource();
     dialogs.fileAnswers.push_back({dir.write("s.dsc", "title x\r\n")});
@@ -507,6 +510,7 @@ private:
 TEST_F(FaceTest, FilesDraggedOverTheListShowWhereTheyWillLand) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("a.bin", "a"), dir.write("b.bin", "b"), dir.write("c.bin", "c")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     DraggedFiles data(toWide(dir.write("d.bin", "d")) + L'\0');
     ShowWindow(main(), SW_SHOW);
     HWND list = control(L"lvFiles");
@@ -552,6 +556,7 @@ TEST_F(FaceTest, FilesDraggedOverTheListShowWhereTheyWillLand) {
 TEST_F(FaceTest, VariablesUndoTheTitleMarkAndTheRowMenu) {
     test::TempDir dir;
     app.addDroppedFiles({dir.write("logo.bmp", "a"), dir.write("sub/logo.bmp", "b")});
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     EXPECT_EQ(itemText(list, 1, 3), L"%%logo_bmp1");
     wchar_t title[128] = L"";
@@ -604,6 +609,7 @@ TEST_F(FaceTest, OffsetAndSizeStayWholeBesideTheScrollBar) {
                      SWP_NOMOVE | SWP_NOZORDER);
         for (const std::size_t rows : {1, 60, 1}) {
             const std::size_t shown = app.project().entries().size();
+            if (shown > 0) dialogs.confirmAnswers.push_back(app::Answer::Yes);  // the file is listed already
             if (rows > shown) app.addDroppedFiles(std::vector<std::string>(rows - shown, file));
             for (std::size_t i = rows; i < shown; ++i) {
                 app.select({0});
@@ -643,6 +649,7 @@ TEST_F(FaceTest, ADoubleClickedRowShowsItsFileInItsFolder) {
     test::TempDir dir;
     const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     RECT row{};
     ASSERT_TRUE(ListView_GetItemRect(list, 1, &row, LVIR_LABEL));
@@ -662,6 +669,7 @@ TEST_F(FaceTest, EnterOnARowShowsItsFileInItsFolder) {
     test::TempDir dir;
     const std::vector<std::string> paths{dir.write("a.bin", "a"), dir.write("b.bin", "b")};
     app.addDroppedFiles(paths);
+    ListView_SetItemState(control(L"lvFiles"), -1, 0, LVIS_SELECTED);  // the added rows were selected
     HWND list = control(L"lvFiles");
     ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     MSG enter{list, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
@@ -773,6 +781,105 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
     // A missing file has no size to tell.
     EXPECT_EQ(std::wstring(tipText), toWide(b) + L"\r\n" + toWide(app.rowDifference(1)));
     EXPECT_FALSE(app.rowDifference(1).empty());
+}
+
+// A path typed into a field is taken on Enter or when the field is left; a
+// refused one shows the project's path again.
+TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
+    test::TempDir dir;
+    ShowWindow(main(), SW_SHOW);
+    SetForegroundWindow(main());
+    HWND resource = control(L"eResource"), script = control(L"eMap");
+    EXPECT_FALSE(GetWindowLongPtrW(resource, GWL_STYLE) & ES_READONLY);
+    const std::string typed = dir.path("typed.dsr");
+    SetFocus(resource);
+    SetWindowTextW(resource, toWide(typed).c_str());
+    MSG enter{resource, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(main(), &enter));
+    EXPECT_EQ(app.project().destination(), typed);
+    wchar_t title[64] = L"";
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox*");
+
+    SetFocus(script);
+    SetWindowTextW(script, toWide(dir.path("s.dsc")).c_str());
+    SetFocus(resource);  // the script's field is left
+    EXPECT_EQ(app.project().script(), dir.path("s.dsc"));
+    EXPECT_TRUE(app.project().mapping());
+    app.undo();
+    EXPECT_EQ(app.project().script(), "");
+
+    SetFocus(resource);  // Undo gave the keyboard to the list
+    SetWindowTextW(resource, L"a\r\nb");
+    SetFocus(script);
+    EXPECT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(windowText(resource), toWide(typed));
+}
+
+TEST_F(FaceTest, AddedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout) {
+    test::TempDir dir;
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i) many.push_back(dir.write("f" + std::to_string(i), "x"));
+    app.addDroppedFiles(many);
+    HWND list = control(L"lvFiles");
+    ListView_EnsureVisible(list, 0, FALSE);
+    dialogs.confirmAnswers.push_back(app::Answer::No);
+    app.addDroppedFiles({dir.write("new.bin", "n"), many.front()});
+    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{"f0 is already in the list: add it again?"}));
+    EXPECT_EQ(ListView_GetSelectedCount(list), 1u);
+    EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 60);
+    const int top = ListView_GetTopIndex(list);
+    EXPECT_TRUE(top <= 60 && 60 < top + ListView_GetCountPerPage(list));
+}
+
+// The message box's buttons and its default, as the application asks for them.
+TEST_F(FaceTest, QuestionsHaveTheirButtonsAndDefault) {
+    // A quit left by an earlier test's main window would end the box at once.
+    for (MSG quit; PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);) {}
+    static int defaultButton, withCancel;
+    SetTimer(main(), 1, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = FindWindowW(nullptr, L"Confirm");
+        if (!box || !IsWindowVisible(box)) return;
+        defaultButton = 0;
+        for (const int button : {IDYES, IDNO, IDCANCEL})
+            if (HWND b = GetDlgItem(box, button);
+                b && (GetWindowLongPtrW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                defaultButton = button;
+        withCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(defaultButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, defaultButton)));
+    });
+    DesktopDialogs boxes(main());
+    EXPECT_EQ(boxes.confirm("Add them as well?", {.withCancel = true, .byDefault = app::Answer::No}), app::Answer::No);
+    EXPECT_EQ(defaultButton, IDNO);
+    EXPECT_TRUE(withCancel);
+    EXPECT_EQ(boxes.confirm("Write over them?", {.withCancel = false, .byDefault = app::Answer::No}), app::Answer::No);
+    EXPECT_FALSE(withCancel);
+    EXPECT_EQ(boxes.confirm("Save?"), app::Answer::Yes);
+    EXPECT_EQ(defaultButton, IDYES);
+    KillTimer(main(), 1);
+}
+
+// Two projects of one name tell their folders in Recent Projects and the
+// title; one that cannot be read leaves the window as it was.
+TEST_F(FaceTest, ProjectsOfOneNameAndAFailedOpen) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "a")});
+    for (const char* name : {"a/game.rsc", "b/game.rsc"}) {
+        dir.write(std::string(name).substr(0, 2) + "keep", "");
+        dialogs.fileAnswers.push_back({dir.path(name)});
+        app.saveAs();
+    }
+    wchar_t title[64] = L"";
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox - game.rsc - b");
+    HMENU recent = GetSubMenu(GetSubMenu(GetMenu(main()), 0), 2);
+    EXPECT_EQ(menuTexts(recent), (Texts{L"&1 game.rsc - b\tCtrl+1", L"&2 game.rsc - a\tCtrl+2"}));
+    dialogs.fileAnswers.push_back({dir.path("missing.rsc")});
+    app.open();
+    EXPECT_EQ(dialogs.shown.back(), "Error");
+    GetWindowTextW(main(), title, 64);
+    EXPECT_EQ(std::wstring(title), L"Ravelbox - game.rsc - b");
 }
 
 TEST_F(FaceTest, EscapeDuringARunCancelsIt) {
