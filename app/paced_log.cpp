@@ -6,16 +6,13 @@ namespace {
 constexpr std::chrono::milliseconds kRepaintInterval{16};
 }
 
-void PacedLog::begin() {
+void PacedLog::runStarted() {
     done_ = total_ = 0;
     repaintedOnce_ = false;
+    pending_.clear();
     showRunStarted();
-    showProgress(0);
-}
-
-void PacedLog::set(const std::string& text) {
-    pending_ = text;
     clearText();
+    showProgress(0);
 }
 
 void PacedLog::progress(std::uint64_t done, std::uint64_t total) {
@@ -24,7 +21,7 @@ void PacedLog::progress(std::uint64_t done, std::uint64_t total) {
     repaintIfDue();
 }
 
-void PacedLog::finish() {
+void PacedLog::runFinished(RunEnd) {
     showPending();
     showRunFinished();
 }

@@ -19,12 +19,11 @@ public:
     // The progress bar's range: 0 to kProgressSteps.
     static constexpr int kProgressSteps = 1000;
 
-    void begin() final;
-    void set(const std::string& text) final;
+    void runStarted() final;
     void append(const std::string& text) final { pending_ += text; }
-    void flush() final { repaintIfDue(); }
+    void stepLogged() final { repaintIfDue(); }
     void progress(std::uint64_t done, std::uint64_t total) final;
-    void finish() final;
+    void runFinished(RunEnd end) final;
 
 protected:
     // A run begins: the window is shown, empty, with Cancel on and OK off.

@@ -392,7 +392,7 @@ protected:
 TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
     CompileState duringRun = CompileState::Idle;
     bool closeDuringRun = true, progressClosedDuringRun = true;
-    face.progress.onFlush = [&] {
+    face.progress.onStep = [&] {
         duringRun = face.view.state;
         closeDuringRun = app.closeRequested();
         progressClosedDuringRun = app.closeProgress();
@@ -874,7 +874,7 @@ TEST_F(MovedProject, NotOfferedWhenAFileIsStillWhereItWasOrOneIsMissingHere) {
 // ---------------------------------------------------------------- Cancel
 
 TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
-    face.progress.onFlush = [&] { app.cancelCompile(); };
+    face.progress.onStep = [&] { app.cancelCompile(); };
     app.compile();
     EXPECT_TRUE(face.progress.text.ends_with("\r\n\r\nCompilation cancelled.")) << face.progress.text;
     EXPECT_EQ(slurp(script), "title x\r\n");
@@ -882,7 +882,7 @@ TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
     EXPECT_EQ(face.view.state, CompileState::Finished);
     app.cancelCompile();  // not running: nothing to cancel
     EXPECT_TRUE(app.closeProgress());
-    face.progress.onFlush = nullptr;
+    face.progress.onStep = nullptr;
     app.compile();  // the next run is not cancelled
     EXPECT_TRUE(face.progress.text.ends_with("Compilation succeeded."));
 }
@@ -1009,7 +1009,7 @@ protected:
 TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
     ASSERT_TRUE(app.canExtractFiles());
     CompileState duringRun = CompileState::Idle;
-    face.progress.onFlush = [&] { duringRun = face.view.state; };
+    face.progress.onStep = [&] { duringRun = face.view.state; };
     dialogs.fileAnswers.push_back({files});
     app.extractFiles();
     EXPECT_EQ(dialogs.shown, (Lines{"odExtract"}));
@@ -1065,7 +1065,7 @@ TEST_F(ExtractTest, ARefusalIsToldBeforeAFolderIsAskedFor) {
 }
 
 TEST_F(ExtractTest, CancelStopsAfterTheFileBeingWritten) {
-    face.progress.onFlush = [&] { app.cancelCompile(); };
+    face.progress.onStep = [&] { app.cancelCompile(); };
     dialogs.fileAnswers.push_back({files});
     app.extractFiles();
     EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nExtraction cancelled.");
@@ -1579,7 +1579,7 @@ TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
     dialogs.fileAnswers.push_back({path("r.dsr")});
     app.browseResource();
     bool undoDuringRun = true;
-    face.progress.onFlush = [&] {
+    face.progress.onStep = [&] {
         undoDuringRun = app.canRun(Command::Undo);
         app.trigger(Command::Undo);
     };

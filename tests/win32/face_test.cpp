@@ -804,19 +804,19 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     // The text goes into the control in batches that grow with it; whatever
     // the batches, the run's end shows every line once, in order.
     CompileLog& log = fCompiler;
-    log.begin();
-    log.set("Ravelbox\r\n");
+    log.runStarted();
+    log.append("Ravelbox\r\n");
     std::string all = "Ravelbox\r\n";
     for (int i = 0; i < 3000; ++i) {
         const std::string line = "\r\nCompiling resource file \"" + std::to_string(i) + "\"... ";
         log.append(line);
-        log.flush();
+        log.stepLogged();
         log.append("done.");
         log.progress(static_cast<std::uint64_t>(i), 3000);
         all += line + "done.";
         if (i == 1000) Sleep(20);  // a repaint falls due mid-run
     }
-    log.finish();
+    log.runFinished(RunEnd::Succeeded);
     HWND control = findNamed(fCompiler.handle(), L"lCompiler");
     std::vector<wchar_t> text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
     GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
@@ -832,9 +832,9 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     EXPECT_GE(top(last), 0);
     EXPECT_LE(top(last) + (top(last) - top(last - 1)), shown.bottom);
     // A new run starts from an empty log.
-    log.begin();
-    log.set("Ravelbox\r\n");
-    log.finish();
+    log.runStarted();
+    log.append("Ravelbox\r\n");
+    log.runFinished(RunEnd::Succeeded);
     text.assign(64, L'\0');
     GetWindowTextW(control, text.data(), 64);
     EXPECT_EQ(std::wstring(text.data()), L"Ravelbox\r\n");
