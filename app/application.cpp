@@ -327,6 +327,11 @@ void Application::compile() {
             });
             ravelbox::compile(document_.project(), log);
         });
+        // A refusal is told in the log and, like a failure, in the error box.
+        if (std::string refusal = runs_.refusal(); !refusal.empty()) {
+            refusal.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal.front())));
+            dialogs_.error(errorBoxText(refusal), {});
+        }
     });
 }
 

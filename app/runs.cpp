@@ -7,8 +7,9 @@ namespace ravelbox::app {
 class Runs::ProgressLog : public CompileLog {
 public:
     explicit ProgressLog(Runs& runs) : runs_(runs), window_(runs.window_) {}
-    void runStarted() override {
-        window_.runStarted();
+    void runStarted(RunKind kind) override {
+        runs_.refusal_.clear();
+        window_.runStarted(kind);
         runs_.setState(CompileState::Running);
     }
     void append(const std::string& text) override { window_.append(text); }
@@ -19,8 +20,15 @@ public:
         window_.runFinished(end);
         runs_.setState(CompileState::Finished);
     }
+    // The window's line keeps the system's reason, as the error box does.
+    void failed(const std::string& message, const std::string& reason) override {
+        window_.failed(reason.empty() ? message : message + ": " + reason, {});
+    }
     bool cancelRequested() override { return runs_.cancelRequested_; }
-    void refused(const std::string& reason) override { window_.refused(reason); }
+    void refused(const std::string& reason) override {
+        runs_.refusal_ = reason;
+        window_.refused(reason);
+    }
     void warning(const std::string& text) override { window_.warning(text); }
 
 private:

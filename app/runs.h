@@ -6,6 +6,7 @@
 // core's one pattern, logRun() in packing/compiler.h.
 
 #include <functional>
+#include <string>
 
 #include "app/main_view.h"
 #include "packing/compiler.h"
@@ -22,6 +23,8 @@ public:
     // Runs work with the progress window as its log; the state follows the
     // run's start and finish. A failure is thrown on, for the error box.
     void run(const std::function<void(CompileLog&)>& work);
+    // Why the last run was refused before it created anything; empty when it was not.
+    const std::string& refusal() const { return refusal_; }
     // Cancel in the progress window: the run stops at its next look.
     void cancel();
     // OK or a close request of the progress window: true when it may hide,
@@ -39,6 +42,7 @@ private:
     CompileLog& window_;
     CompileState state_ = CompileState::Idle;
     bool cancelRequested_ = false;
+    std::string refusal_;
 };
 
 }  // namespace ravelbox::app

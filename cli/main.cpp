@@ -41,7 +41,7 @@ using namespace ravelbox::cli;
 // of it at the end, so a run of many small files is not slowed by its log.
 class StdoutLog : public CompileLog {
 public:
-    void runStarted() override {}
+    void runStarted(RunKind) override {}
     void append(const std::string& text) override { add(text); }
     void stepLogged() override { writeOut(Due::AfterInterval); }
     void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }

@@ -151,22 +151,28 @@ const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
     return nullptr;
 }
 
+void CompileLog::failed(const std::string& message, const std::string&) { append(kFatalError + message); }
+
 void stopIfCancelled(CompileLog& log) {
     if (log.cancelRequested()) throw RunCancelled{};
 }
 
-RunEnd logRun(CompileLog& log, const char* cancelledLine, const std::function<RunEnd()>& body) {
-    log.runStarted();
+RunEnd logRun(CompileLog& log, RunKind kind, const std::function<RunEnd()>& body) {
+    log.runStarted(kind);
     try {
         const RunEnd end = body();
         log.runFinished(end);
         return end;
     } catch (const RunCancelled&) {
-        log.append(cancelledLine);
+        log.append(kind == RunKind::Compile ? kCancelled : kExtractCancelled);
         log.runFinished(RunEnd::Cancelled);
         return RunEnd::Cancelled;
+    } catch (const FileError& e) {
+        log.failed(e.what(), e.reason());
+        log.runFinished(RunEnd::Failed);
+        throw;
     } catch (const std::exception& e) {
-        log.append(std::string(kFatalError) + e.what());
+        log.failed(e.what(), {});
         log.runFinished(RunEnd::Failed);
         throw;
     }
@@ -175,7 +181,7 @@ RunEnd logRun(CompileLog& log, const char* cancelledLine, const std::function<Ru
 RunEnd compile(Project& project, CompileLog& log) {
     std::vector<std::unique_ptr<InputFile>> opened;
     const auto measured = project.refreshOffsets(&opened);
-    return logRun(log, kCancelled, [&] {
+    return logRun(log, RunKind::Compile, [&] {
         log.append(kBanner);
         log.stepLogged();
         std::vector<std::string> paths;

@@ -15,7 +15,8 @@
 
 namespace ravelbox {
 
-// How a run ended; a failure also rethrows its error.
+// What a run does, and how it ended (a failure also rethrows its error).
+enum class RunKind { Compile, Extract };
 enum class RunEnd { Succeeded, Refused, Cancelled, Failed };
 
 // What a run (a compile or an extract) tells as it goes: its log's text, the
@@ -24,7 +25,7 @@ class CompileLog {
 public:
     virtual ~CompileLog() = default;
     // A run starts; its log is empty.
-    virtual void runStarted() = 0;
+    virtual void runStarted(RunKind kind) = 0;
     virtual void append(const std::string& text) = 0;
     // A step's line of the log is written (the banner, a file's name, "done.").
     virtual void stepLogged() {}
@@ -38,6 +39,9 @@ public:
     // Asked before each file and after each block copied; the run then stops
     // there, as a failure would, without a message to show.
     virtual bool cancelRequested() { return false; }
+    // The run failed (message, and the system's reason or empty): by default a
+    // "Fatal error" line with the message, the reason being the caller's to show.
+    virtual void failed(const std::string& message, const std::string& reason);
     // The run was refused before anything was created; the log says so too.
     virtual void refused(const std::string& reason) { (void)reason; }
     // Something the run writes as asked but that will not work as meant; a
@@ -51,9 +55,9 @@ void stopIfCancelled(CompileLog& log);
 
 // Every run's course: log.runStarted(), body, then the run's last line and
 // log.runFinished(). body returns how it ended (Succeeded or Refused, having
-// logged the refusal); a RunCancelled ends the log with cancelledLine, any
-// other failure with a "Fatal error" line, after which it is rethrown.
-RunEnd logRun(CompileLog& log, const char* cancelledLine, const std::function<RunEnd()>& body);
+// logged the refusal); a RunCancelled ends the log with the kind's cancelled
+// line, any other failure goes to log.failed() and is then rethrown.
+RunEnd logRun(CompileLog& log, RunKind kind, const std::function<RunEnd()>& body);
 
 inline const std::string kBanner = std::string(kNameAndVersion) + "\r\n";
 inline constexpr const char* kStepDone = "done.";
@@ -69,6 +73,7 @@ inline constexpr const char* kProjectIsScript = "the project file cannot be the 
 inline constexpr const char* kTooLarge = "the resource file would be larger than 2147483647 bytes!";
 // Ends the log of a compile the user stopped: no fault, so no "Fatal error".
 inline constexpr const char* kCancelled = "\r\n\r\nCompilation cancelled.";
+inline constexpr const char* kExtractCancelled = "\r\n\r\nExtraction cancelled.";
 // Followed by the path and "!": a compile refused because another one is
 // writing the same destination or script.
 inline constexpr const char* kAnotherCompile = "another compile is writing ";

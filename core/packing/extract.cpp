@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "packing/check_words.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
 #include "platform/file_errors.h"
@@ -272,7 +273,7 @@ RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite ove
     OutputFolder into(folder);
     const auto ifTaken = overwrite == Overwrite::No ? IfNameTaken::Refuse : IfNameTaken::Replace;
 
-    return logRun(log, kExtractCancelled, [&] {
+    return logRun(log, RunKind::Extract, [&] {
         ResourceReader read(resource);
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -292,6 +293,7 @@ RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite ove
             log.stepLogged();
             log.filesDone(i + 1, targets.size());
         }
+        log.append("\r\n\r\n" + counted(targets.size(), "file", "files") + ", " + counted(done, "byte", "bytes"));
         return RunEnd::Succeeded;
     });
 }

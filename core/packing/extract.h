@@ -16,7 +16,6 @@ namespace ravelbox {
 inline constexpr const char* kNotDescribed = "the script's block does not describe this resource";
 inline constexpr const char* kListChanged =
     "the list differs from the resource: its files come back as the last compile packed them";
-inline constexpr const char* kExtractCancelled = "\r\n\r\nExtraction cancelled.";
 inline constexpr const char* kSlicesFromSizes =
     "no script block records where the files start: their places are worked out from the listed files' sizes now, "
     "and a file changed since the compile gets wrong bytes";

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/file_rows.h"
+#include "app/paced_log.h"
 #include "fake_face.h"
 #include "packing/extract.h"
 #include "platform/folders.h"
@@ -417,14 +418,25 @@ TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(CompileTest, RefusedRunFinishesWithoutAnErrorBox) {
+TEST_F(CompileTest, RefusedRunIsToldInTheLogAndInAnErrorBox) {
     dialogs.fileAnswers.push_back({path("a.txt")});
     app.browseResource();  // the resource is in the list
     app.compile();
     EXPECT_EQ(face.progress.text,
               "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
     EXPECT_EQ(face.view.state, CompileState::Finished);
-    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.errors, (Lines{"The destination file is also in the file list!"}));
+    EXPECT_TRUE(app.closeProgress());
+}
+
+// F9 on a project without a resource: refused at once, in the log and a box.
+TEST_F(ApplicationTest, CompileWithoutAResourceShowsTheRefusalInAnErrorBox) {
+    add({file("a.txt", "abc")});
+    app.trigger(Command::Compile);
+    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: you should specify a destination file!"))
+        << face.progress.text;
+    EXPECT_EQ(dialogs.errors, (Lines{"You should specify a destination file!"}));
+    EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
 }
 
@@ -433,8 +445,11 @@ TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
     std::filesystem::remove(gone);
     app.compile();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + gone + "."}));
-    // At once, before the resource is made or a byte copied.
-    EXPECT_EQ(face.progress.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + gone);
+    ASSERT_EQ(dialogs.details.size(), 1u);
+    ASSERT_FALSE(dialogs.details.front().empty());
+    // At once, before the resource is made or a byte copied; the log keeps the system's reason too.
+    EXPECT_EQ(face.progress.text,
+              "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + gone + ": " + dialogs.details.front());
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
     EXPECT_EQ(face.view.state, CompileState::Idle);
@@ -1015,7 +1030,9 @@ TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
     EXPECT_EQ(dialogs.shown, (Lines{"odExtract"}));
     EXPECT_EQ(dialogs.fileDialogs.back().mode, FileDialog::Mode::Folder);
     EXPECT_EQ(duringRun, CompileState::Running);
-    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\nextracted b.txt (5 bytes, from 3)");
+    EXPECT_EQ(face.progress.text,
+              "extracted a.txt (3 bytes, from 0)\r\nextracted b.txt (5 bytes, from 3)\r\n\r\n2 files, 8 bytes");
+    EXPECT_EQ(face.progress.kind, RunKind::Extract);
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_FALSE(app.canExtractFiles());  // until OK
     EXPECT_TRUE(app.closeProgress());
@@ -1214,8 +1231,9 @@ TEST_F(CompileTest, TheErrorBoxGivesTheSystemsReason) {
 #ifndef _WIN32
     EXPECT_EQ(dialogs.details[0], "No such file or directory");
 #endif
-    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable))
-        << "the log keeps its text";
+    EXPECT_TRUE(
+        face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable + ": " + dialogs.details[0]))
+        << "the log keeps its text and the system's reason";
 }
 
 // The block a VDS program reads its files through names the resource beside
@@ -1589,3 +1607,79 @@ TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the progress window's numbers
+
+struct NumbersCase {
+    const char* name;
+    RunNumbers numbers;
+    const char* text;
+};
+
+class ProgressNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+TEST_P(ProgressNumbers, TellBytesPercentFilesAndTimeLeftOnceItCanBeTold) {
+    EXPECT_EQ(progressText(GetParam().numbers), GetParam().text);
+}
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgressNumbers,
+    ::testing::Values(
+        NumbersCase{"started", {}, "Compiling..."},
+        NumbersCase{"extractStarted", {.kind = RunKind::Extract}, "Extracting files..."},
+        NumbersCase{"tooEarlyForTimeLeft",
+                    {.bytesDone = 930'311'517,
+                     .bytesTotal = 1'860'623'035,
+                     .filesDone = 15,
+                     .fileCount = 31,
+                     .elapsed = milliseconds(900)},
+                    "Compiling: 930,311,517 of 1,860,623,035 bytes (49%), file 16 of 31"},
+        NumbersCase{"tooLittleDoneForTimeLeft",
+                    {.bytesDone = 2, .bytesTotal = 100, .filesDone = 0, .fileCount = 2, .elapsed = seconds(5)},
+                    "Compiling: 2 of 100 bytes (2%), file 1 of 2"},
+        NumbersCase{"timeLeft",
+                    {.kind = RunKind::Extract,
+                     .bytesDone = 250,
+                     .bytesTotal = 1000,
+                     .filesDone = 1,
+                     .fileCount = 4,
+                     .elapsed = seconds(100)},
+                    "Extracting files: 250 of 1,000 bytes (25%), file 2 of 4, about 5 min 0 s left"},
+        NumbersCase{
+            "finished",
+            {.bytesDone = 8, .bytesTotal = 8, .filesDone = 2, .fileCount = 2, .finished = true, .elapsed = seconds(30)},
+            "Compiling: 8 of 8 bytes (100%), file 2 of 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A progress window as the faces build it, keeping what it was told to show.
+class NumbersWindow : public PacedLog {
+public:
+    std::vector<std::string> numbers;
+    std::string text;
+
+protected:
+    void showRunStarted() override {}
+    void showRunFinished() override {}
+    void clearText() override { text.clear(); }
+    void showText(const std::string& t) override { text += t; }
+    void showProgress(int) override {}
+    void showNumbers(const std::string& t) override { numbers.push_back(t); }
+    void letEventsRun() override {}
+};
+
+TEST_F(ExtractTest, TheProgressWindowTellsTheNumbersAFewTimesASecondAndTheTotalsAtTheEnd) {
+    NumbersWindow window;
+    const auto started = std::chrono::steady_clock::now();
+    const ExtractPlan plan = planExtract(app.project());
+    extract(plan, files, Overwrite::No, window);
+    EXPECT_EQ(window.numbers.front(), "Extracting files...");
+    EXPECT_EQ(window.numbers.back(), "Extracting files: 8 of 8 bytes (100%), file 2 of 2");
+    EXPECT_TRUE(window.text.ends_with("\r\n\r\n2 files, 8 bytes")) << window.text;
+    // Many calls, few numbers: no more than the run's quarter seconds allow.
+    CompileLog& log = window;
+    for (int i = 0; i < 20'000; ++i) log.progress(static_cast<std::uint64_t>(i), 20'000);
+    const auto quarters = (std::chrono::steady_clock::now() - started) / milliseconds(250);
+    EXPECT_LE(window.numbers.size(), static_cast<std::size_t>(quarters) + 3);
+}

@@ -146,7 +146,10 @@ struct FakeProgress : CompileLog {
     bool okEnabled = false;
     std::function<void()> onStep;
 
-    void runStarted() override {
+    RunKind kind = RunKind::Compile;
+
+    void runStarted(RunKind k) override {
+        kind = k;
         shown = true;
         okEnabled = false;
         text.clear();

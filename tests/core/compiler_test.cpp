@@ -31,7 +31,7 @@ namespace {
 struct RecordingLog : CompileLog {
     std::string text;
     std::vector<std::string> calls;
-    void runStarted() override {
+    void runStarted(RunKind) override {
         calls.push_back("begin");
         text.clear();
     }

@@ -189,7 +189,7 @@ struct RecordingLog : CompileLog {
     std::function<bool()> cancel = [] { return false; };
     std::function<void()> onStep = [] {};  // after each file's line
     std::function<void(std::uint64_t, std::uint64_t)> onProgress = [](std::uint64_t, std::uint64_t) {};
-    void runStarted() override {
+    void runStarted(RunKind) override {
         ++begun;
         text.clear();
     }
@@ -290,7 +290,8 @@ TEST(Extract, CompileDeleteTheFolderExtractIntoItAndVerifySaysUpToDate) {
     EXPECT_EQ(log.text,
               "extracted Logo.BMP (4 bytes, from 0)\r\n"
               "extracted click.wav (300000 bytes, from 4)\r\n"
-              "extracted empty (0 bytes, from 300004)");
+              "extracted empty (0 bytes, from 300004)\r\n\r\n"
+              "3 files, 300,004 bytes");
     EXPECT_EQ(log.begun, 1);
     EXPECT_EQ(log.finished, 1);
     EXPECT_TRUE(verify(verifyRequest(project)).upToDate());

@@ -411,7 +411,7 @@ TEST(Devices, AsDestinationStopTheCompileWithTheirName) {
     project.setDestination("NUL");
     struct : CompileLog {
         std::string text;
-        void runStarted() override { text.clear(); }
+        void runStarted(RunKind) override { text.clear(); }
         void append(const std::string& t) override { text += t; }
         void runFinished(RunEnd) override {}
     } log;

@@ -23,7 +23,7 @@ namespace {
 
 struct TextLog : CompileLog {
     std::string text;
-    void runStarted() override { text.clear(); }
+    void runStarted(RunKind) override { text.clear(); }
     void append(const std::string& t) override { text += t; }
     void runFinished(RunEnd) override {}
 };

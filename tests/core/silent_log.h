@@ -10,7 +10,7 @@
 namespace ravelbox::test {
 
 struct SilentLog : CompileLog {
-    void runStarted() override {}
+    void runStarted(RunKind) override {}
     void append(const std::string&) override {}
     void runFinished(RunEnd) override {}
 };

@@ -49,7 +49,7 @@ struct FaultLog : CompileLog {
     std::string text;
     std::function<void()> onStep = [] {};
     std::function<void()> onProgress = [] {};
-    void runStarted() override { text.clear(); }
+    void runStarted(RunKind) override { text.clear(); }
     void append(const std::string& t) override { text += t; }
     void stepLogged() override { onStep(); }
     void runFinished(RunEnd) override {}
