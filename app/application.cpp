@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <exception>
 #include <functional>
-#include <sstream>
 #include <utility>
 
 #include "app/file_choice.h"
 #include "app/guide.h"
 #include "app/project_names.h"
 #include "app/questions.h"
+#include "packing/check_words.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
@@ -47,29 +46,6 @@ public:
 private:
     Done done_;
 };
-
-// Bytes read by one slice of a check: a moment even from a slow disk.
-constexpr std::uint64_t kCheckSlice = 4u << 20;
-
-// 4368 as "4,368".
-std::string grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-std::string counted(std::size_t n, const char* one, const char* many) {
-    return grouped(n) + " " + (n == 1 ? one : many);
-}
-
-// Whether two paths lie in the same folder, as the system compares names.
-bool sameFolder(const std::string& a, const std::string& b) {
-    const std::string folderA = folderPart(a), folderB = folderPart(b);
-    return folderA == folderB || sameFile(folderA, folderB);
-}
 
 }  // namespace
 
@@ -139,63 +115,16 @@ std::vector<std::string> unnamableWarning(const std::vector<std::string>& names)
     return lines;
 }
 
-std::string windowTitle(const std::string& projectFileName, const std::vector<std::string>& recent) {
-    if (projectFileName.empty()) return kProgramName;
-    return std::string(kProgramName) + " - " + projectName(projectFileName, recent);
-}
-
-std::string readableSize(std::uint64_t bytes) {
-    if (bytes < 1024) return counted(bytes, "byte", "bytes");
-    const char* const units[] = {"KiB", "MiB", "GiB", "TiB"};
-    double value = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    while (value >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    // Three figures at most: "1.5 KiB", "12.3 MiB", "600 MiB".
-    char text[32];
-    std::snprintf(text, sizeof text, value < 100 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    std::string shown = text;
-    if (const auto zero = shown.find(".0 "); zero != std::string::npos) shown.erase(zero, 2);
-    return shown;
-}
-
-// The progress window as the compile sees it: forwards every step to the
-// face's window and keeps the compile state.
-class Application::ProgressLog : public CompileLog {
-public:
-    explicit ProgressLog(Application& app) : app_(app) {}
-    void begin() override {
-        app_.progress_.begin();
-        app_.setCompileState(CompileState::Running);
-    }
-    void set(const std::string& text) override { app_.progress_.set(text); }
-    void append(const std::string& text) override { app_.progress_.append(text); }
-    void flush() override { app_.progress_.flush(); }
-    void progress(std::uint64_t done, std::uint64_t total) override { app_.progress_.progress(done, total); }
-    void finish() override {
-        app_.progress_.finish();
-        app_.setCompileState(CompileState::Finished);
-    }
-    bool cancelRequested() override { return app_.cancelRequested_; }
-
-private:
-    Application& app_;
-};
-
 Application::Application(Dialogs& dialogs, Settings& settings, MainView& view, CompileLog& progress,
                          std::function<std::string()> programFolder)
     : dialogs_(dialogs),
       settings_(settings),
       view_(view),
-      progress_(progress),
       programFolder_(std::move(programFolder)),
-      shownTitle_(title()) {
-    moveOldKeys(settings_);
-    for (std::size_t i = 0; i < kRecentProjects; ++i)
-        if (std::string path = settings_.value(recentProjectKey(i)); !path.empty()) recent_.push_back(std::move(path));
-}
+      check_(view),
+      runs_(view, progress),
+      recent_((moveOldKeys(settings), settings), view),
+      shownTitle_(title()) {}
 
 // ---------------------------------------------------------------- running commands
 
@@ -211,33 +140,10 @@ void Application::run(Command&& command) {
     // Whatever the command did before it failed is shown.
     showTitle();
     view_.commandsChanged();
-    checkIfChanged();
+    if (runs_.idle()) check_.startIfChanged(project());
 }
 
 // ---------------------------------------------------------------- Undo and Redo
-
-template <class Change>
-void Application::edit(Change&& change) {
-    std::vector<std::size_t> before = selected_;
-    project_.keepJournal();
-    try {
-        change();
-    } catch (...) {
-        // What changed before the failure is shown, so it can be undone too.
-        record(std::move(before));
-        throw;
-    }
-    record(std::move(before));
-}
-
-void Application::record(std::vector<std::size_t> selectedBefore) {
-    std::vector<ProjectChange> changes = project_.takeJournal();
-    // A field set to what it held changes nothing.
-    std::erase_if(changes, [this](const ProjectChange& change) {
-        return change.kind == ProjectChange::Kind::Fields && change.fields == project_.fields();
-    });
-    if (!changes.empty()) history_.record({std::move(changes), std::move(selectedBefore)});
-}
 
 void Application::undo() {
     if (!canUndo()) return;
@@ -259,8 +165,7 @@ void Application::stepHistory(bool back) {
         setSelected(std::move(selected));
         view_.selectionChanged(selected_);
     });
-    selected = back ? history_.undo(project_, selected_) : history_.redo(project_, selected_);
-    project_.setModified(!history_.atSaved());
+    selected = document_.step(back, selected_);
 }
 
 void Application::showTitle() {
@@ -274,21 +179,15 @@ void Application::showTitle() {
 void Application::setSelected(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    while (!rows.empty() && rows.back() >= project_.entries().size()) rows.pop_back();
+    while (!rows.empty() && rows.back() >= project().entries().size()) rows.pop_back();
     if (rows == selected_) return;
     selected_ = std::move(rows);
     view_.selectionChanged(selected_);
 }
 
-void Application::setCompileState(CompileState state) {
-    if (state == compileState_) return;
-    compileState_ = state;
-    view_.compileStateChanged(state);
-}
-
 std::vector<std::string> Application::choose(const FileDialog& dialog, const std::string& current) {
     const DialogStart start =
-        dialogStart(dialog, current, settings_.value(folderKey(dialog)), project_.projectFileName());
+        dialogStart(dialog, current, settings_.value(folderKey(dialog)), project().projectFileName());
     std::vector<std::string> chosen = dialogs_.chooseFiles(dialog, start.folder, start.name);
     // A chosen folder is remembered itself, a chosen file by its folder.
     if (!chosen.empty())
@@ -300,12 +199,12 @@ std::vector<std::string> Application::choose(const FileDialog& dialog, const std
 // ---------------------------------------------------------------- the unsaved-changes question
 
 bool Application::maybeSave() {
-    if (!project_.modified()) return true;
+    if (!unsaved()) return true;
     switch (dialogs_.confirm(kUnsavedChangesQuestion)) {
         case Answer::Yes:
             return saveTo(false);
         case Answer::No:
-            project_.setModified(false);
+            document_.dropChanges();
             return true;
         case Answer::Cancel:
             break;
@@ -319,10 +218,8 @@ void Application::newProject() {
     run([this] {
         if (!maybeSave()) return;
         view_.beginResetEntries();
-        project_.reset();
+        document_.reset();
         view_.endResetEntries();
-        history_.clear();
-        saveAsksForPath_ = loadedUpToNul_ = false;
         selected_.clear();
         view_.selectionChanged(selected_);
         view_.fieldsChanged();
@@ -353,7 +250,7 @@ void Application::load(const std::string& path) {
     // Nor does a file that cannot be read change anything: Save must not write
     // there, and changes the unsaved-changes question let go are still marked.
     if (text.unreadable) {
-        project_.setModified(!history_.atSaved());
+        document_.keepChanges();
         std::rethrow_exception(text.unreadable);
     }
     CollectedWarnings warnings;
@@ -368,23 +265,18 @@ void Application::load(const std::string& path) {
             // One box for every warning of the load, before any error box.
             if (!warnings.lines.empty()) dialogs_.warning(warnings.lines);
         });
-        saveAsksForPath_ = loadedUpToNul_ = false;
-        // What was there before cannot come back once another project is in.
-        history_.clear();
-        const LoadFindings findings = loadProject(project_, path, std::move(text), warnings);
-        saveAsksForPath_ = findings.corrupted;
-        loadedUpToNul_ = findings.heldNul;
+        document_.load(path, std::move(text), warnings);
     }
     // A file that is no project is not offered again under File > Recent Projects.
-    if (!saveAsksForPath_) rememberRecent(path);
+    if (!document_.loadedNoProject()) recent_.remember(path);
     offerRelocation();
-    startCheck();
+    check_.start(project());
 }
 
 // After the warnings of a load: a project whose folder was moved or copied
 // with its files can take them from where they are now.
 void Application::offerRelocation() {
-    const auto relocation = findRelocation(project_);
+    const auto relocation = findRelocation(project());
     if (!relocation) return;
     if (withoutLineBreaks({relocation->to}).empty()) return;
     if (dialogs_.confirm(relocation->copied ? kCopyQuestion : kRelocationQuestion) != Answer::Yes) return;
@@ -394,17 +286,16 @@ void Application::offerRelocation() {
             view_.endResetEntries();
             view_.fieldsChanged();
         });
-        relocate(project_, *relocation);
+        relocate(document_.project(), *relocation);
     });
 }
 
 void Application::openRecent(std::size_t index) {
-    if (index >= recent_.size()) return;
+    if (index >= recent_.paths().size()) return;
     run([this, index] {
-        const std::string path = recent_[index];
+        const std::string path = recent_.paths()[index];
         if (!fileExists(path)) {
-            recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
-            storeRecent();
+            recent_.forget(index);
             dialogs_.warning(
                 {"The project \"" + path + "\" no longer exists; it was removed from the recent projects."});
             return;
@@ -412,19 +303,6 @@ void Application::openRecent(std::size_t index) {
         if (!maybeSave()) return;
         load(path);
     });
-}
-
-void Application::rememberRecent(const std::string& path) {
-    recent_.erase(std::remove(recent_.begin(), recent_.end(), path), recent_.end());
-    recent_.insert(recent_.begin(), path);
-    if (recent_.size() > kRecentProjects) recent_.resize(kRecentProjects);
-    storeRecent();
-}
-
-void Application::storeRecent() {
-    for (std::size_t i = 0; i < kRecentProjects; ++i)
-        settings_.setValue(recentProjectKey(i), i < recent_.size() ? recent_[i] : std::string());
-    view_.recentProjectsChanged();
 }
 
 void Application::save() {
@@ -435,46 +313,47 @@ void Application::saveAs() {
 }
 
 bool Application::saveTo(bool askForPath) {
-    std::string path = askForPath || saveAsksForPath_ ? std::string() : project_.projectFileName();
+    std::string path = askForPath ? std::string() : document_.savePath();
     if (path.empty()) {
-        const std::vector<std::string> chosen = choose(kSaveDialog, project_.projectFileName());
+        const std::vector<std::string> chosen = choose(kSaveDialog, project().projectFileName());
         if (chosen.empty()) return false;
         path = chosen.front();
     }
-    if (loadedUpToNul_ && sameFile(path, project_.projectFileName())) dialogs_.warning({kNulNotKeptWarning});
-    saveProject(project_, path);
-    history_.markSaved();
-    saveAsksForPath_ = loadedUpToNul_ = false;
+    if (document_.saveLosesText(path)) dialogs_.warning({kNulNotKeptWarning});
+    document_.save(path);
     showTitle();
-    rememberRecent(path);
+    recent_.remember(path);
     return true;
 }
 
 void Application::compile() {
-    if (compileState_ != CompileState::Idle) return;
+    if (!runs_.idle()) return;
     // A check must not read the resource while it is being written.
-    check_.reset();
-    cancelRequested_ = false;
+    check_.stop();
     run([this] {
-        ProgressLog log(*this);
-        // The compile measures the offsets afresh; the list shows them even when it fails.
-        Finally shown([this] {
-            if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
-            startCheck();
+        runs_.run([this](CompileLog& log) {
+            // The compile measures the offsets afresh; the list shows them even when it fails.
+            Finally shown([this] {
+                if (!project().entries().empty()) view_.entriesChanged(0, project().entries().size() - 1);
+                check_.start(project());
+            });
+            ravelbox::compile(document_.project(), log);
         });
-        ravelbox::compile(project_, log);
+        // A refusal is told in the log and, like a failure, in the error box.
+        if (std::string refusal = runs_.refusal(); !refusal.empty()) {
+            refusal.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal.front())));
+            dialogs_.error(errorBoxText(refusal), {});
+        }
     });
 }
 
-void Application::cancelCompile() {
-    if (compileState_ == CompileState::Running) cancelRequested_ = true;
-}
+void Application::cancelCompile() { runs_.cancel(); }
 
 void Application::exit() { view_.closeWindow(); }
 
 bool Application::closeRequested() {
-    if (compileState_ == CompileState::Running) dialogs_.warning({kCloseDuringRun});
-    if (compileState_ != CompileState::Idle) return false;
+    if (runs_.state() == CompileState::Running) dialogs_.warning({kCloseDuringRun});
+    if (!runs_.idle()) return false;
     bool allowed = false;
     run([&] { allowed = maybeSave(); });
     return allowed;
@@ -482,48 +361,31 @@ bool Application::closeRequested() {
 
 bool Application::sessionEnding(bool mayAsk) {
     if (mayAsk) return closeRequested();
-    const bool savesWithoutAsking = !project_.projectFileName().empty() && !saveAsksForPath_;
-    if (compileState_ == CompileState::Idle && project_.modified() && savesWithoutAsking) save();
+    const bool savesWithoutAsking = !document_.savePath().empty();
+    if (runs_.idle() && unsaved() && savesWithoutAsking) save();
     return true;
 }
 
 bool Application::closeProgress() {
-    if (compileState_ == CompileState::Running) dialogs_.warning({kCloseDuringRun});
-    if (compileState_ != CompileState::Finished) return false;
-    setCompileState(CompileState::Idle);
-    view_.commandsChanged();
-    return true;
+    if (runs_.state() == CompileState::Running) dialogs_.warning({kCloseDuringRun});
+    return runs_.close();
 }
 
-bool Application::escapeProgress() {
-    if (compileState_ != CompileState::Running) return closeProgress();
-    cancelCompile();
-    return false;
-}
+bool Application::escapeProgress() { return runs_.escape(); }
 
-std::optional<WindowPlace> Application::windowPlace() const {
-    std::istringstream saved(settings_.value(kWindowPlaceKey));
-    WindowPlace p;
-    if (!(saved >> p.left >> p.top >> p.right >> p.bottom >> p.maximised) || p.right <= p.left || p.bottom <= p.top)
-        return std::nullopt;
-    return p;
-}
+std::optional<WindowPlace> Application::windowPlace() const { return keptWindowPlace(settings_); }
 
-void Application::setWindowPlace(const WindowPlace& p) {
-    std::ostringstream text;
-    text << p.left << ' ' << p.top << ' ' << p.right << ' ' << p.bottom << ' ' << (p.maximised ? 1 : 0);
-    settings_.setValue(kWindowPlaceKey, text.str());
-}
+void Application::setWindowPlace(const WindowPlace& place) { keepWindowPlace(settings_, place); }
 
 // ---------------------------------------------------------------- Project
 
 void Application::addFiles() {
-    run([this] { add(choose(kAddFilesDialog), project_.entries().size()); });
+    run([this] { add(choose(kAddFilesDialog), project().entries().size()); });
 }
 
 void Application::addDroppedFiles(const std::vector<std::string>& paths, std::size_t before,
                                   const std::vector<std::string>& unnamable) {
-    if (compileState_ != CompileState::Idle || (paths.empty() && unnamable.empty())) return;
+    if (!runs_.idle() || (paths.empty() && unnamable.empty())) return;
     run([&] {
         if (!unnamable.empty()) dialogs_.warning(unnamableWarning(unnamable));
         std::vector<std::string> files;
@@ -555,7 +417,7 @@ void Application::addFolder() {
     run([this] {
         const std::vector<std::string> chosen = withoutLineBreaks(choose(kAddFolderDialog));
         if (chosen.empty()) return;
-        if (const auto paths = filesOfFolder(chosen.front())) add(*paths, project_.entries().size());
+        if (const auto paths = filesOfFolder(chosen.front())) add(*paths, project().entries().size());
     });
 }
 
@@ -585,7 +447,7 @@ std::optional<std::vector<std::string>> Application::filesOfFolder(const std::st
 }
 
 void Application::leaveOutOwnFiles(std::vector<std::string>& paths) {
-    if (const std::string warning = ravelbox::leaveOutOwnFiles(project_, paths); !warning.empty())
+    if (const std::string warning = ravelbox::leaveOutOwnFiles(document_.project(), paths); !warning.empty())
         dialogs_.warning({warning});
 }
 
@@ -599,15 +461,15 @@ void Application::add(const std::vector<std::string>& chosen, std::size_t before
     }
     if (paths.empty()) return;
     edit([&] {
-        const std::size_t end = project_.entries().size();
+        const std::size_t end = project().entries().size();
         {
             view_.beginInsertEntries(end, paths.size());
             Finally shown([this] {
                 view_.endInsertEntries();
                 // The refresh may move the offsets of every row.
-                view_.entriesChanged(0, project_.entries().size() - 1);
+                view_.entriesChanged(0, project().entries().size() - 1);
             });
-            project_.addFiles(paths);
+            document_.project().addFiles(paths);
         }
         // The new rows are selected, and so shown.
         std::vector<std::size_t> added(paths.size());
@@ -616,7 +478,7 @@ void Application::add(const std::vector<std::string>& chosen, std::size_t before
             setSelected(std::move(added));
             return;
         }
-        showMovedRows(project_.moveTo(added, before));
+        showMovedRows(document_.project().moveTo(added, before));
     });
 }
 
@@ -649,54 +511,58 @@ bool Application::canRun(Command id) const {
 
 void Application::trigger(Command id) { std::invoke(commandRow(id).run, *this); }
 
-bool Application::canRemove() const { return compileState_ == CompileState::Idle && !selected_.empty(); }
+bool Application::canRemove() const { return runs_.idle() && !selected_.empty(); }
 
 bool Application::canMoveUp() const { return canRemove() && selected_.front() > 0; }
 
-bool Application::canMoveDown() const { return canRemove() && selected_.back() + 1 < project_.entries().size(); }
+bool Application::canMoveDown() const { return canRemove() && selected_.back() + 1 < project().entries().size(); }
 
 bool Application::canOpenContainingFolder() const { return !selected_.empty(); }
 
 bool Application::canCopy() const { return !selected_.empty(); }
 
-bool Application::canShowScriptBlock() const { return !project_.destination().empty(); }
+bool Application::canShowScriptBlock() const { return !project().destination().empty(); }
 
-bool Application::canUndo() const { return compileState_ == CompileState::Idle && history_.canUndo(); }
+bool Application::canUndo() const { return runs_.idle() && document_.canUndo(); }
 
-bool Application::canRedo() const { return compileState_ == CompileState::Idle && history_.canRedo(); }
+bool Application::canRedo() const { return runs_.idle() && document_.canRedo(); }
 
 bool Application::canExtractFiles() const {
-    return compileState_ == CompileState::Idle && !project_.destination().empty() && !project_.entries().empty();
+    return runs_.idle() && !project().destination().empty() && !project().entries().empty();
 }
 
 void Application::extractFiles() {
     if (!canExtractFiles()) return;
-    cancelRequested_ = false;
     run([this] {
         // Why the files cannot come back is told before a folder is asked for.
-        const ExtractPlan plan = planExtract(project_);
+        const ExtractPlan plan = planExtract(project());
         // Slices worked out from today's sizes may be wrong: said before anything is written.
         if (!plan.warning.empty()) {
             std::string warning = plan.warning;
             warning.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(warning.front())));
             dialogs_.warning({warning + "."});
         }
-        const std::vector<std::string> chosen = choose(kExtractDialog);
-        if (chosen.empty()) return;
-        const std::string& folder = chosen.front();
-        auto overwrite = Overwrite::No;
-        if (const auto taken = takenNames(plan, folder); !taken.empty()) {
-            const std::string question = "The folder \"" + folder + "\" holds " +
-                                         counted(taken.size(), "file", "files") +
-                                         " of the same name already. Write over them?";
-            if (dialogs_.confirm(question, {.withCancel = false, .byDefault = Answer::No}) != Answer::Yes) return;
-            overwrite = Overwrite::Yes;
-        }
-        ProgressLog log(*this);
-        // Files given back into their own folder change what the check finds.
-        Finally checked([this] { startCheck(); });
-        ravelbox::extract(plan, folder, overwrite, log);
+        const auto target = extractTarget(plan);
+        if (!target) return;
+        runs_.run([&](CompileLog& log) {
+            // Files given back into their own folder change what the check finds.
+            Finally checked([this] { check_.start(project()); });
+            ravelbox::extract(plan, target->first, target->second, log);
+        });
     });
+}
+
+std::optional<std::pair<std::string, Overwrite>> Application::extractTarget(const ExtractPlan& plan) {
+    const std::vector<std::string> chosen = choose(kExtractDialog);
+    if (chosen.empty()) return std::nullopt;
+    const std::string& folder = chosen.front();
+    const auto taken = takenNames(plan, folder);
+    if (taken.empty()) return std::pair{folder, Overwrite::No};
+    const std::string question = "The folder \"" + folder + "\" holds " + counted(taken.size(), "file", "files") +
+                                 " of the same name already. Write over them?";
+    if (dialogs_.confirm(question, {.withCancel = false, .byDefault = Answer::No}) != Answer::Yes)
+        return std::nullopt;
+    return std::pair{folder, Overwrite::Yes};
 }
 
 void Application::removeFile() {
@@ -721,7 +587,7 @@ void Application::removeRows(const std::vector<std::size_t>& rows) {
         } else {
             view_.endResetEntries();
         }
-        const std::size_t count = project_.entries().size();
+        const std::size_t count = project().entries().size();
         if (count > 0) view_.entriesChanged(0, count - 1);
         // The row that took the first removed one's place, or the new last
         // row. Told even when unchanged: the view's selection went with the rows.
@@ -729,7 +595,7 @@ void Application::removeRows(const std::vector<std::size_t>& rows) {
         if (count > 0) selected_.push_back(std::min(rows.front(), count - 1));
         view_.selectionChanged(selected_);
     });
-    project_.removeFiles(rows);
+    document_.project().removeFiles(rows);
 }
 
 void Application::moveUp() {
@@ -737,7 +603,7 @@ void Application::moveUp() {
     run([this] {
         edit([this] {
             std::vector<std::size_t> rows = selected_;
-            project_.moveUp(rows);
+            document_.project().moveUp(rows);
             showMovedRows(std::move(rows));
         });
     });
@@ -748,7 +614,7 @@ void Application::moveDown() {
     run([this] {
         edit([this] {
             std::vector<std::size_t> rows = selected_;
-            project_.moveDown(rows);
+            document_.project().moveDown(rows);
             showMovedRows(std::move(rows));
         });
     });
@@ -757,26 +623,28 @@ void Application::moveDown() {
 void Application::moveSelectedBefore(std::size_t before) {
     if (!canRemove()) return;
     run([this, before] {
-        edit([&] { showMovedRows(project_.moveTo(selected_, std::min(before, project_.entries().size()))); });
+        edit([&] {
+            showMovedRows(document_.project().moveTo(selected_, std::min(before, project().entries().size())));
+        });
     });
 }
 
 void Application::showMovedRows(std::vector<std::size_t> rows) {
-    view_.entriesChanged(0, project_.entries().size() - 1);
+    view_.entriesChanged(0, project().entries().size() - 1);
     setSelected(std::move(rows));
 }
 
 void Application::select(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    while (!rows.empty() && rows.back() >= project_.entries().size()) rows.pop_back();
+    while (!rows.empty() && rows.back() >= project().entries().size()) rows.pop_back();
     selected_ = std::move(rows);
     view_.commandsChanged();
 }
 
 std::string Application::selectedLines(const std::string FileEntry::*part) const {
     std::string text;
-    for (const std::size_t row : selected_) text += (text.empty() ? "" : "\n") + project_.entries()[row].*part;
+    for (const std::size_t row : selected_) text += (text.empty() ? "" : "\n") + project().entries()[row].*part;
     return text;
 }
 
@@ -792,13 +660,13 @@ std::string Application::scriptBlock() const {
     // The offsets as the list shows them: what a compile would write now,
     // "?" where a file's place is unknown.
     std::vector<std::string> lines;
-    lines.reserve(project_.entries().size());
-    for (const FileEntry& entry : project_.entries()) {
+    lines.reserve(project().entries().size());
+    for (const FileEntry& entry : project().entries()) {
         const std::string name = entry.variable.substr(2);  // without its "%%"
         lines.push_back(mappingLine(name, entry.offset.value_or(0)));
         if (!entry.offset) lines.back().back() = '?';
     }
-    std::string text = updateScriptText({}, namePart(project_.destination()), lines, {});
+    std::string text = updateScriptText({}, namePart(project().destination()), lines, {});
     // A new script's block is followed by an empty line, which is not the block's.
     if (text.ends_with("\r\n\r\n")) text.resize(text.size() - 2);
     return text;
@@ -810,7 +678,7 @@ void Application::showScriptBlock() {
 
 void Application::openContainingFolder() {
     if (!canOpenContainingFolder()) return;
-    const std::string& file = project_.entries()[selected_.front()].path;
+    const std::string& file = project().entries()[selected_.front()].path;
     if (!dialogs_.showInFolder(file))
         dialogs_.error(errorBoxText("No program could show the folder " + folderPart(file)), {});
 }
@@ -819,7 +687,7 @@ void Application::openContainingFolder() {
 
 void Application::browseResource() {
     run([this] {
-        const std::vector<std::string> chosen = choose(kResourceDialog, project_.destination());
+        const std::vector<std::string> chosen = choose(kResourceDialog, project().destination());
         if (!chosen.empty()) takeResource(chosen.front());
     });
 }
@@ -829,23 +697,23 @@ void Application::setResourcePath(const std::function<std::string()>& typed) {
         // The field shows the project's path again when the text is refused or fails.
         Finally shown([this] { view_.fieldsChanged(); });
         const std::string text = typed();
-        if (text == project_.destination() || withoutLineBreaks({text}).empty()) return;
-        const std::string path = typedPath(text, project_.projectFileName());
+        if (text == project().destination() || withoutLineBreaks({text}).empty()) return;
+        const std::string path = typedPath(text, project().projectFileName());
         // Another spelling of the same file changes nothing either.
-        if (path.empty() || project_.destination().empty() || !sameFile(path, project_.destination()))
+        if (path.empty() || project().destination().empty() || !sameFile(path, project().destination()))
             takeResource(path);
     });
 }
 
 void Application::takeResource(const std::string& path) {
     if (withoutLineBreaks({path}).empty()) return;
-    edit([&] { project_.setDestination(path); });
+    edit([&] { document_.project().setDestination(path); });
     view_.fieldsChanged();
 }
 
 void Application::browseScript() {
     run([this] {
-        const std::vector<std::string> chosen = choose(kScriptDialog, project_.script());
+        const std::vector<std::string> chosen = choose(kScriptDialog, project().script());
         if (!chosen.empty()) takeScript(chosen.front());
     });
 }
@@ -854,10 +722,10 @@ void Application::setScriptPath(const std::function<std::string()>& typed) {
     run([&] {
         Finally shown([this] { view_.fieldsChanged(); });
         const std::string text = typed();
-        if (text == project_.script() || withoutLineBreaks({text}).empty()) return;
-        const std::string path = typedPath(text, project_.projectFileName());
+        if (text == project().script() || withoutLineBreaks({text}).empty()) return;
+        const std::string path = typedPath(text, project().projectFileName());
         // Another spelling of the same file changes nothing either.
-        if (path.empty() || project_.script().empty() || !sameFile(path, project_.script())) takeScript(path);
+        if (path.empty() || project().script().empty() || !sameFile(path, project().script())) takeScript(path);
     });
 }
 
@@ -866,8 +734,8 @@ void Application::takeScript(const std::string& script) {
     // An emptied field leaves the script out: nothing for a compile to fill in.
     if (script.empty()) {
         edit([this] {
-            project_.setScript({});
-            project_.setMapping(false);
+            document_.project().setScript({});
+            document_.project().setMapping(false);
         });
         view_.fieldsChanged();
         return;
@@ -880,7 +748,7 @@ void Application::takeScript(const std::string& script) {
         takeOut = answer == Answer::Yes;
     }
     edit([&] {
-        project_.setScript(script);  // turns mapping on
+        document_.project().setScript(script);  // turns mapping on
         if (takeOut) removeRows(listed);
     });
     view_.fieldsChanged();
@@ -891,7 +759,7 @@ std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
     const auto status = fileStatus(path);
     if (!status || status->directory) return rows;
     // Only a row of the file's size can be it; the look-up tells.
-    const auto& entries = project_.entries();
+    const auto& entries = project().entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].size == status->size && sameFile(entries[i].path, path)) rows.push_back(i);
     return rows;
@@ -899,7 +767,7 @@ std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
 
 void Application::setMapping(bool on) {
     run([this, on] {
-        edit([&] { project_.setMapping(on); });
+        edit([&] { document_.project().setMapping(on); });
         view_.fieldsChanged();
     });
 }
@@ -920,138 +788,20 @@ void Application::openWebPage(const std::string& url) {
 
 // ---------------------------------------------------------------- the status bar
 
-void Application::startCheck() {
-    check_.reset();
-    report_.reset();
-    checkFailure_.clear();
-    checked_.reset();
-    if (checkable()) {
-        checked_ = verifyRequest(project_);
-        check_ = std::make_unique<Verification>(*checked_);
-        view_.checkPending();
-    }
-    view_.statusChanged();
-}
-
-// After a command: the last check no longer answers for a project that changed.
-void Application::checkIfChanged() {
-    if (compileState_ != CompileState::Idle) return;
-    if (checkable() ? checked_ && *checked_ == verifyRequest(project_) : !checked_) {
-        view_.statusChanged();  // the sizes may have changed all the same
-        return;
-    }
-    startCheck();
-}
-
 void Application::windowActivated() {
-    if (compileState_ != CompileState::Idle) return;
-    if (checkable()) {
-        startCheck();  // which measures every file again
-        return;
-    }
-    try {
-        project_.refreshOffsets();
-    } catch (const std::exception&) {
-        // The file that cannot be opened and those after it show no numbers.
-    }
-    if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
-    view_.statusChanged();
+    if (runs_.idle()) check_.restart(document_.project());
 }
-
-bool Application::checkable() const { return !project_.destination().empty() && !project_.entries().empty(); }
 
 bool Application::continueCheck() {
-    if (!check_ || compileState_ == CompileState::Running) return false;
-    try {
-        if (!check_->advance(kCheckSlice)) return true;
-        report_ = check_->report();
-    } catch (const std::exception& e) {
-        checkFailure_ = e.what();
-    }
-    // The sizes the check found are the ones a compile would find now: the
-    // list shows them, and the offsets they give.
-    if (auto sizes = check_->sizes(); sizes && sizes->size() == project_.entries().size()) project_.takeSizes(*sizes);
-    check_.reset();
-    if (!project_.entries().empty()) view_.entriesChanged(0, project_.entries().size() - 1);
-    view_.statusChanged();
-    return false;
+    return runs_.state() != CompileState::Running && check_.advance(document_.project());
 }
 
-std::string Application::statusFiles() const {
-    const std::uint64_t total = project_.totalSize();
-    std::string text = counted(project_.entries().size(), "file", "files") + ", ";
-    // A total without some files' sizes is not what a compile would write.
-    if (const std::size_t unknown = project_.unknownSizes(); unknown > 0)
-        return text + grouped(unknown) + " of unknown size";
-    text += counted(total, "byte", "bytes");
-    if (total > kMaxResourceSize)
-        text += ", " + grouped(total - kMaxResourceSize) + " over the " + grouped(kMaxResourceSize) + "-byte limit";
-    else if (total >= kMaxResourceSize - kMaxResourceSize / 10)
-        text += ", " + grouped(kMaxResourceSize - total) + " below the " + grouped(kMaxResourceSize) + "-byte limit";
-    return text;
-}
+std::string Application::statusFiles() const { return app::statusFiles(project()); }
 
-std::string Application::statusCheck() const {
-    // The script's wrong folder first, before any check or compile: a narrow
-    // status bar cuts the end of the text.
-    std::string text;
-    for (const std::string& part :
-         {resourceAway(), checkFindings(), percentInNameWarning(namePart(project_.destination()))})
-        if (!part.empty()) text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
+std::string Application::statusCheck() const { return check_.status(project()); }
 
-std::string Application::checkFindings() const {
-    if (!checkFailure_.empty()) return "Cannot check the resource: " + checkFailure_;
-    if (check_) return "Checking the resource...";
-    if (!report_) return {};
-    const VerifyReport& r = *report_;
-    if (r.upToDate()) return "resource up to date";
-    if (r.interrupted) return kInterruptedCompile;
-    if (r.resource == ResourceState::Missing) return "the resource is missing";
-    std::vector<std::string> parts;
-    if (r.listDiffers) parts.push_back(kListDiffers);
-    std::size_t missing = 0, changed = 0, notPacked = 0;
-    for (const EntryCheck& entry : r.entries) {
-        if (entry.state == EntryState::Missing) ++missing;
-        if (entry.state == EntryState::Changed || entry.state == EntryState::SizeChanged) ++changed;
-        if (entry.state == EntryState::NotPacked) ++notPacked;
-    }
-    if (missing) parts.push_back(counted(missing, "file", "files") + " missing");
-    if (changed) parts.push_back(counted(changed, "file", "files") + " changed since the resource was written");
-    if (notPacked) parts.push_back(counted(notPacked, "file", "files") + " not in the resource yet");
-    if (r.resource == ResourceState::Longer) parts.push_back("the resource is longer than the files");
-    if (r.script == ScriptState::Differs) parts.push_back("the script's block differs");
-    if (r.script == ScriptState::NoBlock) parts.push_back("the script has no block");
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
+std::string Application::rowDifference(std::size_t row) const { return check_.rowDifference(row); }
 
-std::string Application::resourceAway() const {
-    if (!project_.mapping() || project_.script().empty() || project_.destination().empty() ||
-        sameFolder(project_.destination(), project_.script()))
-        return {};
-    return "the script looks for " + namePart(project_.destination()) + " in its own folder";
-}
-
-std::string Application::rowDifference(std::size_t row) const {
-    if (!report_ || row >= report_->entries.size()) return {};
-    const EntryCheck& check = report_->entries[row];
-    switch (check.state) {
-        case EntryState::Missing:
-            return "Missing";
-        case EntryState::Changed:
-            return "Changed since the resource was written";
-        case EntryState::NotPacked:
-            return "Not in the resource yet";
-        case EntryState::SizeChanged:
-            return "Size " + grouped(check.oldSize) + " -> " + grouped(check.size) + " since the resource was written";
-        case EntryState::UpToDate:
-        case EntryState::Unchecked:
-            break;
-    }
-    return {};
-}
+std::string Application::resourceAway() const { return ResourceCheck::resourceAway(project()); }
 
 }  // namespace ravelbox::app

@@ -1,9 +1,12 @@
 #pragma once
 // The desktop program's main window without a toolkit: every command of its
 // toolbar, menu, browse buttons and check box, and the window state that is
-// not the project's (title, selected row, whether a compile is running). A
-// face (Qt, Win32) builds the widgets, forwards each event here and shows
-// what MainView is told; it keeps no state of its own.
+// not the project's (title, selected row). A face (Qt, Win32) builds the
+// widgets, forwards each event here and shows what MainView is told; it keeps
+// no state of its own. Application coordinates the parts, each its own file:
+// the document (app/document.h), the check (app/resource_check.h), the runs
+// (app/runs.h), recent projects and the window's place
+// (app/recent_projects.h), and the status text (app/status_text.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +14,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/dialogs.h"
-#include "app/edit_history.h"
+#include "app/document.h"
 #include "app/main_view.h"
+#include "app/recent_projects.h"
+#include "app/resource_check.h"
+#include "app/runs.h"
 #include "app/settings.h"
+#include "app/status_text.h"
 #include "packing/compiler.h"
-#include "packing/verify.h"
+#include "packing/extract.h"
 #include "platform/folders.h"
 #include "project/project.h"
 #include "project/list_rules.h"
@@ -52,9 +60,6 @@ inline std::string scriptListedQuestion(const std::string& script) {
            "\" is also in the file list, where a compile refuses it. Take it out of the list?";
 }
 
-// How many projects File > Recent projects keeps.
-inline constexpr std::size_t kRecentProjects = 8;
-
 // The warning's lines naming what an add left out because the system cannot
 // name it in a path the program keeps (on Windows: a character outside the
 // ANSI code page); names as shown to the user.
@@ -71,23 +76,9 @@ inline constexpr const char* kCloseDuringRun =
 inline constexpr const char* kUnsavedChangesQuestion =
     "The project contains unsaved changes, would you like to save them?";
 
-// Where the main window was when it last closed, in the face's own
-// coordinates: the rectangle of its normal (not maximised) state.
-struct WindowPlace {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool maximised = false;
-};
-
 // The error box's text: the message with a full stop added when its last
 // character sorts after ".".
 std::string errorBoxText(const std::string& message);
-
-// "Ravelbox", or "Ravelbox - " and the project's name, told apart from
-// the recent projects of the same name (projectName()).
-std::string windowTitle(const std::string& projectFileName, const std::vector<std::string>& recent);
-
-// A size as people read it: "512 bytes", "1.5 KiB", "600 MiB".
-std::string readableSize(std::uint64_t bytes);
 
 class Application {
 public:
@@ -99,13 +90,13 @@ public:
     Application& operator=(const Application&) = delete;
 
     // What the main window shows.
-    const Project& project() const { return project_; }
-    std::string title() const { return windowTitle(project_.projectFileName(), recent_); }
+    const Project& project() const { return document_.project(); }
+    std::string title() const { return windowTitle(project().projectFileName(), recent_.paths()); }
     // Whether the project has changes that are not saved: the title shows a mark.
-    bool unsaved() const { return project_.modified(); }
+    bool unsaved() const { return document_.unsaved(); }
     // The selected rows, ascending.
     const std::vector<std::size_t>& selectedRows() const { return selected_; }
-    CompileState compileState() const { return compileState_; }
+    CompileState compileState() const { return runs_.state(); }
     // Whether a command of the menu and toolbar can act: what both faces show
     // as its entry's and button's enabled state.
     bool canRun(Command id) const;
@@ -128,7 +119,7 @@ public:
     bool previewShown() const;
     std::string previewPath() const;
     // The projects last opened or saved, newest first.
-    const std::vector<std::string>& recentProjects() const { return recent_; }
+    const std::vector<std::string>& recentProjects() const { return recent_.paths(); }
 
     // The status bar: "3 files, 4,368 bytes" (with the distance to the
     // largest resource there can be when it is near), and the result of the
@@ -235,8 +226,6 @@ public:
     bool continueCheck();
 
 private:
-    class ProgressLog;
-
     // Asks about unsaved changes: true to go on. Answered Yes, it saves; a
     // cancelled save dialog then stops the command.
     bool maybeSave();
@@ -250,19 +239,16 @@ private:
     std::optional<std::vector<std::string>> filesOfFolder(const std::string& folder);
     // Runs a change of the project so that Undo can take it back.
     template <class Change>
-    void edit(Change&& change);
-    // Keeps what the project's journal noted as one step of Undo.
-    void record(std::vector<std::size_t> selectedBefore);
+    void edit(Change&& change) {
+        document_.edit(selected_, std::forward<Change>(change));
+    }
     // Undo (back) or Redo.
     void stepHistory(bool back);
-    // Whether the project has what a check needs: a destination and files.
-    bool checkable() const;
     // The selected rows' entries, a line each, with what of each.
     std::string selectedLines(const std::string FileEntry::*part) const;
     // The paths that a project file can hold; a warning names the others.
     std::vector<std::string> withoutLineBreaks(std::vector<std::string> paths);
     void offerRelocation();
-    void rememberRecent(const std::string& path);
     // Takes the destination, the script and the project file out of paths
     // found in a folder, saying so in one warning.
     void leaveOutOwnFiles(std::vector<std::string>& paths);
@@ -270,12 +256,7 @@ private:
     std::vector<std::size_t> rowsOf(const std::string& path) const;
     // Takes rows (ascending) out of the list and shows it; part of an edit.
     void removeRows(const std::vector<std::size_t>& rows);
-    void storeRecent();
     void showMovedRows(std::vector<std::size_t> rows);
-    void startCheck();
-    // What the last check found, for statusCheck().
-    std::string checkFindings() const;
-    void checkIfChanged();
     // current: the file the dialog chooses again, if any (dialogStart()).
     std::vector<std::string> choose(const FileDialog& dialog, const std::string& current = {});
     // The destination or the script as chosen or typed; refused with a line break.
@@ -284,8 +265,10 @@ private:
     // Of the paths to add, those the list holds already are added again only
     // when the user says so; nullopt when the question was cancelled.
     std::optional<std::vector<std::string>> askAboutListed(std::vector<std::string> paths);
+    // Asks where an extract writes, and whether over files there: the folder
+    // and the answer, or nothing when the user stopped.
+    std::optional<std::pair<std::string, Overwrite>> extractTarget(const ExtractPlan& plan);
     void setSelected(std::vector<std::size_t> rows);
-    void setCompileState(CompileState state);
     void showTitle();
     template <class Command>
     void run(Command&& command);
@@ -293,27 +276,14 @@ private:
     Dialogs& dialogs_;
     Settings& settings_;
     MainView& view_;
-    CompileLog& progress_;
     std::function<std::string()> programFolder_;
-    Project project_;
+    Document document_;
+    ResourceCheck check_;
+    Runs runs_;
+    RecentProjects recent_;
     std::vector<std::size_t> selected_;
-    CompileState compileState_ = CompileState::Idle;
-    bool cancelRequested_ = false;
     std::string shownTitle_;
     bool shownUnsaved_ = false;
-    EditHistory history_;
-    std::vector<std::string> recent_;
-    // The last load found a file that is not a project: Save asks where to
-    // save rather than write over it.
-    bool saveAsksForPath_ = false;
-    // The last load read the project file up to a NUL byte: Save says so.
-    bool loadedUpToNul_ = false;
-    // The check of the resource: the one running, what it was asked, and the
-    // last complete result with what it was asked (or the failure that ended it).
-    std::unique_ptr<Verification> check_;
-    std::optional<VerifyRequest> checked_;
-    std::optional<VerifyReport> report_;
-    std::string checkFailure_;
 };
 
 }  // namespace ravelbox::app

@@ -382,7 +382,7 @@ void Application::togglePreview() {
 }
 
 std::string Application::previewPath() const {
-    return previewShown() && selected_.size() == 1 ? project_.entries()[selected_.front()].path : std::string();
+    return previewShown() && selected_.size() == 1 ? project().entries()[selected_.front()].path : std::string();
 }
 
 }  // namespace ravelbox::app

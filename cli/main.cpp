@@ -16,6 +16,7 @@
 #include "interrupt.h"
 #include "project_commands.h"
 #include "support.h"
+#include "packing/check_words.h"
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "packing/var_names.h"
@@ -40,16 +41,15 @@ using namespace ravelbox::cli;
 // of it at the end, so a run of many small files is not slowed by its log.
 class StdoutLog : public CompileLog {
 public:
-    void begin() override {}
-    void set(const std::string& text) override { add(text); }
+    void runStarted(RunKind) override {}
     void append(const std::string& text) override { add(text); }
-    void flush() override { writeOut(Due::AfterInterval); }
+    void stepLogged() override { writeOut(Due::AfterInterval); }
     void progress(std::uint64_t, std::uint64_t) override { writeOut(Due::AfterInterval); }
     bool cancelRequested() override { return cli::interruptRequested(); }
     // A refusal is a failure a build script must see where failures go.
     void refused(const std::string& reason) override { std::cerr << "ravelbox-cli: " + reason + '\n'; }
     void warning(const std::string& text) override { StderrWarnings().warning(text); }
-    void finish() override {
+    void runFinished(RunEnd) override {
         pending_ += '\n';
         writeOut(Due::Now);
     }
@@ -113,7 +113,7 @@ int runCompile(const std::string& path, bool ifChanged) {
     StdoutLog log;
     cli::cancelOnInterrupt();
     try {
-        return compile(project, log) == CompileResult::Succeeded ? 0 : 1;
+        return compile(project, log) == RunEnd::Succeeded ? 0 : 1;
     } catch (const std::exception& e) {
         report(e);
         return 1;
@@ -209,7 +209,7 @@ int runExtract(const std::string& source, const std::string& script, const std::
         StdoutLog log;
         cli::cancelOnInterrupt();
         const auto overwrite = force ? Overwrite::Yes : Overwrite::No;
-        return extract(plan, folder, overwrite, log) == ExtractResult::Succeeded ? 0 : 1;
+        return extract(plan, folder, overwrite, log) == RunEnd::Succeeded ? 0 : 1;
     } catch (const std::exception& e) {
         report(e);
         return 1;

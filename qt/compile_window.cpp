@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -43,6 +44,11 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     logView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: aqua; }"));
 
+    numbers_ = new QLabel(this);
+    numbers_->setObjectName(QStringLiteral("lProgress"));
+    numbers_->setStyleSheet(QStringLiteral("QLabel { color: aqua; }"));
+    numbers_->setTextFormat(Qt::PlainText);
+
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("pbCompiler"));
     progressBar_->setTextVisible(false);
@@ -66,6 +72,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(logView_, 1);
+    layout->addWidget(numbers_);
     layout->addWidget(progressBar_);
     layout->addLayout(buttons);
 }
@@ -124,6 +131,8 @@ void CompileWindow::showText(const std::string& text) {
 }
 
 void CompileWindow::showProgress(int steps) { progressBar_->setValue(steps); }
+
+void CompileWindow::showNumbers(const std::string& text) { numbers_->setText(fromBytes(text)); }
 
 void CompileWindow::letEventsRun() { QCoreApplication::processEvents(); }
 

@@ -13,6 +13,7 @@ namespace ravelbox::app {
 class Application;
 }
 
+class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -38,6 +39,7 @@ protected:
     void clearText() override;
     void showText(const std::string& text) override;
     void showProgress(int steps) override;
+    void showNumbers(const std::string& text) override;
     void letEventsRun() override;
 
 private:
@@ -48,6 +50,7 @@ private:
     QWidget* owner_;
     app::Application* app_ = nullptr;
     QPlainTextEdit* logView_ = nullptr;
+    QLabel* numbers_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

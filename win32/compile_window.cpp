@@ -15,8 +15,11 @@ namespace {
 constexpr SIZE kMinimumClient{473, 344};
 constexpr COLORREF kAqua = RGB(0, 255, 255);
 
-constexpr ControlName kControls[] = {
-    {ID_lCompiler, L"lCompiler"}, {ID_pbCompiler, L"pbCompiler"}, {IDOK, L"bbOK"}, {ID_bbCancel, L"bbCancel"}};
+constexpr ControlName kControls[] = {{ID_lCompiler, L"lCompiler"},
+                                     {ID_lProgress, L"lProgress"},
+                                     {ID_pbCompiler, L"pbCompiler"},
+                                     {IDOK, L"bbOK"},
+                                     {ID_bbCancel, L"bbCancel"}};
 
 // A multi-line edit control asks the dialog manager for every key, and turns
 // Escape into a close request, which a running compile refuses; the log leaves
@@ -67,9 +70,12 @@ void CompileWindow::layout() {
     const int barHeight = dialogUnits(window_, 0, 0, 0, 5).bottom;
     const int barTop = okTop - m.top - barHeight;
     place(window_, ID_pbCompiler, m.left, barTop, client.right - 2 * m.left, barHeight);
+    // The numbers' line just above the bar.
+    const int numbersTop = barTop - m.top - logLineHeight();
+    place(window_, ID_lProgress, m.left, numbersTop, client.right - 2 * m.left, logLineHeight());
     // The log shows whole lines only, so that the newest one, scrolled to,
     // is never cut at the bottom at any scale.
-    const int lines = std::max<int>(1, (barTop - m.top - m.left) / logLineHeight());
+    const int lines = std::max<int>(1, (numbersTop - m.top - m.left) / logLineHeight());
     place(window_, ID_lCompiler, m.left, m.left, client.right - 2 * m.left, lines * logLineHeight());
 }
 
@@ -124,6 +130,10 @@ void CompileWindow::showHeld(Text text) {
     SendMessageW(log_, EM_SCROLLCARET, 0, 0);
     inControl_ += held_.size();
     held_.clear();
+}
+
+void CompileWindow::showNumbers(const std::string& text) {
+    SetDlgItemTextW(window_, ID_lProgress, toWide(text).c_str());
 }
 
 void CompileWindow::showProgress(int steps) {

@@ -40,6 +40,7 @@ protected:
     void clearText() override;
     void showText(const std::string& text) override;
     void showProgress(int steps) override;
+    void showNumbers(const std::string& text) override;
     void letEventsRun() override;
 
 private:

@@ -35,6 +35,7 @@
 #define ID_lCompiler 1200
 #define ID_pbCompiler 1201
 #define ID_bbCancel 1202
+#define ID_lProgress 1203
 
 // Controls of the About window.
 #define ID_gbGeneral 1300

@@ -17,13 +17,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\"... "; }
 
-// Thrown where the run notices that the user asked it to stop.
-struct Cancelled {};
-
-void stopIfCancelled(CompileLog& log) {
-    if (log.cancelRequested()) throw Cancelled{};
-}
-
 bool updatesScript(const Project& project) { return project.mapping() && !project.script().empty(); }
 
 // The locks on every file the run writes, so that no other compile writes them
@@ -68,10 +61,10 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
           std::vector<std::unique_ptr<InputFile>>& opened, CompileLog& log, std::uint64_t total) {
     const auto locks = lockTargets(project, log);
     log.append("\r\nCreating " + quoted(project.destination()));
-    log.flush();
+    log.stepLogged();
     StagedFile resource(project.destination(), Durability::BuildOutput, &locks.front());
     log.append(kStepDone);
-    log.flush();
+    log.stepLogged();
 
     const auto& entries = project.entries();
     ReadAhead ahead(entries, measured, opened, resource);
@@ -83,7 +76,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         const std::string& path = entries[i].path;
         stopIfCancelled(log);
         log.append("\r\nCompiling resource file " + quoted(path));
-        log.flush();
+        log.stepLogged();
         std::unique_ptr<InputFile> source;  // for a file not read ahead
         if (!ahead.take(i))
             source = i < opened.size() && opened[i] ? std::move(opened[i]) : std::make_unique<InputFile>(path);
@@ -103,17 +96,18 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
         if (mapping) mappingLines.add(path, offset);
         offset += length;
         log.append(kStepDone);
-        log.flush();
+        log.stepLogged();
+        log.filesDone(i + 1, entries.size());
     }
     ahead.writeOut();
 
     stopIfCancelled(log);
     if (mapping) {
         log.append("\r\nUpdating script file " + quoted(project.script()));
-        log.flush();
+        log.stepLogged();
         mergeScript(project, mappingLines.lines(), resource, locks.back());
         log.append(kStepDone);
-        log.flush();
+        log.stepLogged();
     } else {
         resource.commit();
     }
@@ -157,13 +151,39 @@ const char* refusal(const CompileTargets& targets, std::uint64_t& total) {
     return nullptr;
 }
 
-CompileResult compile(Project& project, CompileLog& log) {
+void CompileLog::failed(const std::string& message, const std::string&) { append(kFatalError + message); }
+
+void stopIfCancelled(CompileLog& log) {
+    if (log.cancelRequested()) throw RunCancelled{};
+}
+
+RunEnd logRun(CompileLog& log, RunKind kind, const std::function<RunEnd()>& body) {
+    log.runStarted(kind);
+    try {
+        const RunEnd end = body();
+        log.runFinished(end);
+        return end;
+    } catch (const RunCancelled&) {
+        log.append(kind == RunKind::Compile ? kCancelled : kExtractCancelled);
+        log.runFinished(RunEnd::Cancelled);
+        return RunEnd::Cancelled;
+    } catch (const FileError& e) {
+        log.failed(e.what(), e.reason());
+        log.runFinished(RunEnd::Failed);
+        throw;
+    } catch (const std::exception& e) {
+        log.failed(e.what(), {});
+        log.runFinished(RunEnd::Failed);
+        throw;
+    }
+}
+
+RunEnd compile(Project& project, CompileLog& log) {
     std::vector<std::unique_ptr<InputFile>> opened;
     const auto measured = project.refreshOffsets(&opened);
-    log.begin();
-    try {
-        log.set(kBanner);
-        log.flush();
+    return logRun(log, RunKind::Compile, [&] {
+        log.append(kBanner);
+        log.stepLogged();
         const auto& entries = project.entries();
         const PathAt path = [&](std::size_t i) -> const std::string& { return entries[i].path; };
         std::uint64_t total = 0;
@@ -177,22 +197,12 @@ CompileResult compile(Project& project, CompileLog& log) {
         if (const char* reason = refusal(targets, total)) {
             log.append(std::string(kFatalError) + reason);
             log.refused(reason);
-            log.finish();
-            return CompileResult::Refused;
+            return RunEnd::Refused;
         }
         preflight(project, measured, log);
         pack(project, measured, opened, log, total);
-        log.finish();
-        return CompileResult::Succeeded;
-    } catch (const Cancelled&) {
-        log.append(kCancelled);
-        log.finish();
-        return CompileResult::Cancelled;
-    } catch (const std::exception& e) {
-        log.append(std::string(kFatalError) + e.what());
-        log.finish();
-        throw;
-    }
+        return RunEnd::Succeeded;
+    });
 }
 
 }  // namespace ravelbox

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "packing/check_words.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
 #include "platform/file_errors.h"
@@ -16,9 +17,6 @@
 namespace ravelbox {
 
 namespace {
-
-// Thrown where the extract notices that the user asked it to stop.
-struct Cancelled {};
 
 std::uint64_t resourceLength(const std::string& resource) { return InputFile(resource).size(); }
 
@@ -265,7 +263,7 @@ std::vector<std::string> takenNames(const ExtractPlan& plan, const std::string& 
     return taken;
 }
 
-ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log) {
+RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log) {
     InputFile resource(plan.resource);
     if (resource.size() != plan.length)
         throw std::runtime_error(plan.resource + ": the resource changed since its files were listed");
@@ -276,21 +274,12 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
     OutputFolder into(folder);
     const auto ifTaken = overwrite == Overwrite::No ? IfNameTaken::Refuse : IfNameTaken::Replace;
 
-    log.begin();
-    std::string separator;  // none before the first line
-    const auto stopIfCancelled = [&] {
-        if (log.cancelRequested()) throw Cancelled{};
-    };
-    const auto end = [&](const std::string& line) {
-        log.append((separator.empty() ? std::string() : std::string("\r\n\r\n")) + line);
-        log.finish();
-    };
-    try {
-        log.set({});
+    return logRun(log, RunKind::Extract, [&] {
         ResourceReader read(resource);
         std::uint64_t done = 0;
-        for (const Slice& slice : plan.slices) {
-            stopIfCancelled();
+        for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+            stopIfCancelled(log);
+            const Slice& slice = plan.slices[i];
             StagedFile out(into, slice.name, ifTaken);
             for (std::uint64_t left = slice.size; left > 0;) {
                 const std::string_view chunk = read.next(left);
@@ -298,22 +287,16 @@ ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwr
                 left -= chunk.size();
                 done += chunk.size();
                 log.progress(done, plan.length);
-                stopIfCancelled();
+                stopIfCancelled(log);
             }
             out.commit();
-            log.append(separator + extractedLine(slice));
-            separator = "\r\n";
-            log.flush();
+            log.append((i == 0 ? "" : "\r\n") + extractedLine(slice));
+            log.stepLogged();
+            log.filesDone(i + 1, plan.slices.size());
         }
-        log.finish();
-        return ExtractResult::Succeeded;
-    } catch (const Cancelled&) {
-        end(kExtractCancelled);
-        return ExtractResult::Cancelled;
-    } catch (const std::exception& e) {
-        end(std::string("Fatal error: ") + e.what());
-        throw;
-    }
+        log.append("\r\n\r\n" + counted(plan.slices.size(), "file", "files") + ", " + counted(done, "byte", "bytes"));
+        return RunEnd::Succeeded;
+    });
 }
 
 }  // namespace ravelbox

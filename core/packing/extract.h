@@ -16,7 +16,6 @@ namespace ravelbox {
 inline constexpr const char* kNotDescribed = "the script's block does not describe this resource";
 inline constexpr const char* kListChanged =
     "the list differs from the resource: its files come back as the last compile packed them";
-inline constexpr const char* kExtractCancelled = "Extraction cancelled.";
 inline constexpr const char* kSlicesFromSizes =
     "no script block records where the files start: their places are worked out from the listed files' sizes now, "
     "and a file changed since the compile gets wrong bytes";
@@ -72,7 +71,6 @@ std::vector<std::string> targetPaths(const ExtractPlan& plan, const std::string&
 std::vector<std::string> takenNames(const ExtractPlan& plan, const std::string& folder);
 
 enum class Overwrite { No, Yes };
-enum class ExtractResult { Succeeded, Cancelled };
 
 // Writes each slice into folder (made when it does not exist yet), each file
 // staged and put in place only once it is whole, logging extractedLine of
@@ -86,9 +84,9 @@ enum class ExtractResult { Succeeded, Cancelled };
 // file's name ("PATH exists already"). With Overwrite::No a file never takes
 // the place of anything: one whose name something took while it was being
 // written fails its commit (FileError with the system's reason) and what is
-// there stays. Once writing starts it runs as a compile does: log.begin(), a
-// line per file, a cancel or failure logged as a "Fatal error" line (the files
-// written before it stay, each whole), log.finish(), a failure rethrown.
-ExtractResult extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log);
+// there stays. Once writing starts it runs as a compile does (logRun): a line
+// per file, a cancel or failure ending the log (the files written before it
+// stay, each whole), a failure rethrown.
+RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log);
 
 }  // namespace ravelbox

@@ -30,44 +30,6 @@ std::size_t VerifyReport::differences() const {
     return filesDiffering() + (resource != ResourceState::Matches) + scriptDiffers + interrupted + listDiffers;
 }
 
-std::string describe(const EntryCheck& check) {
-    switch (check.state) {
-        case EntryState::Missing:
-            return "missing";
-        case EntryState::Changed:
-            return "changed";
-        case EntryState::NotPacked:
-            return "not in the resource yet";
-        case EntryState::SizeChanged:
-            return "size " + std::to_string(check.oldSize) + " -> " + std::to_string(check.size);
-        case EntryState::UpToDate:
-        case EntryState::Unchecked:
-            break;
-    }
-    return {};
-}
-
-std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report) {
-    std::vector<std::string> lines;
-    if (report.interrupted) lines.push_back(request.destination + ": " + kInterruptedCompile);
-    if (report.resource == ResourceState::Missing) lines.push_back(request.destination + ": the resource is missing");
-    if (report.resource == ResourceState::Longer)
-        lines.push_back(request.destination + ": the resource is longer than the files");
-    if (report.listDiffers) lines.push_back(request.destination + ": " + kListDiffers);
-    for (std::size_t i = 0; i < report.entries.size(); ++i)
-        if (const std::string what = describe(report.entries[i]); !what.empty())
-            lines.push_back(request.paths[i] + ": " + what);
-    if (report.script == ScriptState::Differs) lines.push_back(request.script + ": the script's block differs");
-    if (report.script == ScriptState::NoBlock) lines.push_back(request.script + ": the script has no block");
-    return lines;
-}
-
-std::string verdict(const VerifyReport& report) {
-    const std::size_t n = report.differences();
-    if (n == 0) return "up to date";
-    return std::to_string(n) + (n == 1 ? " difference" : " differences");
-}
-
 namespace {
 
 // Bytes per comparison block: two of them are all the memory a check holds.

@@ -70,17 +70,6 @@ struct VerifyReport {
     bool upToDate() const { return differences() == 0; }
 };
 
-// What differs about one entry, as verify words it ("changed", "missing",
-// "size 1078 -> 1102"); empty when nothing does or it was not checked.
-std::string describe(const EntryCheck& check);
-
-// One line per difference, "path: what differs": an interrupted compile and the resource first, then the
-// files in list order, then the script.
-std::vector<std::string> differenceLines(const VerifyRequest& request, const VerifyReport& report);
-
-// "up to date", "1 difference" or "N differences".
-std::string verdict(const VerifyReport& report);
-
 // A check done a slice at a time, so that a window can run it between events
 // (or on a thread of its own) without waiting for the whole of it. It holds
 // at most two blocks of bytes in memory, whatever the files' sizes.

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/file_rows.h"
+#include "app/paced_log.h"
 #include "app/project_names.h"
 #include "app/questions.h"
 #include "fake_face.h"
@@ -394,7 +395,7 @@ protected:
 TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
     CompileState duringRun = CompileState::Idle;
     bool closeDuringRun = true, progressClosedDuringRun = true;
-    face.progress.onFlush = [&] {
+    face.progress.onStep = [&] {
         duringRun = face.view.state;
         closeDuringRun = app.closeRequested();
         progressClosedDuringRun = app.closeProgress();
@@ -421,14 +422,25 @@ TEST_F(CompileTest, SucceedsAndOkHandsBackTheMainWindow) {
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
-TEST_F(CompileTest, RefusedRunFinishesWithoutAnErrorBox) {
+TEST_F(CompileTest, RefusedRunIsToldInTheLogAndInAnErrorBox) {
     dialogs.fileAnswers.push_back({path("a.txt")});
     app.browseResource();  // the resource is in the list
     app.compile();
     EXPECT_EQ(face.progress.text,
               "Ravelbox V1.3\r\n\r\n\r\nFatal error: the destination file is also in the file list!");
     EXPECT_EQ(face.view.state, CompileState::Finished);
-    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.errors, (Lines{"The destination file is also in the file list!"}));
+    EXPECT_TRUE(app.closeProgress());
+}
+
+// F9 on a project without a resource: refused at once, in the log and a box.
+TEST_F(ApplicationTest, CompileWithoutAResourceShowsTheRefusalInAnErrorBox) {
+    add({file("a.txt", "abc")});
+    app.trigger(Command::Compile);
+    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: you should specify a destination file!"))
+        << face.progress.text;
+    EXPECT_EQ(dialogs.errors, (Lines{"You should specify a destination file!"}));
+    EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
 }
 
@@ -437,8 +449,11 @@ TEST_F(CompileTest, FailedRunShowsTheErrorAndFinishes) {
     std::filesystem::remove(gone);
     app.compile();
     EXPECT_EQ(dialogs.errors, (Lines{"Cannot open file " + gone + "."}));
-    // At once, before the resource is made or a byte copied.
-    EXPECT_EQ(face.progress.text, "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + gone);
+    ASSERT_EQ(dialogs.details.size(), 1u);
+    ASSERT_FALSE(dialogs.details.front().empty());
+    // At once, before the resource is made or a byte copied; the log keeps the system's reason too.
+    EXPECT_EQ(face.progress.text,
+              "Ravelbox V1.3\r\n\r\n\r\nFatal error: Cannot open file " + gone + ": " + dialogs.details.front());
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_TRUE(app.closeProgress());
     EXPECT_EQ(face.view.state, CompileState::Idle);
@@ -901,7 +916,7 @@ TEST_F(MovedProject, NotOfferedWhenAFileIsStillWhereItWasOrOneIsMissingHere) {
 // ---------------------------------------------------------------- Cancel
 
 TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
-    face.progress.onFlush = [&] { app.cancelCompile(); };
+    face.progress.onStep = [&] { app.cancelCompile(); };
     app.compile();
     EXPECT_TRUE(face.progress.text.ends_with("\r\n\r\nCompilation cancelled.")) << face.progress.text;
     EXPECT_EQ(slurp(script), "title x\r\n");
@@ -909,7 +924,7 @@ TEST_F(CompileTest, CancelStopsTheRunWithoutAnErrorBox) {
     EXPECT_EQ(face.view.state, CompileState::Finished);
     app.cancelCompile();  // not running: nothing to cancel
     EXPECT_TRUE(app.closeProgress());
-    face.progress.onFlush = nullptr;
+    face.progress.onStep = nullptr;
     app.compile();  // the next run is not cancelled
     EXPECT_TRUE(face.progress.text.ends_with("Compilation succeeded."));
 }
@@ -1037,13 +1052,15 @@ protected:
 TEST_F(ExtractTest, WritesTheFilesBackWithTheLinesInTheProgressWindow) {
     ASSERT_TRUE(app.canExtractFiles());
     CompileState duringRun = CompileState::Idle;
-    face.progress.onFlush = [&] { duringRun = face.view.state; };
+    face.progress.onStep = [&] { duringRun = face.view.state; };
     dialogs.fileAnswers.push_back({files});
     app.extractFiles();
     EXPECT_EQ(dialogs.shown, (Lines{"odExtract"}));
     EXPECT_EQ(dialogs.fileDialogs.back().mode, FileDialog::Mode::Folder);
     EXPECT_EQ(duringRun, CompileState::Running);
-    EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\nextracted b.txt (5 bytes, from 3)");
+    EXPECT_EQ(face.progress.text,
+              "extracted a.txt (3 bytes, from 0)\r\nextracted b.txt (5 bytes, from 3)\r\n\r\n2 files, 8 bytes");
+    EXPECT_EQ(face.progress.kind, RunKind::Extract);
     EXPECT_EQ(face.view.state, CompileState::Finished);
     EXPECT_FALSE(app.canExtractFiles());  // until OK
     EXPECT_TRUE(app.closeProgress());
@@ -1096,7 +1113,7 @@ TEST_F(ExtractTest, ARefusalIsToldBeforeAFolderIsAskedFor) {
 }
 
 TEST_F(ExtractTest, CancelStopsAfterTheFileBeingWritten) {
-    face.progress.onFlush = [&] { app.cancelCompile(); };
+    face.progress.onStep = [&] { app.cancelCompile(); };
     dialogs.fileAnswers.push_back({files});
     app.extractFiles();
     EXPECT_EQ(face.progress.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nExtraction cancelled.");
@@ -1245,8 +1262,9 @@ TEST_F(CompileTest, TheErrorBoxGivesTheSystemsReason) {
 #ifndef _WIN32
     EXPECT_EQ(dialogs.details[0], "No such file or directory");
 #endif
-    EXPECT_TRUE(face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable))
-        << "the log keeps its text";
+    EXPECT_TRUE(
+        face.progress.text.ends_with("Fatal error: Cannot create file " + unreachable + ": " + dialogs.details[0]))
+        << "the log keeps its text and the system's reason";
 }
 
 // The block a VDS program reads its files through names the resource beside
@@ -1619,7 +1637,7 @@ TEST_F(UndoTest, NothingIsUndoneWhileACompileRuns) {
     dialogs.fileAnswers.push_back({path("r.dsr")});
     app.browseResource();
     bool undoDuringRun = true;
-    face.progress.onFlush = [&] {
+    face.progress.onStep = [&] {
         undoDuringRun = app.canRun(Command::Undo);
         app.trigger(Command::Undo);
     };
@@ -1862,3 +1880,79 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"AddFile", [](Application& a) { a.addFiles(); }, "@/pics/", ""},
                       StartCase{"AddFolder", [](Application& a) { a.addFolder(); }, "@/projects/", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the progress window's numbers
+
+struct NumbersCase {
+    const char* name;
+    RunNumbers numbers;
+    const char* text;
+};
+
+class ProgressNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+TEST_P(ProgressNumbers, TellBytesPercentFilesAndTimeLeftOnceItCanBeTold) {
+    EXPECT_EQ(progressText(GetParam().numbers), GetParam().text);
+}
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgressNumbers,
+    ::testing::Values(
+        NumbersCase{"started", {}, "Compiling..."},
+        NumbersCase{"extractStarted", {.kind = RunKind::Extract}, "Extracting files..."},
+        NumbersCase{"tooEarlyForTimeLeft",
+                    {.bytesDone = 930'311'517,
+                     .bytesTotal = 1'860'623'035,
+                     .filesDone = 15,
+                     .fileCount = 31,
+                     .elapsed = milliseconds(900)},
+                    "Compiling: 930,311,517 of 1,860,623,035 bytes (49%), file 16 of 31"},
+        NumbersCase{"tooLittleDoneForTimeLeft",
+                    {.bytesDone = 2, .bytesTotal = 100, .filesDone = 0, .fileCount = 2, .elapsed = seconds(5)},
+                    "Compiling: 2 of 100 bytes (2%), file 1 of 2"},
+        NumbersCase{"timeLeft",
+                    {.kind = RunKind::Extract,
+                     .bytesDone = 250,
+                     .bytesTotal = 1000,
+                     .filesDone = 1,
+                     .fileCount = 4,
+                     .elapsed = seconds(100)},
+                    "Extracting files: 250 of 1,000 bytes (25%), file 2 of 4, about 5 min 0 s left"},
+        NumbersCase{
+            "finished",
+            {.bytesDone = 8, .bytesTotal = 8, .filesDone = 2, .fileCount = 2, .finished = true, .elapsed = seconds(30)},
+            "Compiling: 8 of 8 bytes (100%), file 2 of 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A progress window as the faces build it, keeping what it was told to show.
+class NumbersWindow : public PacedLog {
+public:
+    std::vector<std::string> numbers;
+    std::string text;
+
+protected:
+    void showRunStarted() override {}
+    void showRunFinished() override {}
+    void clearText() override { text.clear(); }
+    void showText(const std::string& t) override { text += t; }
+    void showProgress(int) override {}
+    void showNumbers(const std::string& t) override { numbers.push_back(t); }
+    void letEventsRun() override {}
+};
+
+TEST_F(ExtractTest, TheProgressWindowTellsTheNumbersAFewTimesASecondAndTheTotalsAtTheEnd) {
+    NumbersWindow window;
+    const auto started = std::chrono::steady_clock::now();
+    const ExtractPlan plan = planExtract(app.project());
+    extract(plan, files, Overwrite::No, window);
+    EXPECT_EQ(window.numbers.front(), "Extracting files...");
+    EXPECT_EQ(window.numbers.back(), "Extracting files: 8 of 8 bytes (100%), file 2 of 2");
+    EXPECT_TRUE(window.text.ends_with("\r\n\r\n2 files, 8 bytes")) << window.text;
+    // Many calls, few numbers: no more than the run's quarter seconds allow.
+    CompileLog& log = window;
+    for (int i = 0; i < 20'000; ++i) log.progress(static_cast<std::uint64_t>(i), 20'000);
+    const auto quarters = (std::chrono::steady_clock::now() - started) / milliseconds(250);
+    EXPECT_LE(window.numbers.size(), static_cast<std::size_t>(quarters) + 3);
+}

@@ -131,7 +131,7 @@ TEST_F(FaceRules, EscapeInTheProgressWindowCancelsARunElseCloses) {
     EXPECT_FALSE(app.escapeProgress()) << "no run: nothing to close";
     app.addDroppedFiles({dir.write("a", "1")});
     bool hiddenDuringRun = true;
-    face.progress.onFlush = [&] { hiddenDuringRun = app.escapeProgress(); };
+    face.progress.onStep = [&] { hiddenDuringRun = app.escapeProgress(); };
     app.compile();  // no destination: the run is refused, after the flush
     EXPECT_FALSE(hiddenDuringRun);
     EXPECT_EQ(app.compileState(), CompileState::Finished);

@@ -143,24 +143,27 @@ private:
     std::size_t expected_ = 0;
 };
 
-// The progress window: keeps the log; onFlush runs inside the compile, as
-// events a face processes while the run goes on.
+// The progress window: keeps the log; onStep runs inside the run after each
+// step, as events a face processes while the run goes on.
 struct FakeProgress : CompileLog {
     std::string text;
     bool shown = false;
     bool okEnabled = false;
-    std::function<void()> onFlush;
+    std::function<void()> onStep;
 
-    void begin() override {
+    RunKind kind = RunKind::Compile;
+
+    void runStarted(RunKind k) override {
+        kind = k;
         shown = true;
         okEnabled = false;
+        text.clear();
     }
-    void set(const std::string& t) override { text = t; }
     void append(const std::string& t) override { text += t; }
-    void flush() override {
-        if (onFlush) std::exchange(onFlush, nullptr)();
+    void stepLogged() override {
+        if (onStep) std::exchange(onStep, nullptr)();
     }
-    void finish() override { okEnabled = true; }
+    void runFinished(RunEnd) override { okEnabled = true; }
 };
 
 // The whole fake face with an application on it.

@@ -26,26 +26,27 @@ struct RecordingLog : PacedLog {
     void clearText() override { text.clear(); }
     void showText(const std::string& shown) override { text += shown; }
     void showProgress(int steps) override { bar.push_back(steps); }
+    void showNumbers(const std::string&) override {}
     void letEventsRun() override { ++repaints; }
 };
 
 // A compile's steps for count small files, as the run makes them.
 std::string compileSmallFiles(CompileLog& log, int count) {
     std::string all = "banner\r\n";
-    log.begin();
-    log.set(all);
-    log.flush();
+    log.runStarted(RunKind::Compile);
+    log.append(all);
+    log.stepLogged();
     for (int i = 0; i < count; ++i) {
         const std::string line = "\r\nCompiling resource file \"" + std::to_string(i) + "\"... ";
         log.append(line);
-        log.flush();
+        log.stepLogged();
         log.progress(static_cast<std::uint64_t>(i + 1) * 1000, static_cast<std::uint64_t>(count) * 1000);
         log.append("done.");
-        log.flush();
+        log.stepLogged();
         all += line + "done.";
     }
     log.append("\r\n\r\nCompilation succeeded.");
-    log.finish();
+    log.runFinished(RunEnd::Succeeded);
     return all + "\r\n\r\nCompilation succeeded.";
 }
 
@@ -66,9 +67,9 @@ TEST(PacedLog, ALargeCopyRepaintsAtEveryStepOnceTheIntervalHasPassed) {
     // A large file's copy reports every few MiB: few steps, each of which
     // must be able to repaint, or the window would freeze during the copy.
     RecordingLog log;
-    log.begin();
-    log.set("banner");
-    log.flush();
+    log.runStarted(RunKind::Compile);
+    log.append("banner");
+    log.stepLogged();
     const int before = log.repaints;
     constexpr std::uint64_t kStep = 8u << 20, kTotal = 4 * kStep;
     for (std::uint64_t done = kStep; done <= kTotal; done += kStep) {
@@ -83,9 +84,9 @@ TEST(PacedLog, ANewRunStartsFromItsOwnTextAndRepaintsAtItsFirstStep) {
     RecordingLog log;
     compileSmallFiles(log, 100);
     const int before = log.repaints;
-    log.begin();
-    log.set("second");
-    log.flush();
+    log.runStarted(RunKind::Compile);
+    log.append("second");
+    log.stepLogged();
     EXPECT_EQ(log.repaints, before + 1);
     EXPECT_EQ(log.text, "second");
     EXPECT_EQ(log.bar.back(), 0);

@@ -179,7 +179,7 @@ TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
     EXPECT_EQ(cli("extract --list " + q(project)).out, "0\t3\ta.txt\n3\t5\tb.txt\n");
     CliRun run = cli("extract " + q(project) + " " + q(files));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "extracted a.txt (3 bytes, from 0)\nextracted b.txt (5 bytes, from 3)\n");
+    EXPECT_EQ(run.out, "extracted a.txt (3 bytes, from 0)\nextracted b.txt (5 bytes, from 3)\n\n2 files, 8 bytes\n");
     EXPECT_EQ(cli("verify " + q(project)).out, "up to date\n");
 
     const std::string errors = dir.path("stderr");
@@ -197,7 +197,7 @@ TEST(Cli, ExtractGivesBackLostFilesAndRefusesToWriteOverAny) {
     // The project lost too: the script's block names the files after their variables.
     run = cli("extract --script " + q(script) + " " + q(dest) + " " + q(dir.path("again")));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "extracted a_txt (3 bytes, from 0)\nextracted b_txt (5 bytes, from 3)\n");
+    EXPECT_EQ(run.out, "extracted a_txt (3 bytes, from 0)\nextracted b_txt (5 bytes, from 3)\n\n2 files, 8 bytes\n");
     EXPECT_EQ(slurp(dir.path("again") + sep + "b_txt"), "hello");
 
     // A block that no longer goes with the resource, and no files to measure.

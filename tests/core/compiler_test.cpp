@@ -15,6 +15,7 @@ extern char** environ;
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
+#include "packing/check_words.h"
 #include "packing/verify.h"
 #include "platform/files.h"
 #include "platform/staging.h"
@@ -30,11 +31,12 @@ namespace {
 struct RecordingLog : CompileLog {
     std::string text;
     std::vector<std::string> calls;
-    void begin() override { calls.push_back("begin"); }
-    void set(const std::string& t) override { text = t; }
+    void runStarted(RunKind) override {
+        calls.push_back("begin");
+        text.clear();
+    }
     void append(const std::string& t) override { text += t; }
-    void flush() override {}
-    void finish() override { calls.push_back("finish"); }
+    void runFinished(RunEnd) override { calls.push_back("finish"); }
     void refused(const std::string& reason) override { calls.push_back("refused: " + reason); }
     // The user's Cancel, pressed once the log reads so far.
     std::function<bool(const std::string&)> cancelWhen = [](const std::string&) { return false; };
@@ -61,7 +63,7 @@ TEST_F(CompileTest, PacksEndToEndNamesEachFileAndFillsTheScript) {
     p.addFiles({a, b, c, a});
     p.setDestination(dest);
     p.setScript(script);
-    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(p, log), RunEnd::Succeeded);
 
     EXPECT_EQ(slurp(dest), "abcdefgabc");
     EXPECT_EQ(slurp(script), joinLines({rscfileLine("res.dsr"), blockHeader("res.dsr"), "  %%Logo_BMP = %%rscfile|0",
@@ -94,7 +96,7 @@ TEST_P(KilledWhilePuttingInPlace, OnlyAMixedPairIsReportedAndTheNextCompileRemov
     p.addFiles({a});
     p.setDestination(dest);
     p.setScript(script);
-    ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+    ASSERT_EQ(compile(p, log), RunEnd::Succeeded);
     const std::string oldScript = slurp(script);
 
     // The hidden names beside the two files, as the killed compile left them.
@@ -128,7 +130,7 @@ TEST_P(KilledWhilePuttingInPlace, OnlyAMixedPairIsReportedAndTheNextCompileRemov
     for (const auto& leftover : {kept, resourceLanding, scriptLanding})
         if (std::filesystem::exists(leftover)) left[leftover] = slurp(leftover);
     log.text.clear();
-    ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+    ASSERT_EQ(compile(p, log), RunEnd::Succeeded);
     EXPECT_EQ(log.text.find(kInterruptedCompile) != std::string::npos, mixed) << log.text;
     for (const auto& leftover : {kept, resourceLanding, scriptLanding}) {
         if (GetParam().recorded || !left.contains(leftover)) {
@@ -155,17 +157,17 @@ TEST_F(CompileTest, MappingWithoutScriptOrScriptWithoutMappingTouchesNoScript) {
     p.addFiles({dir.write("a", "1")});
     p.setDestination(dest);
     p.setMapping(true);
-    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(p, log), RunEnd::Succeeded);
     EXPECT_EQ(log.text.find("Updating"), std::string::npos);
 
     const std::string kept = dir.write("kept.dsc", "mine\n");
     p.setScript(kept);
     p.setMapping(false);
-    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(p, log), RunEnd::Succeeded);
     EXPECT_EQ(slurp(kept), "mine\n");
     // Its block not refilled, a listed script is packed as any file.
     p.addFiles({kept});
-    EXPECT_EQ(compile(p, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(p, log), RunEnd::Succeeded);
     EXPECT_EQ(slurp(dest), "1mine\n");
 }
 
@@ -185,7 +187,7 @@ TEST_P(CompileRefusal, RefusesBeforeCreatingAnything) {
     if (existed) {
         ASSERT_EQ(slurp(dest), old);
     }
-    EXPECT_EQ(compile(p, log), CompileResult::Refused);
+    EXPECT_EQ(compile(p, log), RunEnd::Refused);
     EXPECT_EQ(log.text, std::string("Ravelbox V1.3\r\n\r\n\r\nFatal error: ") + GetParam().reason);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "refused: " + std::string(GetParam().reason), "finish"}));
     if (existed) {
@@ -319,7 +321,7 @@ TEST_P(CompileCancel, StopsThereLeavingTheLastResourceAndScript) {
     p.setDestination(dest);
     p.setScript(script);
     log.cancelWhen = [this](const std::string& text) { return GetParam().when(text, *this); };
-    EXPECT_EQ(compile(p, log), CompileResult::Cancelled);
+    EXPECT_EQ(compile(p, log), RunEnd::Cancelled);
     EXPECT_EQ(log.text, GetParam().logTail(*this) + "\r\n\r\nCompilation cancelled.");
     EXPECT_EQ(log.calls, (std::vector<std::string>{"begin", "finish"}));
     EXPECT_EQ(slurp(script), "mine\r\n");

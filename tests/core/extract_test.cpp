@@ -187,13 +187,15 @@ struct RecordingLog : CompileLog {
     std::string text;
     int begun = 0, finished = 0;
     std::function<bool()> cancel = [] { return false; };
-    std::function<void()> onFlush = [] {};  // after each file's line
+    std::function<void()> onStep = [] {};  // after each file's line
     std::function<void(std::uint64_t, std::uint64_t)> onProgress = [](std::uint64_t, std::uint64_t) {};
-    void begin() override { ++begun; }
-    void set(const std::string& t) override { text = t; }
+    void runStarted(RunKind) override {
+        ++begun;
+        text.clear();
+    }
     void append(const std::string& t) override { text += t; }
-    void flush() override { onFlush(); }
-    void finish() override { ++finished; }
+    void stepLogged() override { onStep(); }
+    void runFinished(RunEnd) override { ++finished; }
     void progress(std::uint64_t done, std::uint64_t total) override { onProgress(done, total); }
     bool cancelRequested() override { return cancel(); }
 };
@@ -229,7 +231,7 @@ TEST_P(ExtractNames, KeepTheListedNamesAndGiveEachFileItsOwn) {
     project.addFiles(paths);
     project.setDestination(dir.path("r.dsr"));
     test::SilentLog silent;
-    ASSERT_EQ(compile(project, silent), CompileResult::Succeeded);
+    ASSERT_EQ(compile(project, silent), RunEnd::Succeeded);
 
     const ExtractPlan plan = planExtract(project);
     std::vector<std::string> names;
@@ -279,16 +281,17 @@ TEST(Extract, CompileDeleteTheFolderExtractIntoItAndVerifySaysUpToDate) {
     project.setDestination(dir.path("data.dsr"));
     project.setScript(dir.path("game.dsc"));
     test::SilentLog silent;
-    ASSERT_EQ(compile(project, silent), CompileResult::Succeeded);
+    ASSERT_EQ(compile(project, silent), RunEnd::Succeeded);
     std::filesystem::remove_all(files);
     ASSERT_FALSE(verify(verifyRequest(project)).upToDate());
 
     RecordingLog log;
-    EXPECT_EQ(extract(planExtract(project), files, Overwrite::No, log), ExtractResult::Succeeded);
+    EXPECT_EQ(extract(planExtract(project), files, Overwrite::No, log), RunEnd::Succeeded);
     EXPECT_EQ(log.text,
               "extracted Logo.BMP (4 bytes, from 0)\r\n"
               "extracted click.wav (300000 bytes, from 4)\r\n"
-              "extracted empty (0 bytes, from 300004)");
+              "extracted empty (0 bytes, from 300004)\r\n\r\n"
+              "3 files, 300,004 bytes");
     EXPECT_EQ(log.begun, 1);
     EXPECT_EQ(log.finished, 1);
     EXPECT_TRUE(verify(verifyRequest(project)).upToDate());
@@ -409,7 +412,7 @@ TEST(Extract, CancelledKeepsTheFilesWrittenWhole) {
     RecordingLog log;
     int asked = 0;
     log.cancel = [&] { return ++asked > 2; };  // before the first file, after its one block, then stop
-    EXPECT_EQ(extract(planExtract(p.project), out.path(""), Overwrite::No, log), ExtractResult::Cancelled);
+    EXPECT_EQ(extract(planExtract(p.project), out.path(""), Overwrite::No, log), RunEnd::Cancelled);
     EXPECT_EQ(log.text, "extracted a.txt (3 bytes, from 0)\r\n\r\nExtraction cancelled.");
     EXPECT_EQ(slurp(out.path("a.txt")), "abc");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.root()), {}), 1);
@@ -478,7 +481,7 @@ TEST(Extract, WritesOnlyIntoTheFolderItOpened) {
     const std::string into = out.path("into"), moved = out.path("moved"), elsewhere = out.path("elsewhere");
     std::filesystem::create_directory(elsewhere);
     RecordingLog log;
-    log.onFlush = [&] {
+    log.onStep = [&] {
         if (std::filesystem::is_symlink(into)) return;
         std::filesystem::rename(into, moved);
         std::filesystem::create_symlink(elsewhere, into);

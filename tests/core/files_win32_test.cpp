@@ -118,7 +118,7 @@ TEST_F(AnsiPaths, CompileSaveAndLoadAProjectOfThem) {
     project.setScript(folder + "\\" + ansi(L"caf\u00e9.dsc"));
     project.setMapping(true);
     SilentLog log;
-    ASSERT_EQ(compile(project, log), CompileResult::Succeeded);
+    ASSERT_EQ(compile(project, log), RunEnd::Succeeded);
     EXPECT_EQ(slurp(project.destination()), "abc");
     EXPECT_NE(readFile(project.script()).find(ansi(L"[R\u00e9sum\u00e9.dsr]")), std::string::npos);
 
@@ -411,11 +411,9 @@ TEST(Devices, AsDestinationStopTheCompileWithTheirName) {
     project.setDestination("NUL");
     struct : CompileLog {
         std::string text;
-        void begin() override {}
-        void set(const std::string& t) override { text = t; }
+        void runStarted(RunKind) override { text.clear(); }
         void append(const std::string& t) override { text += t; }
-        void flush() override {}
-        void finish() override {}
+        void runFinished(RunEnd) override {}
     } log;
     EXPECT_THROW(compile(project, log), FileError);
     EXPECT_TRUE(log.text.ends_with("Fatal error: Cannot create file NUL")) << log.text;

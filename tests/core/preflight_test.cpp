@@ -23,11 +23,9 @@ namespace {
 
 struct TextLog : CompileLog {
     std::string text;
-    void begin() override {}
-    void set(const std::string& t) override { text = t; }
+    void runStarted(RunKind) override { text.clear(); }
     void append(const std::string& t) override { text += t; }
-    void flush() override {}
-    void finish() override {}
+    void runFinished(RunEnd) override {}
 };
 
 // Every file and folder under root with its bytes: a leftover shows.
@@ -137,7 +135,7 @@ TEST(PreflightWithoutMapping, LeavesTheScriptAlone) {
     project.setScript(dir.write("prog.dsc", kNoEndLine));
     project.setMapping(false);
     TextLog log;
-    EXPECT_EQ(compile(project, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(project, log), RunEnd::Succeeded);
     EXPECT_EQ(slurp(dir.path("res.dsr")), "1");
 }
 
@@ -170,7 +168,7 @@ TEST(ResourceName, TheCompileWarnsAndWritesAllTheSame) {
     project.setDestination(dir.path("game%1.dsr"));
     project.setScript(dir.path("prog.dsc"));
     TextLog log;
-    EXPECT_EQ(compile(project, log), CompileResult::Succeeded);
+    EXPECT_EQ(compile(project, log), RunEnd::Succeeded);
     EXPECT_TRUE(
         log.text.starts_with("Ravelbox V1.3\r\n\r\nWarning: the resource's name \"game%1.dsr\" holds \"%1\", "
                              "which VDS reads as a variable: the script would look for another file\r\n"

@@ -10,11 +10,9 @@
 namespace ravelbox::test {
 
 struct SilentLog : CompileLog {
-    void begin() override {}
-    void set(const std::string&) override {}
+    void runStarted(RunKind) override {}
     void append(const std::string&) override {}
-    void flush() override {}
-    void finish() override {}
+    void runFinished(RunEnd) override {}
 };
 
 struct IgnoreWarnings : WarningSink {

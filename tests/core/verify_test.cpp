@@ -6,6 +6,7 @@
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
+#include "packing/check_words.h"
 #include "packing/verify.h"
 #include "compiled_project.h"
 #include "silent_log.h"

@@ -102,7 +102,7 @@ TEST_P(FileChangesMidRun, FailsWithTheFilesMessageOrPacksWhatWasMeasured) {
     const ChangeCase& c = GetParam();
     const std::string victimStep = "\r\nCompiling resource file \"" + victim + "\"... ";
     OneChange once{[&] { return log.text.ends_with(victimStep); }, [&] { c.change(victim); }};
-    (c.duringCopy ? log.onProgress : log.onFlush) = once.hook();
+    (c.duringCopy ? log.onProgress : log.onStep) = once.hook();
     const auto before = snapshot(prog);
     const auto resourceBefore = snapshot(disk);
     std::string skipped;
@@ -191,9 +191,9 @@ public:
 TEST_P(SmallFileChangedAfterTheRefresh, IsCopiedAtItsTurnAsIfNeverReadAhead) {
     const ReadAheadCase& c = GetParam();
     const std::string victim = files[kVictim];
-    // The first flush after the banner: every file measured, none read yet.
+    // The first step after the banner: every file measured, none read yet.
     OneChange once{[&] { return log.text == kBanner; }, [&] { c.change(victim); }};
-    log.onFlush = once.hook();
+    log.onStep = once.hook();
     const auto before = snapshot(out);
     std::string skipped;
     const std::string error = compileEnforced(project, log, skipped);

@@ -42,18 +42,17 @@ private:
 // relative to root. A leftover temporary file shows as an extra entry.
 std::map<std::string, std::string> snapshot(const std::string& root);
 
-// A compile log that runs a fault at a chosen moment: onFlush runs each time
-// the compile lets the windows repaint (after every step line), onProgress
+// A compile log that runs a fault at a chosen moment: onStep runs after
+// every step line of the log, onProgress
 // after each chunk of a copy; text tells which step the run is at.
 struct FaultLog : CompileLog {
     std::string text;
-    std::function<void()> onFlush = [] {};
+    std::function<void()> onStep = [] {};
     std::function<void()> onProgress = [] {};
-    void begin() override {}
-    void set(const std::string& t) override { text = t; }
+    void runStarted(RunKind) override { text.clear(); }
     void append(const std::string& t) override { text += t; }
-    void flush() override { onFlush(); }
-    void finish() override {}
+    void stepLogged() override { onStep(); }
+    void runFinished(RunEnd) override {}
     void progress(std::uint64_t, std::uint64_t) override { onProgress(); }
 };
 

@@ -47,7 +47,7 @@ TEST_P(DestinationIdentity, IsRefusedBeforeAnythingIsCreated) {
     const auto before = snapshot(dir.root().string());
 
     FaultLog log;
-    EXPECT_EQ(compile(project, log), CompileResult::Refused);
+    EXPECT_EQ(compile(project, log), RunEnd::Refused);
     EXPECT_EQ(log.text, std::string(kBanner) + kFatalError + c.reason);
     EXPECT_EQ(snapshot(dir.root().string()), before);
 }
@@ -116,7 +116,7 @@ TEST(ProjectFileIdentity, IsNeitherTheDestinationNorTheScript) {
             const auto before = snapshot(dir.root().string());
 
             FaultLog log;
-            EXPECT_EQ(compile(project, log), CompileResult::Refused);
+            EXPECT_EQ(compile(project, log), RunEnd::Refused);
             EXPECT_EQ(log.text,
                       std::string(kBanner) + kFatalError + (asScript ? kProjectIsScript : kProjectIsDestination))
                 << project.projectFileName();

@@ -140,7 +140,7 @@ TEST(CompileProperties, ResourceAndMappingLocateEveryFileExactly) {
         MadeUpProject made(seed);
         Project& p = made.project;
         SilentLog log;
-        ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+        ASSERT_EQ(compile(p, log), RunEnd::Succeeded);
 
         std::string concatenation;
         for (const auto& entry : p.entries()) concatenation += slurp(entry.path);
@@ -183,7 +183,7 @@ TEST(CompileProperties, ResourceAndMappingLocateEveryFileExactly) {
         }
         EXPECT_EQ(outside, expected);
 
-        ASSERT_EQ(compile(p, log), CompileResult::Succeeded);
+        ASSERT_EQ(compile(p, log), RunEnd::Succeeded);
         EXPECT_EQ(readLines(p.script()), script) << "a second compile changes nothing";
         EXPECT_EQ(slurp(p.destination()), resource);
     }

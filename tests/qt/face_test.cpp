@@ -182,7 +182,8 @@ private slots:
         widget<QToolButton>("sbResource");
         widget<QToolButton>("sbMap");
         QCOMPARE(compiler().objectName(), QStringLiteral("fCompiler"));
-        for (const char* name : {"lCompiler", "pbCompiler", "bbOK", "bbCancel"}) widget<QWidget>(compiler(), name);
+        for (const char* name : {"lCompiler", "lProgress", "pbCompiler", "bbOK", "bbCancel"})
+            widget<QWidget>(compiler(), name);
         QCOMPARE(desktop->aboutWindow().objectName(), QStringLiteral("fAbout"));
         for (const char* name :
              {"gbGeneral", "gbThank", "meLicense", "lVantrel_Home", "lThanks_Qt", "lThanks_CMake", "bbOK"})
@@ -522,6 +523,9 @@ private slots:
         QVERIFY(widget<QPlainTextEdit>(compiler(), "lCompiler")
                     ->toPlainText()
                     .endsWith(QStringLiteral("done.\n\nCompilation succeeded.")));
+        // The numbers line, as app/ words it, read back from the window.
+        QCOMPARE(widget<QLabel>(compiler(), "lProgress")->text(),
+                 QStringLiteral("Compiling: 2 of 2 bytes (100%), file 2 of 2"));
         QVERIFY(ok->isEnabled());
         QVERIFY(!main().isEnabled());
         QVERIFY(!main().close());  // the main window waits for OK

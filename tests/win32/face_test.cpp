@@ -910,24 +910,28 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     // The text goes into the control in batches that grow with it; whatever
     // the batches, the run's end shows every line once, in order.
     CompileLog& log = fCompiler;
-    log.begin();
-    log.set("Ravelbox\r\n");
+    log.runStarted(RunKind::Compile);
+    log.append("Ravelbox\r\n");
     std::string all = "Ravelbox\r\n";
     for (int i = 0; i < 3000; ++i) {
         const std::string line = "\r\nCompiling resource file \"" + std::to_string(i) + "\"... ";
         log.append(line);
-        log.flush();
+        log.stepLogged();
         log.append("done.");
         log.progress(static_cast<std::uint64_t>(i), 3000);
         all += line + "done.";
         if (i == 1000)
             Sleep(static_cast<DWORD>(app::PacedLog::kRepaintInterval.count()) + 20);  // a repaint falls due mid-run
     }
-    log.finish();
+    log.runFinished(RunEnd::Succeeded);
     HWND control = findNamed(fCompiler.handle(), L"lCompiler");
     std::vector<wchar_t> text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1);
     GetWindowTextW(control, text.data(), static_cast<int>(text.size()));
     EXPECT_EQ(std::wstring(text.data()), toWide(all));
+    // The numbers line above the bar, as app/ words it.
+    wchar_t numbers[128] = L"";
+    GetWindowTextW(findNamed(fCompiler.handle(), L"lProgress"), numbers, 128);
+    EXPECT_EQ(std::wstring(numbers), L"Compiling: 2,999 of 3,000 bytes (99%)");
     // The newest line is wholly in view, at any scale.
     const auto top = [&](int line) {
         const auto at = SendMessageW(control, EM_POSFROMCHAR, SendMessageW(control, EM_LINEINDEX, line, 0), 0);
@@ -939,9 +943,9 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
     EXPECT_GE(top(last), 0);
     EXPECT_LE(top(last) + (top(last) - top(last - 1)), shown.bottom);
     // A new run starts from an empty log.
-    log.begin();
-    log.set("Ravelbox\r\n");
-    log.finish();
+    log.runStarted(RunKind::Compile);
+    log.append("Ravelbox\r\n");
+    log.runFinished(RunEnd::Succeeded);
     text.assign(64, L'\0');
     GetWindowTextW(control, text.data(), 64);
     EXPECT_EQ(std::wstring(text.data()), L"Ravelbox\r\n");
@@ -962,6 +966,7 @@ TEST_F(FaceTest, TheProgressWindowRefusesToCloseDuringARunAndOkGivesTheMainWindo
     EXPECT_NE(std::wstring(log).find(L"Fatal error: you should specify a destination file!"), std::wstring::npos);
     // Alt+F4 during the run was told why it did nothing.
     EXPECT_EQ(dialogs.warnings, (std::vector<test::Lines>{{app::kCloseDuringRun}}));
+    EXPECT_EQ(dialogs.errors, (test::Lines{"You should specify a destination file!"}));
 
     SendMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_FALSE(IsWindowVisible(fCompiler.handle()));
