@@ -560,8 +560,7 @@ std::optional<std::pair<std::string, Overwrite>> Application::extractTarget(cons
     if (taken.empty()) return std::pair{folder, Overwrite::No};
     const std::string question = "The folder \"" + folder + "\" holds " + counted(taken.size(), "file", "files") +
                                  " of the same name already. Write over them?";
-    if (dialogs_.confirm(question, {.withCancel = false, .byDefault = Answer::No}) != Answer::Yes)
-        return std::nullopt;
+    if (dialogs_.confirm(question, {.withCancel = false, .byDefault = Answer::No}) != Answer::Yes) return std::nullopt;
     return std::pair{folder, Overwrite::Yes};
 }
 
