@@ -48,6 +48,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     numbers_->setObjectName(QStringLiteral("lProgress"));
     numbers_->setStyleSheet(QStringLiteral("QLabel { color: aqua; }"));
     numbers_->setTextFormat(Qt::PlainText);
+    numbers_->setAccessibleName(QStringLiteral("Progress numbers"));
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("pbCompiler"));

@@ -335,6 +335,7 @@ void makeMainWindowReadable(HWND window, std::function<std::wstring(std::size_t 
 void makeCompileWindowReadable(HWND window) {
     setAccessibleName(GetDlgItem(window, ID_lCompiler), L"Compile log");
     setAccessibleName(GetDlgItem(window, ID_pbCompiler), L"Progress");
+    setAccessibleName(GetDlgItem(window, ID_lProgress), L"Progress numbers");
 }
 
 void describeOutcome(HWND compileWindow) {

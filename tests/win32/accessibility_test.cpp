@@ -160,7 +160,8 @@ TEST_F(AccessibilityTest, AMissingFilesRowSaysSo) {
 // focus when the run ends; each run tells its own.
 TEST_F(AccessibilityTest, TheCompilerWindowIsNamedAndOkTellsTheOutcome) {
     HWND window = fCompiler.handle();
-    expectNamed(window, {{L"lCompiler", L"Compile log"}, {L"pbCompiler", L"Progress"}});
+    expectNamed(window,
+                {{L"lCompiler", L"Compile log"}, {L"pbCompiler", L"Progress"}, {L"lProgress", L"Progress numbers"}});
     HWND ok = controlsOf(window).at(L"bbOK");
     EXPECT_EQ(readDescription(ok), L"");
 
