@@ -1,6 +1,7 @@
 #include "app/file_rows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/application.h"
 #include "packing/compiler.h"
@@ -19,7 +20,7 @@ std::string widestNumber() { return std::to_string(kMaxResourceSize); }
 
 namespace {
 
-int scaled(int pixels, double scale) { return static_cast<int>(pixels * scale + 0.5); }
+int scaled(int pixels, double scale) { return static_cast<int>(std::lround(pixels * scale)); }
 
 const ColumnSpec& spec(Column column) { return kColumns[static_cast<std::size_t>(column)]; }
 

@@ -1,6 +1,7 @@
 #include "app/paced_log.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "packing/check_words.h"
 
@@ -44,7 +45,7 @@ std::string progressText(const RunNumbers& n) {
         const double seconds = std::chrono::duration<double>(n.elapsed).count();
         const double left =
             seconds * static_cast<double>(n.bytesTotal - n.bytesDone) / static_cast<double>(n.bytesDone);
-        text += ", about " + duration(static_cast<std::uint64_t>(left + 0.5)) + " left";
+        text += ", about " + duration(static_cast<std::uint64_t>(std::llround(left))) + " left";
     }
     return text;
 }

@@ -30,7 +30,7 @@ std::vector<std::string> folderTails(const std::string& path) {
 }  // namespace
 
 std::string projectName(const std::string& path, const std::vector<std::string>& others) {
-    const std::string name = namePart(path);
+    std::string name = namePart(path);
     std::vector<std::vector<std::string>> namesakes;
     for (const std::string& other : others)
         if (other != path && namePart(other) == name) namesakes.push_back(folderTails(other));
