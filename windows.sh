@@ -84,6 +84,9 @@ run_tests() {
     # Stopped at the end, if still running (the installer's test comes after).
     trap 'wineserver --kill 2>/dev/null || true' EXIT
     wineboot --init >/dev/null 2>&1
+    # A new prefix's first program may still fail to start (test discovery
+    # then reads an empty list and ctest stops): start one before ctest does.
+    wine "$BUILD/core_tests.exe" --gtest_list_tests >/dev/null 2>&1 || true
     ctest --preset windows -j "$(nproc)"
     # The desktop session needs a Wine server that started with its X display
     # (Wine's desktop process keeps the display it was first started with);
