@@ -133,7 +133,11 @@ void CompileWindow::showText(const std::string& text) {
 
 void CompileWindow::showProgress(int steps) { progressBar_->setValue(steps); }
 
-void CompileWindow::showNumbers(const std::string& text) { numbers_->setText(fromBytes(text)); }
+// The label's name says what it is; a screen reader reads the numbers as its description.
+void CompileWindow::showNumbers(const std::string& text) {
+    numbers_->setText(fromBytes(text));
+    numbers_->setAccessibleDescription(numbers_->text());
+}
 
 void CompileWindow::letEventsRun() { QCoreApplication::processEvents(); }
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The desktop program as a screen reader sees it: a private X server, a D-Bus
 # session and an accessibility bus of its own, and the program read through
-# AT-SPI by tests/qt/screen_reader_check.py.
+# AT-SPI by tests/qt/screen_reader_check.py, also while it compiles a project
+# of 1.86 GB (files with holes, so the disk holds only what the run writes).
 # Usage: screen-reader-session.sh PATH/TO/ravelbox
-# Exits 77 (skipped) when Xvfb, xdotool, the accessibility bus or pyatspi is missing.
+# Exits 77 (skipped) when Xvfb, xdotool, strace, the accessibility bus or pyatspi is missing.
 set -euo pipefail
 
 program="$(realpath "$1")"
 check="$(realpath "$(dirname "$0")/../tests/qt/screen_reader_check.py")"
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb xdotool dbus-run-session "$launcher"; do
+for tool in Xvfb xdotool strace dbus-run-session "$launcher"; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "skipped: pyatspi is not installed"; exit 77; }
@@ -36,5 +37,12 @@ head -c 2212 /dev/urandom >"$work/game/click.wav"
 printf 'title My game\r\n' >"$work/game/game.dsc"
 printf '%s\r\n' "$work/game/data.dsr" 1 "$work/game/game.dsc" "$work/game/logo.bmp" "$work/game/click.wav" \
     >"$work/game/game.rsc"
+# A project over the resource's limit, and one just under it.
+mapfile -t huge < <(too_big_files "$work/big")
+printf '%s\r\n' "$work/big/too-big.dsr" 0 "" "${huge[@]}" >"$work/big/too-big.rsc"
+mapfile -t parts < <(big_files "$work/big")
+printf 'title Big game\r\n' >"$work/big/big.dsc"
+printf '%s\r\n' "$work/big/big.dsr" 1 "$work/big/big.dsc" "${parts[@]}" >"$work/big/big.rsc"
 cd "$work/game"
-/usr/bin/python3 "$check" "$program" "$work/game/game.rsc" "$work/game/logo.bmp"
+/usr/bin/python3 "$check" "$program" "$work/game/game.rsc" "$work/game/logo.bmp" "$work/big/too-big.rsc" \
+    "$work/big/big.rsc"

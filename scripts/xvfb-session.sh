@@ -139,3 +139,26 @@ wait_for_toolbar_pictures() {
     cp "$work/toolbar.xwd" "$2"
     return 1
 }
+
+# The files of a large project in folder $1, holes that take no room, one a
+# line: 31 files of 1,860,623,035 bytes in all, just under the resource's
+# limit of 2,147,483,647 bytes.
+big_files() {
+    mkdir -p "$1"
+    local i size
+    for i in $(seq -w 31); do
+        size=60020097
+        [ "$i" = 31 ] && size=60020125
+        truncate -s "$size" "$1/part$i.bin"
+        echo "$1/part$i.bin"
+    done
+}
+# Three files of 1 GiB in folder $1, one a line: 3 GB, over the limit.
+too_big_files() {
+    mkdir -p "$1"
+    local i
+    for i in 1 2 3; do
+        truncate -s 1G "$1/huge$i.bin"
+        echo "$1/huge$i.bin"
+    done
+}

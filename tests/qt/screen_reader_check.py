@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """The desktop program as a screen reader sees it, through AT-SPI.
 
-Usage: screen_reader_check.py PROGRAM PROJECT FILE_TO_REMOVE
+Usage: screen_reader_check.py PROGRAM PROJECT FILE_TO_REMOVE TOO_BIG_PROJECT BIG_PROJECT
 
 Runs in an X session with its own D-Bus session and accessibility bus
 (scripts/screen-reader-session.sh). Starts PROGRAM on PROJECT, reads what a
 screen reader would read of each window, drives it with the keyboard
-(xdotool), and exits non-zero naming every fault it found.
+(xdotool), and exits non-zero naming every fault it found. Then, on
+TOO_BIG_PROJECT, F9 must be refused at once; on BIG_PROJECT (31 files of
+1,860,623,035 bytes in all), the Compiler window's numbers are read while it
+compiles and while it extracts the files again.
 """
 
 import os
+import re
+import signal
 import subprocess
 import sys
 import time
@@ -107,17 +112,36 @@ def focused(root):
 
 
 def main():
-    program, project, to_remove = sys.argv[1:4]
+    program, project, to_remove, too_big, big = sys.argv[1:6]
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    app_process = subprocess.Popen([program, project], env=env)
-    try:
-        check(to_remove)
-    finally:
-        app_process.kill()
+    # The kernel copies the big project's holes in a second or two: each of
+    # its 8 MiB copies is slowed down, so that the numbers can be read mid-run.
+    slowed = ["strace", "-f", "-qq", "-o", "/dev/null", "--seccomp-bpf", "-e", "trace=copy_file_range",
+              "-e", "inject=copy_file_range:delay_enter=30000", "--"]
+    for command, check in (([program, project], lambda: check_windows(to_remove)),
+                           ([program, too_big], lambda: too_big_refused(too_big)),
+                           (slowed + [program, big], lambda: big_run_read_back(big))):
+        app_process = subprocess.Popen(command, env=env)
+        try:
+            check()
+        finally:
+            stop(app_process)
     return 1 if faults else 0
 
 
-def check(to_remove):
+def stop(process):
+    # Under strace the program is strace's child, which strace would leave running.
+    try:
+        with open("/proc/%d/task/%d/children" % (process.pid, process.pid)) as children:
+            for pid in children.read().split():
+                os.kill(int(pid), signal.SIGKILL)
+    except OSError:
+        pass
+    process.kill()
+    process.wait()
+
+
+def check_windows(to_remove):
     main_window = wait_for(lambda: window("Ravelbox - game.rsc"), "the main window never showed on the bus")
     # Wait until the list holds its rows.
     wait_for(lambda: find(main_window, lambda n: role(n) == "table cell" and n.name.endswith("click.wav")),
@@ -208,6 +232,142 @@ def check(to_remove):
     wait_for(lambda: find(main_window, lambda n: role(n) == "table cell" and n.name.endswith(missing_name) and
                           "missing" in n.description.lower()),
              "the missing file's row does not say 'missing' to a screen reader", timeout=15)
+
+
+def text_of(node):
+    try:
+        return node.queryText().getText(0, -1)
+    except Exception:
+        return ""
+
+
+def project_window(project):
+    title = "Ravelbox - " + os.path.basename(project)
+    return wait_for(lambda: window(title), "no window titled %r on the bus" % title)
+
+
+def resource_of(project):
+    with open(project, newline="") as lines:
+        return lines.readline().rstrip("\r\n")
+
+
+def closed_with_enter(title):
+    key("Return")
+    wait_for(lambda: None if window(title) else True, "Enter did not close the %s window" % title)
+
+
+def too_big_refused(project):
+    """F9 on a project over the resource's limit: refused before anything is written."""
+    project_window(project)
+    key("F9")
+    message = "larger than 2147483647 bytes"
+    wait_for(lambda: find(application(), lambda n: role(n) == "label" and message in n.name),
+             "F9 on a project over the limit showed no error box saying it")
+    compiler = wait_for(lambda: window("Compiler"), "the refused compile showed no Compiler window")
+    log = text_of(find(compiler, lambda n: n.name == "Compile log"))
+    if "Fatal error: the resource file would be larger than 2147483647 bytes!" not in log or "Creating" in log:
+        fault("the log of the refused compile is not the refusal alone: %r" % log)
+    if os.path.exists(resource_of(project)):
+        fault("the refused compile wrote its resource")
+    print("a project over the limit: refused at once, told in the error box and the log, nothing written")
+    key("Return")
+    closed_with_enter("Compiler")
+
+
+TOTAL = 1860623035
+
+
+def read_run(compiler, verb):
+    """The progress numbers as they change until the run is over, checked; returns the log."""
+    # During a run the program answers a tenth of a second late, so only the
+    # window's own children are searched, not the whole tree.
+    def child(name):
+        return next((node for node in safe_children(compiler) if node.name == name), None)
+
+    numbers = wait_for(lambda: child("Progress numbers"), "the Compiler window has no progress numbers")
+    ok = wait_for(lambda: child("OK"), "the Compiler window has no OK")
+    shown = []
+    end = time.time() + 240
+    while time.time() < end:
+        over = has(ok, pyatspi.STATE_ENABLED)
+        text = numbers.description
+        if not shown or shown[-1] != text:
+            shown.append(text)
+        if over:
+            break
+        time.sleep(0.2)
+    for text in shown:
+        print("  read: " + text)
+    running = re.compile(r"^%s: ([\d,]+) of 1,860,623,035 bytes \((\d+)%%\), file (\d+) of 31(, about .+ left)?$"
+                         % verb)
+    done_before = 0
+    mid_run = with_time_left = 0
+    for text in shown[:-1]:
+        match = running.match(text)
+        if not match:
+            if text != verb + "...":
+                fault("the numbers read %r during the run" % text)
+            continue
+        done, percent, file = int(match.group(1).replace(",", "")), int(match.group(2)), int(match.group(3))
+        if done < done_before or percent != done * 100 // TOTAL or not 1 <= file <= 31:
+            fault("the numbers do not add up: %r" % text)
+        done_before = done
+        if 0 < done < TOTAL:
+            mid_run += 1
+            with_time_left += match.group(4) is not None
+    if not mid_run:
+        fault("the %s run was never read with part of its bytes done" % verb)
+    if not with_time_left:
+        fault("the %s run never told the time left" % verb)
+    final = "%s: 1,860,623,035 of 1,860,623,035 bytes (100%%), file 31 of 31" % verb
+    if shown[-1] != final:
+        fault("the numbers at the end of the run read %r, not %r" % (shown[-1], final))
+    return text_of(find(compiler, lambda n: n.name == "Compile log"))
+
+
+def big_run_read_back(project):
+    """A compile just under the limit read while it runs, then its files extracted again."""
+    main_window = project_window(project)
+    resource = resource_of(project)
+    key("F9")
+    compiler = wait_for(lambda: window("Compiler"), "F9 showed no Compiler window")
+    log = read_run(compiler, "Compiling")
+    if not log.rstrip().endswith("Compilation succeeded."):
+        fault("the big compile's log does not end with its success: %r" % log[-200:])
+    if not os.path.exists(resource) or os.path.getsize(resource) != TOTAL:
+        fault("the big compile did not write a resource of 1,860,623,035 bytes")
+    print("compiled 1,860,623,035 bytes, the numbers read back while it ran")
+    closed_with_enter("Compiler")
+
+    # Project > Extract Files... into a folder of its own, typed into the folder dialog.
+    folder = os.path.join(os.path.dirname(project), "extracted")
+    os.mkdir(folder)
+    try:
+        main_window.queryComponent().grabFocus()
+        key("alt+p")
+        key("x")
+        wait_for(lambda: window("Extract Files Into"), "Project > Extract Files... showed no folder dialog")
+        subprocess.run(["xdotool", "type", "--delay", "20", folder], check=True)
+        # The first Return may only take the name the completer offers.
+        for _ in range(3):
+            if not window("Extract Files Into"):
+                break
+            key("Return")
+            time.sleep(0.5)
+        compiler = wait_for(lambda: window("Compiler"), "the extract showed no Compiler window")
+        log = read_run(compiler, "Extracting files")
+        if not log.rstrip().endswith("31 files, 1,860,623,035 bytes"):
+            fault("the extract's log does not end with its summary: %r" % log[-200:])
+        if len(os.listdir(folder)) != 31:
+            fault("the extract wrote %d files, not 31" % len(os.listdir(folder)))
+        print("extracted 31 files, the numbers read back while it ran, the summary last in the log")
+        closed_with_enter("Compiler")
+    finally:
+        # 1.8 GB each: gone as soon as they are checked.
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        if os.path.exists(resource):
+            os.remove(resource)
 
 
 if __name__ == "__main__":
