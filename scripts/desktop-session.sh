@@ -8,10 +8,11 @@
 # cannot be created, answers the error box with Enter and closes the progress
 # window with Enter, and reopens the first project from File > Recent
 # Projects with Ctrl+2; types a resource's path into the Resource field and
-# takes it with Enter, then saves it. With --screenshots DIR it also saves pictures of the
-# main window (with the large file and the Variable column), of the progress
-# window after the compile and of the status bar with a marked row.
-# Last, two long paths show their files' names in their rows.
+# takes it with Enter, then saves it. Last, two long paths show their files'
+# names in their rows. With --screenshots DIR it also saves pictures of the
+# main window (the long paths cut in the middle, the status bar's warning
+# first), of the progress window in the middle of a compile of 1.86 GB (its
+# numbers showing) and of the status bar with a marked row.
 # Usage: desktop-session.sh PATH/TO/ravelbox [--screenshots DIR]
 # Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
@@ -22,10 +23,11 @@ shots=""
 for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-# Pictures for the README need ImageMagick's import and xwininfo as well.
+# Pictures for the README need ImageMagick's import and xwininfo as well, and
+# strace to take one mid-run.
 if [ -n "$shots" ]; then
     source "$(dirname "$0")/setup.sh"
-    install_missing imagemagick x11-utils
+    install_missing imagemagick x11-utils strace
 fi
 
 source "$(dirname "$0")/xvfb-session.sh"
@@ -43,10 +45,11 @@ window() {
     fi
     echo "$id"
 }
-# Starts the program on project $1 (its process id in $app) and waits for its
-# main window, titled by the project's name ($main).
+# Starts the program on project $1 (its process id in $app), run by the
+# command after it if any, and waits for its main window, titled by the
+# project's name ($main).
 start_program() {
-    "$program" "$1" &
+    "${@:2}" "$program" "$1" &
     app=$!
     local name
     name="$(basename "$1")"
@@ -89,8 +92,6 @@ for _ in $(seq 50); do grep -q 'rscfile|2156' "$work/game/game.dsc" 2>/dev/null 
 grep -q '  %%logo_bmp1 = %%rscfile|3290' "$work/game/game.dsc" || { echo "FAIL: the script was not updated"; exit 1; }
 [ "$(stat -c %s "$work/game/data.dsr")" = 4368 ] || { echo "FAIL: the resource file has the wrong size"; exit 1; }
 echo "compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
-sleep 1
-[ -n "$shots" ] && window_picture "$compiler" "$shots/progress-window.png"
 
 # OK has the focus once the run is over; the status bar then tells the check.
 before_ok=$(status_bar "$main")
@@ -133,8 +134,6 @@ for _ in 1 2 3; do
 done
 window '^Ravelbox - game\.rsc\*$' "no unsaved mark after adding a file" >/dev/null
 echo "added a 600 MiB file: the title shows the unsaved mark"
-sleep 1
-[ -n "$shots" ] && window_picture "$main" "$shots/main-window.png"
 focus "$main"
 xdotool key --window "$main" ctrl+z
 window '^Ravelbox - game\.rsc$' "Ctrl+Z did not take the file back to the saved project" >/dev/null
@@ -150,32 +149,6 @@ quits() {
     wait "$app" && status=0 || status=$?
     app=""
     [ "$status" = 0 ] || { echo "FAIL: exit status $status"; exit 1; }
-}
-# Two files whose long paths differ only in the first letter of their names:
-# a list that cut them at the end would show the same left part of the window
-# with the rows either way round; cut in the middle, the names show, and the
-# two orders differ.
-long_paths_show_their_names() {
-    local deep="$work/game/a folder with a rather long name/and another one beside it/and a third, deeper still"
-    mkdir -p "$deep"
-    head -c 10 /dev/urandom >"$deep/a-title-picture.bmp"
-    head -c 10 /dev/urandom >"$deep/b-title-picture.bmp"
-    local first second prints=()
-    for first in a b; do
-        second=$([ "$first" = a ] && echo b || echo a)
-        printf '%s\r\n' "$work/game/long.dsr" 0 "" "$deep/$first-title-picture.bmp" "$deep/$second-title-picture.bmp" \
-            >"$work/game/long.rsc"
-        start_program "$work/game/long.rsc"
-        focus "$main"
-        xdotool mousemove 0 0
-        sleep 1
-        prints+=("$(left_part "$main" 45)")
-        focus "$main"
-        xdotool key ctrl+q
-        quits "Ctrl+Q with the long paths"
-    done
-    [ "${prints[0]}" != "${prints[1]}" ] || { echo "FAIL: the rows' file names are cut off"; exit 1; }
-    echo "long paths: the rows show their files' names"
 }
 quits "File, Exit"
 echo "quit through File, Exit"
@@ -256,4 +229,47 @@ typed_resource_path() {
     echo "typed a resource's path into its field: taken on Enter and saved"
 }
 typed_resource_path
-long_paths_show_their_names
+
+# With --screenshots: the Compiler window's picture in the middle of a compile
+# of 1.86 GB, its numbers showing (the screen reader session reads them).
+picture_mid_run() {
+    local parts
+    mapfile -t parts < <(big_files "$work/large")
+    printf '%s\r\n' "$work/large/big.dsr" 0 "" "${parts[@]}" >"$work/large/big.rsc"
+    start_program "$work/large/big.rsc" "${SLOW_COPIES[@]}"
+    focus "$main"
+    xdotool key --window "$main" F9
+    compiler="$(window '^Compiler$' "F9 showed no progress window")"
+    # The time left shows a second in, once a few percent are done.
+    sleep 3
+    window_picture "$compiler" "$shots/progress-window.png"
+    for _ in $(seq 600); do [ -f "$work/large/big.dsr" ] && break; sleep 0.1; done
+    [ "$(stat -c %s "$work/large/big.dsr")" = 1860623035 ] || { echo "FAIL: the big compile did not end"; exit 1; }
+    rm "$work/large/big.dsr"
+    sleep 1
+    focus "$compiler"
+    xdotool key --window "$compiler" Return
+    focus "$main"
+    xdotool key ctrl+q
+    quits "Ctrl+Q after the big compile"
+    echo "pictured the Compiler window in the middle of a compile of 1.86 GB"
+}
+[ -z "$shots" ] || picture_mid_run
+
+# The long paths' project keeps its resource in a folder of its own, away from
+# its script: the status bar says so first. Its picture is the main window's.
+mkdir -p "$work/game/build"
+printf 'title Long paths\r\n' >"$work/game/long.dsc"
+open_long_paths() {
+    printf '%s\r\n' "$work/game/build/long.dsr" 1 "$work/game/long.dsc" "$@" >"$work/game/long.rsc"
+    start_program "$work/game/long.rsc"
+    focus "$main"
+}
+close_long_paths() {
+    focus "$main"
+    xdotool key ctrl+q
+    quits "Ctrl+Q with the long paths"
+}
+long_paths_show_their_names "$work/game" open_long_paths close_long_paths "${shots:+$shots/main-window.png}" ||
+    { echo "FAIL: the rows' file names are cut off"; exit 1; }
+echo "long paths: the rows show their files' names"

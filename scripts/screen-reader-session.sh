@@ -45,4 +45,4 @@ printf 'title Big game\r\n' >"$work/big/big.dsc"
 printf '%s\r\n' "$work/big/big.dsr" 1 "$work/big/big.dsc" "${parts[@]}" >"$work/big/big.rsc"
 cd "$work/game"
 /usr/bin/python3 "$check" "$program" "$work/game/game.rsc" "$work/game/logo.bmp" "$work/big/too-big.rsc" \
-    "$work/big/big.rsc"
+    "$work/big/big.rsc" "${SLOW_COPIES[@]}"

@@ -12,7 +12,10 @@
 # Recent Projects; then a resource's path typed into its field and taken with
 # Enter, then saved; then Escape cancels a long compile, leaving no resource;
 # then a compile that cannot create its resource: Enter on the error box, and
-# Enter again reaches the Compiler window's OK; then two long paths show their
+# Enter again reaches the Compiler window's OK; then a project of 3 GB is
+# refused at once, and one of 1.86 GB is compiled and extracted again, the
+# Compiler window's numbers read back while each runs (the picture of the
+# Compiler window is taken then); then two long paths show their
 # files' names in their rows. Last, the face's
 # in-process tests (win32_tests.exe beside the program, when built) run on the
 # same display, and the ones of the list's columns once more at 200 %. With
@@ -124,7 +127,6 @@ app=$!
 
 main="$(window 'Ravelbox - game\.rsc')"
 echo "window titled: $(xdotool getwindowname "$main")"
-shot "$main" main-window.png
 # The status bar tells the files and that there is no resource yet; after
 # the compile, that it is up to date.
 sleep 1
@@ -136,7 +138,6 @@ for _ in $(seq 300); do grep -q 'rscfile|3290' "$game/game.dsc" 2>/dev/null && b
 grep -q '  %%logo_bmp1 = %%rscfile|3290' "$game/game.dsc" || fail "F9 did not update the script"
 [ "$(stat -c %s "$game/data.dsr")" = 4368 ] || fail "the resource file has the wrong size"
 echo "F9 compiled: data.dsr is 4368 bytes, game.dsc holds the generated block"
-shot "$compiler" progress-window.png
 
 ok_when_over
 echo "OK returned to the main window"
@@ -273,30 +274,114 @@ gone Compiler
 keys "$main" ctrl+q
 ends "Ctrl+Q after the failed compile"
 echo "failed compile: Enter on the error box, Enter on OK, the main window back"
-# Two files whose long paths differ only in the first letter of their names:
-# a list that cut them at the end would show the same left part of the window
-# with the rows either way round; cut in the middle, the names show, and the
-# two orders differ.
-long_paths_show_their_names() {
-    local deep="$work/long/a folder with a rather long name/and another one beside it/and a third, deeper still"
-    mkdir -p "$deep"
-    head -c 10 /dev/urandom >"$deep/a-title-picture.bmp"
-    head -c 10 /dev/urandom >"$deep/b-title-picture.bmp"
-    local first second prints=()
-    for first in a b; do
-        second=$([ "$first" = a ] && echo b || echo a)
-        start_project "$work/long/long.rsc" "$(windows_path "$work/long/long.dsr")" 0 "" \
-            "$(windows_path "$deep/$first-title-picture.bmp")" "$(windows_path "$deep/$second-title-picture.bmp")"
-        xdotool mousemove 0 0
-        sleep 2
-        prints+=("$(left_part "$main" 45)")
-        keys "$main" ctrl+q
-        ends "Ctrl+Q with the long paths"
-    done
-    [ "${prints[0]}" != "${prints[1]}" ] || fail "the rows' file names are cut off"
-    echo "long paths: the rows show their files' names"
+# What the Compiler window shows, read from it as a screen reader would
+# (compiler_window_text.exe, built beside the program): the progress numbers
+# on the first line, then the log.
+window_text="$(dirname "$program")/compiler_window_text.exe"
+[ -f "$window_text" ] || fail "no $window_text to read the Compiler window with"
+compiler_text() { wine "$window_text" 2>/dev/null | tr -d '\r'; }
+# The Windows paths of the files that the command $@ prints, one a line.
+windows_paths() {
+    local file
+    "$@" | while read -r file; do windows_path "$file"; echo; done
 }
-long_paths_show_their_names
+
+# A project of 3 GB, over the resource's limit: F9 is refused at once, in the
+# error box and the log, and nothing is written.
+too_big_refused() {
+    local huge
+    mapfile -t huge < <(windows_paths too_big_files "$work/huge")
+    start_project "$work/huge/too-big.rsc" "$(windows_path "$work/huge/too-big.dsr")" 0 "" "${huge[@]}"
+    keys "$main" F9
+    box="$(window Ravelbox)"
+    compiler_text >"$work/refused.txt"
+    grep -q '^Fatal error: the resource file would be larger than 2147483647 bytes!$' "$work/refused.txt" ||
+        fail "the Compiler window does not tell the refusal: $(cat "$work/refused.txt")"
+    ! grep -q Creating "$work/refused.txt" || fail "the compile over the limit began before it was refused"
+    [ ! -e "$work/huge/too-big.dsr" ] || fail "the refused compile wrote its resource"
+    keys "$box" Return
+    gone Ravelbox
+    xdotool key Return
+    gone Compiler
+    keys "$main" ctrl+q
+    ends "Ctrl+Q after the refused compile"
+    echo "a project over the limit: refused at once, told in the error box and the log, nothing written"
+}
+too_big_refused
+
+# Reads the Compiler window ($compiler) until its log has a line matching $2,
+# then checks the numbers it showed for a run of the big project ($1: the
+# verb they start with). With --screenshots, the window's picture is taken
+# once the time left shows.
+read_run() {
+    local text numbers="$work/numbers.txt" pictured=""
+    : >"$numbers"
+    for _ in $(seq 600); do
+        text="$(compiler_text)"
+        [ "$(head -1 <<<"$text")" = "$(tail -1 "$numbers")" ] || head -1 <<<"$text" >>"$numbers"
+        grep -q "$2" <<<"$text" && break
+        if [ -n "$shots" ] && [ -z "$pictured" ] && head -1 <<<"$text" | grep -q ' left$'; then
+            mkdir -p "$shots"
+            window_picture "$compiler" "$shots/progress-window.png"
+            pictured=1
+        fi
+    done
+    # The numbers read just before the log's last line may be those of a
+    # moment before the end.
+    compiler_text | head -1 >>"$numbers"
+    python3 "$(dirname "$0")/run_numbers.py" "$1" <"$numbers" || fail "the numbers of the $1 run are wrong"
+    grep -q "$2" <<<"$text" || fail "the $1 run did not end with '$2'"
+}
+
+# A project just under the limit, compiled with its numbers read back as it
+# runs; then its files extracted again into a folder of their own, the summary
+# last in the log. The resource and the files go as soon as they are checked.
+big_run_read_back() {
+    local large="$work/large" parts
+    mapfile -t parts < <(windows_paths big_files "$large")
+    printf 'title Big game\r\n' >"$large/big.dsc"
+    start_project "$large/big.rsc" "$(windows_path "$large/big.dsr")" 1 "$(windows_path "$large/big.dsc")" "${parts[@]}"
+    keys "$main" F9
+    compiler="$(window Compiler)"
+    read_run Compiling '^Compilation succeeded\.$'
+    [ "$(stat -c %s "$large/big.dsr")" = 1860623035 ] || fail "the big compile's resource is not 1,860,623,035 bytes"
+    echo "compiled 1,860,623,035 bytes, the numbers read back while it ran"
+    ok_when_over
+
+    mkdir "$large/extracted"
+    keys "$main" alt+p x
+    local dialog
+    dialog="$(window '(Select Folder|Extract Files Into)')"
+    xdotool type --delay 20 "$(windows_path "$large/extracted")"
+    keys "$dialog" Return
+    gone '(Select Folder|Extract Files Into)'
+    compiler="$(window Compiler)"
+    read_run 'Extracting files' '^31 files, 1,860,623,035 bytes$'
+    [ "$(find "$large/extracted" -type f | wc -l)" = 31 ] || fail "the extract did not write 31 files"
+    rm -r "$large/extracted" "$large/big.dsr"
+    echo "extracted 31 files, the numbers read back while it ran, the summary last in the log"
+    ok_when_over
+    keys "$main" ctrl+q
+    ends "Ctrl+Q after the big runs"
+}
+big_run_read_back
+
+# The long paths' project keeps its resource in a folder of its own, away from
+# its script: the status bar says so first. Its picture is the main window's.
+mkdir -p "$work/long/build"
+printf 'title Long paths\r\n' >"$work/long/long.dsc"
+open_long_paths() {
+    start_project "$work/long/long.rsc" "$(windows_path "$work/long/build/long.dsr")" 1 \
+        "$(windows_path "$work/long/long.dsc")" "$(windows_path "$1")" "$(windows_path "$2")"
+}
+close_long_paths() {
+    keys "$main" ctrl+q
+    ends "Ctrl+Q with the long paths"
+}
+[ -n "$shots" ] && mkdir -p "$shots"
+long_paths_show_their_names "$work/long" open_long_paths close_long_paths "${shots:+$shots/main-window.png}" ||
+    fail "the rows' file names are cut off"
+echo "long paths: the rows show their files' names"
 echo "the session passed"
 
 face_tests="$(dirname "$program")/win32_tests.exe"

@@ -153,6 +153,12 @@ big_files() {
         echo "$1/part$i.bin"
     done
 }
+# A command's prefix that slows down each 8 MiB copy of a Linux program by
+# 30 ms: the kernel copies the big project's holes in a second or two, too
+# fast to read the numbers or take a picture mid-run.
+# shellcheck disable=SC2034 # for the sessions that source this file
+SLOW_COPIES=(strace -f -qq -o /dev/null --seccomp-bpf -e trace=copy_file_range
+             -e inject=copy_file_range:delay_enter=30000 --)
 # Three files of 1 GiB in folder $1, one a line: 3 GB, over the limit.
 too_big_files() {
     mkdir -p "$1"
@@ -161,4 +167,29 @@ too_big_files() {
         truncate -s 1G "$1/huge$i.bin"
         echo "$1/huge$i.bin"
     done
+}
+
+# Two files whose long paths differ only in the first letter of their names,
+# under folder $1: a list that cut them at the end would show the same left
+# part of the window with the rows either way round; cut in the middle, the
+# names show, and the two orders differ. The session's command $2 starts the
+# program on a project of the two files given, in that order (its main window
+# in $main), and $3 quits it; $4, when given, is where the picture of the main
+# window with the first order goes. Fails when the orders look the same.
+long_paths_show_their_names() {
+    local deep="$1/a folder with a rather long name/and another one beside it/and a third, deeper still"
+    mkdir -p "$deep"
+    head -c 10 /dev/urandom >"$deep/a-title-picture.bmp"
+    head -c 10 /dev/urandom >"$deep/b-title-picture.bmp"
+    local first second prints=()
+    for first in a b; do
+        second=$([ "$first" = a ] && echo b || echo a)
+        "$2" "$deep/$first-title-picture.bmp" "$deep/$second-title-picture.bmp"
+        xdotool mousemove 0 0
+        sleep 2
+        prints+=("$(left_part "$main" 45)")
+        if [ -n "${4:-}" ] && [ "$first" = a ]; then window_picture "$main" "$4"; fi
+        "$3"
+    done
+    [ "${prints[0]}" != "${prints[1]}" ]
 }

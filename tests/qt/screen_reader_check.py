@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
 """The desktop program as a screen reader sees it, through AT-SPI.
 
-Usage: screen_reader_check.py PROGRAM PROJECT FILE_TO_REMOVE TOO_BIG_PROJECT BIG_PROJECT
+Usage: screen_reader_check.py PROGRAM PROJECT FILE_TO_REMOVE TOO_BIG_PROJECT BIG_PROJECT [SLOWED...]
 
 Runs in an X session with its own D-Bus session and accessibility bus
 (scripts/screen-reader-session.sh). Starts PROGRAM on PROJECT, reads what a
 screen reader would read of each window, drives it with the keyboard
 (xdotool), and exits non-zero naming every fault it found. Then, on
 TOO_BIG_PROJECT, F9 must be refused at once; on BIG_PROJECT (31 files of
-1,860,623,035 bytes in all), the Compiler window's numbers are read while it
-compiles and while it extracts the files again.
+1,860,623,035 bytes in all), run under the command SLOWED, the Compiler
+window's numbers are read while it compiles and while it extracts the files
+again.
 """
 
 import os
-import re
 import signal
 import subprocess
 import sys
 import time
 
 import pyatspi
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import run_numbers  # noqa: E402
 
 faults = []
 
@@ -113,11 +116,9 @@ def focused(root):
 
 def main():
     program, project, to_remove, too_big, big = sys.argv[1:6]
+    # Run before the program on the big project, so that its numbers can be read mid-run.
+    slowed = sys.argv[6:]
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    # The kernel copies the big project's holes in a second or two: each of
-    # its 8 MiB copies is slowed down, so that the numbers can be read mid-run.
-    slowed = ["strace", "-f", "-qq", "-o", "/dev/null", "--seccomp-bpf", "-e", "trace=copy_file_range",
-              "-e", "inject=copy_file_range:delay_enter=30000", "--"]
     for command, check in (([program, project], lambda: check_windows(to_remove)),
                            ([program, too_big], lambda: too_big_refused(too_big)),
                            (slowed + [program, big], lambda: big_run_read_back(big))):
@@ -274,9 +275,6 @@ def too_big_refused(project):
     closed_with_enter("Compiler")
 
 
-TOTAL = 1860623035
-
-
 def read_run(compiler, verb):
     """The progress numbers as they change until the run is over, checked; returns the log."""
     # During a run the program answers a tenth of a second late, so only the
@@ -298,30 +296,8 @@ def read_run(compiler, verb):
         time.sleep(0.2)
     for text in shown:
         print("  read: " + text)
-    running = re.compile(r"^%s: ([\d,]+) of 1,860,623,035 bytes \((\d+)%%\), file (\d+) of 31(, about .+ left)?$"
-                         % verb)
-    done_before = 0
-    mid_run = with_time_left = 0
-    for text in shown[:-1]:
-        match = running.match(text)
-        if not match:
-            if text != verb + "...":
-                fault("the numbers read %r during the run" % text)
-            continue
-        done, percent, file = int(match.group(1).replace(",", "")), int(match.group(2)), int(match.group(3))
-        if done < done_before or percent != done * 100 // TOTAL or not 1 <= file <= 31:
-            fault("the numbers do not add up: %r" % text)
-        done_before = done
-        if 0 < done < TOTAL:
-            mid_run += 1
-            with_time_left += match.group(4) is not None
-    if not mid_run:
-        fault("the %s run was never read with part of its bytes done" % verb)
-    if not with_time_left:
-        fault("the %s run never told the time left" % verb)
-    final = "%s: 1,860,623,035 of 1,860,623,035 bytes (100%%), file 31 of 31" % verb
-    if shown[-1] != final:
-        fault("the numbers at the end of the run read %r, not %r" % (shown[-1], final))
+    for text in run_numbers.faults(shown, verb):
+        fault(text)
     return text_of(find(compiler, lambda n: n.name == "Compile log"))
 
 
@@ -334,7 +310,7 @@ def big_run_read_back(project):
     log = read_run(compiler, "Compiling")
     if not log.rstrip().endswith("Compilation succeeded."):
         fault("the big compile's log does not end with its success: %r" % log[-200:])
-    if not os.path.exists(resource) or os.path.getsize(resource) != TOTAL:
+    if not os.path.exists(resource) or os.path.getsize(resource) != run_numbers.TOTAL:
         fault("the big compile did not write a resource of 1,860,623,035 bytes")
     print("compiled 1,860,623,035 bytes, the numbers read back while it ran")
     closed_with_enter("Compiler")
