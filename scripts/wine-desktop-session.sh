@@ -27,6 +27,7 @@
 set -euo pipefail
 
 program="$(realpath "$1")"
+scripts="$(realpath "$(dirname "$0")")"
 shots=""
 [ "${2:-}" = "--screenshots" ] && shots="$(realpath -m "$3")"
 for tool in Xvfb xdotool xwd wine; do
@@ -101,6 +102,10 @@ ends() {
     app=""
     [ "$status" = 0 ] || fail "exit status $status after $1"
 }
+
+# The settings of an earlier session would change the titles (a recent
+# project of the same name shows its folder) and the window's place.
+wine reg delete 'HKCU\Software\Ravelbox' /f >/dev/null 2>&1 || true
 
 # Options answer on standard output and end the program at once.
 [ "$(wine "$program" --version 2>/dev/null | tr -d '\r')" = "Ravelbox $RAVELBOX_VERSION" ] ||
@@ -329,7 +334,7 @@ read_run() {
     # The numbers read just before the log's last line may be those of a
     # moment before the end.
     compiler_text | head -1 >>"$numbers"
-    python3 "$(dirname "$0")/run_numbers.py" "$1" <"$numbers" || fail "the numbers of the $1 run are wrong"
+    python3 "$scripts/run_numbers.py" "$1" <"$numbers" || fail "the numbers of the $1 run are wrong"
     grep -q "$2" <<<"$text" || fail "the $1 run did not end with '$2'"
 }
 
@@ -337,14 +342,16 @@ read_run() {
 # runs; then its files extracted again into a folder of their own, the summary
 # last in the log. The resource and the files go as soon as they are checked.
 big_run_read_back() {
+    # Not big.rsc: the cancelled compile's project is, and a recent project
+    # of the same name would add its folder to the title.
     local large="$work/large" parts
     mapfile -t parts < <(windows_paths big_files "$large")
-    printf 'title Big game\r\n' >"$large/big.dsc"
-    start_project "$large/big.rsc" "$(windows_path "$large/big.dsr")" 1 "$(windows_path "$large/big.dsc")" "${parts[@]}"
+    printf 'title Big game\r\n' >"$large/large.dsc"
+    start_project "$large/large.rsc" "$(windows_path "$large/large.dsr")" 1 "$(windows_path "$large/large.dsc")" "${parts[@]}"
     keys "$main" F9
     compiler="$(window Compiler)"
     read_run Compiling '^Compilation succeeded\.$'
-    [ "$(stat -c %s "$large/big.dsr")" = 1860623035 ] || fail "the big compile's resource is not 1,860,623,035 bytes"
+    [ "$(stat -c %s "$large/large.dsr")" = 1860623035 ] || fail "the big compile's resource is not 1,860,623,035 bytes"
     echo "compiled 1,860,623,035 bytes, the numbers read back while it ran"
     ok_when_over
 
@@ -358,7 +365,7 @@ big_run_read_back() {
     compiler="$(window Compiler)"
     read_run 'Extracting files' '^31 files, 1,860,623,035 bytes$'
     [ "$(find "$large/extracted" -type f | wc -l)" = 31 ] || fail "the extract did not write 31 files"
-    rm -r "$large/extracted" "$large/big.dsr"
+    rm -r "$large/extracted" "$large/large.dsr"
     echo "extracted 31 files, the numbers read back while it ran, the summary last in the log"
     ok_when_over
     keys "$main" ctrl+q
