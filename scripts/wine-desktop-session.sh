@@ -316,24 +316,24 @@ too_big_refused
 
 # Reads the Compiler window ($compiler) until its log has a line matching $2,
 # then checks the numbers it showed for a run of the big project ($1: the
-# verb they start with). With --screenshots, the window's picture is taken
-# once the time left shows.
+# verb they start with). With --screenshots and a name $3, the window's
+# picture is taken under that name once the time left shows.
 read_run() {
-    local text numbers="$work/numbers.txt" pictured=""
+    local text numbers="$work/numbers.txt" pictured="" over=""
     : >"$numbers"
     for _ in $(seq 600); do
         text="$(compiler_text)"
         [ "$(head -1 <<<"$text")" = "$(tail -1 "$numbers")" ] || head -1 <<<"$text" >>"$numbers"
-        grep -q "$2" <<<"$text" && break
-        if [ -n "$shots" ] && [ -z "$pictured" ] && head -1 <<<"$text" | grep -q ' left$'; then
+        # The numbers read with the log's last line may be those of a moment
+        # before the end: they are read once more.
+        [ -z "$over" ] || break
+        grep -q "$2" <<<"$text" && over=1
+        if [ -n "$shots" ] && [ -n "${3:-}" ] && [ -z "$pictured" ] && head -1 <<<"$text" | grep -q ' left$'; then
             mkdir -p "$shots"
-            window_picture "$compiler" "$shots/progress-window.png"
+            window_picture "$compiler" "$shots/$3"
             pictured=1
         fi
     done
-    # The numbers read just before the log's last line may be those of a
-    # moment before the end.
-    compiler_text | head -1 >>"$numbers"
     python3 "$scripts/run_numbers.py" "$1" <"$numbers" || fail "the numbers of the $1 run are wrong"
     grep -q "$2" <<<"$text" || fail "the $1 run did not end with '$2'"
 }
@@ -350,7 +350,7 @@ big_run_read_back() {
     start_project "$large/large.rsc" "$(windows_path "$large/large.dsr")" 1 "$(windows_path "$large/large.dsc")" "${parts[@]}"
     keys "$main" F9
     compiler="$(window Compiler)"
-    read_run Compiling '^Compilation succeeded\.$'
+    read_run Compiling '^Compilation succeeded\.$' progress-window.png
     [ "$(stat -c %s "$large/large.dsr")" = 1860623035 ] || fail "the big compile's resource is not 1,860,623,035 bytes"
     echo "compiled 1,860,623,035 bytes, the numbers read back while it ran"
     ok_when_over
