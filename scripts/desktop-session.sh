@@ -254,7 +254,7 @@ picture_mid_run() {
     quits "Ctrl+Q after the big compile"
     echo "pictured the Compiler window in the middle of a compile of 1.86 GB"
 }
-[ -z "$shots" ] || picture_mid_run
+[ -z "$shots" ] || ! room_for_big_run "$work" || picture_mid_run
 
 # The long paths' project keeps its resource in a folder of its own, away from
 # its script: the status bar says so first. Its picture is the main window's.

@@ -40,9 +40,13 @@ printf '%s\r\n' "$work/game/data.dsr" 1 "$work/game/game.dsc" "$work/game/logo.b
 # A project over the resource's limit, and one just under it.
 mapfile -t huge < <(too_big_files "$work/big")
 printf '%s\r\n' "$work/big/too-big.dsr" 0 "" "${huge[@]}" >"$work/big/too-big.rsc"
-mapfile -t parts < <(big_files "$work/big")
-printf 'title Big game\r\n' >"$work/big/big.dsc"
-printf '%s\r\n' "$work/big/big.dsr" 1 "$work/big/big.dsc" "${parts[@]}" >"$work/big/big.rsc"
+big="-"  # "-": no room for it, the big run is left out
+if room_for_big_run "$work"; then
+    mapfile -t parts < <(big_files "$work/big")
+    printf 'title Big game\r\n' >"$work/big/big.dsc"
+    printf '%s\r\n' "$work/big/big.dsr" 1 "$work/big/big.dsc" "${parts[@]}" >"$work/big/big.rsc"
+    big="$work/big/big.rsc"
+fi
 cd "$work/game"
 /usr/bin/python3 "$check" "$program" "$work/game/game.rsc" "$work/game/logo.bmp" "$work/big/too-big.rsc" \
-    "$work/big/big.rsc" "${SLOW_COPIES[@]}"
+    "$big" "${SLOW_COPIES[@]}"

@@ -371,7 +371,7 @@ big_run_read_back() {
     keys "$main" ctrl+q
     ends "Ctrl+Q after the big runs"
 }
-big_run_read_back
+if room_for_big_run "$work"; then big_run_read_back; fi
 
 # The long paths' project keeps its resource in a folder of its own, away from
 # its script: the status bar says so first. Its picture is the main window's.

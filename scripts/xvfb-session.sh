@@ -140,6 +140,15 @@ wait_for_toolbar_pictures() {
     return 1
 }
 
+# Whether folder $1's disk has room for the big project's resource and its
+# files extracted again (about 3.7 GB, gone after their checks); says why not.
+room_for_big_run() {
+    local avail
+    avail="$(df --output=avail -B1 "$1" | tail -1)"
+    [ "$avail" -ge 5000000000 ] && return 0
+    echo "skipped the 1.86 GB compile: $((avail / 1000000)) MB free on the disk of $1, 5,000 MB needed"
+    return 1
+}
 # The files of a large project in folder $1, holes that take no room, one a
 # line: 31 files of 1,860,623,035 bytes in all, just under the resource's
 # limit of 2,147,483,647 bytes.

@@ -119,9 +119,11 @@ def main():
     # Run before the program on the big project, so that its numbers can be read mid-run.
     slowed = sys.argv[6:]
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    for command, check in (([program, project], lambda: check_windows(to_remove)),
-                           ([program, too_big], lambda: too_big_refused(too_big)),
-                           (slowed + [program, big], lambda: big_run_read_back(big))):
+    runs = [([program, project], lambda: check_windows(to_remove)),
+            ([program, too_big], lambda: too_big_refused(too_big))]
+    if big != "-":  # "-": the disk had no room for the big run
+        runs.append((slowed + [program, big], lambda: big_run_read_back(big)))
+    for command, check in runs:
         app_process = subprocess.Popen(command, env=env)
         try:
             check()
