@@ -143,6 +143,14 @@ void Application::run(Command&& command) {
     if (runs_.idle()) check_.startIfChanged(project());
 }
 
+bool Application::takeEditedField() {
+    const std::optional<EditedField> edited = view_.editedField();
+    if (!edited) return true;
+    bool taken = false;
+    run([&] { taken = takeTyped(edited->field, edited->typed); });
+    return taken;
+}
+
 // ---------------------------------------------------------------- Undo and Redo
 
 void Application::undo() {
@@ -291,7 +299,7 @@ void Application::offerRelocation() {
 }
 
 void Application::openRecent(std::size_t index) {
-    if (index >= recent_.paths().size()) return;
+    if (index >= recent_.paths().size() || !takeEditedField()) return;
     run([this, index] {
         const std::string path = recent_.paths()[index];
         if (!fileExists(path)) {
@@ -353,7 +361,7 @@ void Application::exit() { view_.closeWindow(); }
 
 bool Application::closeRequested() {
     if (runs_.state() == CompileState::Running) dialogs_.warning({kCloseDuringRun});
-    if (!runs_.idle()) return false;
+    if (!runs_.idle() || !takeEditedField()) return false;
     bool allowed = false;
     run([&] { allowed = maybeSave(); });
     return allowed;
@@ -509,7 +517,9 @@ bool Application::canRun(Command id) const {
     return !canRun || std::invoke(canRun, *this);
 }
 
-void Application::trigger(Command id) { std::invoke(commandRow(id).run, *this); }
+void Application::trigger(Command id) {
+    if (takeEditedField()) std::invoke(commandRow(id).run, *this);
+}
 
 bool Application::canRemove() const { return runs_.idle() && !selected_.empty(); }
 
@@ -685,6 +695,7 @@ void Application::openContainingFolder() {
 // ---------------------------------------------------------------- Resource and script
 
 void Application::browseResource() {
+    if (!takeEditedField()) return;
     run([this] {
         const std::vector<std::string> chosen = choose(kResourceDialog, project().destination());
         if (!chosen.empty()) takeResource(chosen.front());
@@ -692,44 +703,44 @@ void Application::browseResource() {
 }
 
 void Application::setResourcePath(const std::function<std::string()>& typed) {
-    run([&] {
-        // The field shows the project's path again when the text is refused or fails.
-        Finally shown([this] { view_.fieldsChanged(); });
-        const std::string text = typed();
-        if (text == project().destination() || withoutLineBreaks({text}).empty()) return;
-        const std::string path = typedPath(text, project().projectFileName());
-        // Another spelling of the same file changes nothing either.
-        if (path.empty() || project().destination().empty() || !sameFile(path, project().destination()))
-            takeResource(path);
-    });
+    run([&] { takeTyped(PathField::Resource, typed); });
 }
 
-void Application::takeResource(const std::string& path) {
-    if (withoutLineBreaks({path}).empty()) return;
+void Application::setScriptPath(const std::function<std::string()>& typed) {
+    run([&] { takeTyped(PathField::Script, typed); });
+}
+
+bool Application::takeTyped(PathField field, const std::function<std::string()>& typed) {
+    // The field shows the project's path again when the text is refused or fails.
+    Finally shown([this] { view_.fieldsChanged(); });
+    const bool resource = field == PathField::Resource;
+    const std::string current = resource ? project().destination() : project().script();
+    const std::string text = typed();
+    if (text == current) return true;
+    if (withoutLineBreaks({text}).empty()) return false;
+    const std::string path = typedPath(text, project().projectFileName());
+    // Another spelling of the same file changes nothing either.
+    if (!path.empty() && !current.empty() && sameFile(path, current)) return true;
+    return resource ? takeResource(path) : takeScript(path);
+}
+
+bool Application::takeResource(const std::string& path) {
+    if (withoutLineBreaks({path}).empty()) return false;
     edit([&] { document_.project().setDestination(path); });
     view_.fieldsChanged();
+    return true;
 }
 
 void Application::browseScript() {
+    if (!takeEditedField()) return;
     run([this] {
         const std::vector<std::string> chosen = choose(kScriptDialog, project().script());
         if (!chosen.empty()) takeScript(chosen.front());
     });
 }
 
-void Application::setScriptPath(const std::function<std::string()>& typed) {
-    run([&] {
-        Finally shown([this] { view_.fieldsChanged(); });
-        const std::string text = typed();
-        if (text == project().script() || withoutLineBreaks({text}).empty()) return;
-        const std::string path = typedPath(text, project().projectFileName());
-        // Another spelling of the same file changes nothing either.
-        if (path.empty() || project().script().empty() || !sameFile(path, project().script())) takeScript(path);
-    });
-}
-
-void Application::takeScript(const std::string& script) {
-    if (withoutLineBreaks({script}).empty()) return;
+bool Application::takeScript(const std::string& script) {
+    if (withoutLineBreaks({script}).empty()) return false;
     // An emptied field leaves the script out: nothing for a compile to fill in.
     if (script.empty()) {
         edit([this] {
@@ -737,13 +748,13 @@ void Application::takeScript(const std::string& script) {
             document_.project().setMapping(false);
         });
         view_.fieldsChanged();
-        return;
+        return true;
     }
     const std::vector<std::size_t> listed = rowsOf(script);
     bool takeOut = false;
     if (!listed.empty()) {
         const Answer answer = dialogs_.confirm(scriptListedQuestion(script));
-        if (answer == Answer::Cancel) return;
+        if (answer == Answer::Cancel) return false;
         takeOut = answer == Answer::Yes;
     }
     edit([&] {
@@ -751,6 +762,7 @@ void Application::takeScript(const std::string& script) {
         if (takeOut) removeRows(listed);
     });
     view_.fieldsChanged();
+    return true;
 }
 
 std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
@@ -765,6 +777,7 @@ std::vector<std::size_t> Application::rowsOf(const std::string& path) const {
 }
 
 void Application::setMapping(bool on) {
+    if (!takeEditedField()) return;
     run([this, on] {
         edit([&] { document_.project().setMapping(on); });
         view_.fieldsChanged();

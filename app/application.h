@@ -100,7 +100,9 @@ public:
     // Whether a command of the menu and toolbar can act: what both faces show
     // as its entry's and button's enabled state.
     bool canRun(Command id) const;
-    // Runs a command, as its menu entry, toolbar button or shortcut does.
+    // Runs a command, as its menu entry, toolbar button or shortcut does,
+    // once the path field being edited is taken (not when it is refused).
+    // So do openRecent(), the browse buttons, the mapping box and a close.
     void trigger(Command id);
     // The commands' own conditions, which canRun() asks through the command rows.
     bool canRemove() const;
@@ -172,9 +174,10 @@ public:
     void browseResource();               // sbResource
     void browseScript();                 // sbMap
     // A path typed or pasted into eResource, eMap, taken on Enter or when the
-    // field is left: as the browse buttons take a chosen one. typed gives the
-    // field's text as paths are kept; it may fail (on Windows: a character
-    // the code page cannot hold), which the error box shows.
+    // field is left (and before every command: MainView::editedField()), as
+    // the browse buttons take a chosen one. typed gives the field's text as
+    // paths are kept; it may fail (on Windows: a character the code page
+    // cannot hold), which the error box shows.
     void setResourcePath(const std::function<std::string()>& typed);
     void setScriptPath(const std::function<std::string()>& typed);
     void setMapping(bool on);  // chMap
@@ -199,7 +202,8 @@ public:
 
     // A close request of the main window (Exit, title bar, system menu):
     // true when the window may close. Refused while a compile is running
-    // (saying why) or waits for its OK; otherwise asks about unsaved changes.
+    // (saying why) or waits for its OK; otherwise takes the path field being
+    // edited and asks about unsaved changes.
     bool closeRequested();
     // The desktop session is ending (logout, shutdown). When the user may be
     // asked, this is a close request: true when the session may end. When
@@ -259,9 +263,17 @@ private:
     void showMovedRows(std::vector<std::size_t> rows);
     // current: the file the dialog chooses again, if any (dialogStart()).
     std::vector<std::string> choose(const FileDialog& dialog, const std::string& current = {});
-    // The destination or the script as chosen or typed; refused with a line break.
-    void takeResource(const std::string& path);
-    void takeScript(const std::string& path);
+    // A path typed into a field, taken as the browse buttons take a chosen
+    // one: true when the field's text is the project's path now, false when
+    // it was refused or the user stopped.
+    bool takeTyped(PathField field, const std::function<std::string()>& typed);
+    // The path field being edited, taken before a command runs: false when it
+    // was refused or failed, and the command must not act on the old path.
+    bool takeEditedField();
+    // The destination or the script as chosen or typed; refused with a line
+    // break (false), as when the user cancels the question about a listed script.
+    bool takeResource(const std::string& path);
+    bool takeScript(const std::string& path);
     // Of the paths to add, those the list holds already are added again only
     // when the user says so; nullopt when the question was cancelled.
     std::optional<std::vector<std::string>> askAboutListed(std::vector<std::string> paths);

@@ -5,6 +5,7 @@
 // status texts) and keeps none of its own.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@ namespace ravelbox::app {
 // run is over and the progress window's OK is enabled; the main window stays
 // disabled until OK (or a close request) brings the state back to Idle.
 enum class CompileState { Idle, Running, Finished };
+
+// The fields a path can be typed or pasted into: eResource and eMap.
+enum class PathField { Resource, Script };
+
+// A path field whose text the user changed and has not had taken yet (no
+// Enter, the keyboard still in it): which one, and its text as
+// Application::setResourcePath() takes it.
+struct EditedField {
+    PathField field;
+    std::function<std::string()> typed;
+};
 
 class MainView {
 public:
@@ -48,6 +60,9 @@ public:
     virtual void checkPending() = 0;
     // Destination, mapping or script changed.
     virtual void fieldsChanged() = 0;
+    // The path field being edited, if any: every command takes it first, as
+    // Enter would, so that it acts on what the field shows.
+    virtual std::optional<EditedField> editedField() const = 0;
     // The title or whether the project has unsaved changes
     // (Application::unsaved()) changed.
     virtual void titleChanged(const std::string& title) = 0;

@@ -329,9 +329,10 @@ QWidget* MainWindow::createFilesGroup() {
 QWidget* MainWindow::createDestinationGroup() {
     auto* group = new QGroupBox(QStringLiteral("Destination"), this);
     group->setObjectName(QStringLiteral("gbDestination"));
-    // A typed or pasted path is taken on Enter or when the field is left
-    // (eventFilter); not when another window takes the keyboard (a box the
-    // application shows, another program), after which the field has it again.
+    // A typed or pasted path is taken on Enter, when the field is left
+    // (eventFilter) and before any command (editedField); not when another
+    // window takes the keyboard (a box the application shows, another
+    // program), after which the field has it again.
     auto field = [this, group](const char* name) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QLatin1String(name));
@@ -489,6 +490,15 @@ void MainWindow::fieldsChanged() {
     mappingBox_->setChecked(app_->project().mapping());
 }
 
+// Typed into since the project's path was shown (setText clears the mark).
+std::optional<app::EditedField> MainWindow::editedField() const {
+    for (QLineEdit* field : {destinationEdit_, scriptEdit_})
+        if (field->isModified())
+            return app::EditedField{field == destinationEdit_ ? app::PathField::Resource : app::PathField::Script,
+                                    [field] { return toBytes(field->text()); }};
+    return std::nullopt;
+}
+
 void MainWindow::titleChanged(const std::string& title) {
     setWindowTitle(fromBytes(title) + QStringLiteral("[*]"));
     setWindowModified(app_->unsaved());
@@ -538,10 +548,6 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A path typed but not yet taken is taken first: the unsaved-changes
-    // question then knows of it.
-    if (QWidget* field = QApplication::focusWidget(); field == destinationEdit_ || field == scriptEdit_)
-        field->clearFocus();
     if (!app_->closeRequested()) {
         event->ignore();
         return;
@@ -578,7 +584,9 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::takeField(QLineEdit* field) {
-    if (!app_) return;  // the window is going
+    // The window is going; or the field shows the project's path, which an
+    // Undo leaving it for the list may have changed already.
+    if (!app_ || !field->isModified()) return;
     const auto typed = [field] { return toBytes(field->text()); };
     if (field == destinationEdit_)
         app_->setResourcePath(typed);

@@ -60,6 +60,7 @@ private:
     void statusChanged() override;
     void checkPending() override;
     void fieldsChanged() override;
+    std::optional<app::EditedField> editedField() const override;
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
     void showAbout() override;

@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 
 #include <cwchar>
 #include <memory>
@@ -18,12 +17,6 @@
 namespace ravelbox::win32 {
 
 namespace {
-
-struct ComRelease {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class Interface>
-using ComPtr = std::unique_ptr<Interface, ComRelease>;
 
 struct CoTaskMemDeleter {
     void operator()(void* memory) const { CoTaskMemFree(memory); }
@@ -67,8 +60,32 @@ INT_PTR CALLBACK warningsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-// The system's common item dialog set up as the main window's dialog asks;
-// nothing where the system refuses it or one of its settings.
+// The older folder dialog opens where the common item dialog is refused; it
+// starts in folder once it is up.
+int CALLBACK startIn(HWND dialog, UINT message, LPARAM, LPARAM folder) {
+    if (message == BFFM_INITIALIZED && folder) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
+    return 0;
+}
+
+std::vector<std::string> browseForFolder(HWND owner, const app::FileDialog& setup, const std::string& folder) {
+    const std::wstring title = toWide(setup.title), start = toWide(folder);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = owner;
+    browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    browse.lpfn = startIn;
+    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    const std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> chosen(SHBrowseForFolderW(&browse));
+    if (!chosen) return {};
+    std::wstring path(32768, L'\0');
+    if (!SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
+        throw std::runtime_error("The chosen folder has no path in the file system");
+    path.resize(std::wcslen(path.c_str()));
+    return {pathToAdd(path)};
+}
+
+}  // namespace
+
 ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& folder, const std::string& name) {
     using Mode = app::FileDialog::Mode;
     const bool save = setup.mode == Mode::Save;
@@ -115,32 +132,6 @@ ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& 
     if (!name.empty() && FAILED(dialog->SetFileName(toWide(name).c_str()))) return nullptr;
     return dialog;
 }
-
-// The older folder dialog opens where the common item dialog is refused; it
-// starts in folder once it is up.
-int CALLBACK startIn(HWND dialog, UINT message, LPARAM, LPARAM folder) {
-    if (message == BFFM_INITIALIZED && folder) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
-    return 0;
-}
-
-std::vector<std::string> browseForFolder(HWND owner, const app::FileDialog& setup, const std::string& folder) {
-    const std::wstring title = toWide(setup.title), start = toWide(folder);
-    BROWSEINFOW browse{};
-    browse.hwndOwner = owner;
-    browse.lpszTitle = title.c_str();
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
-    browse.lpfn = startIn;
-    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
-    const std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> chosen(SHBrowseForFolderW(&browse));
-    if (!chosen) return {};
-    std::wstring path(32768, L'\0');
-    if (!SHGetPathFromIDListEx(chosen.get(), path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
-        throw std::runtime_error("The chosen folder has no path in the file system");
-    path.resize(std::wcslen(path.c_str()));
-    return {pathToAdd(path)};
-}
-
-}  // namespace
 
 // The window the user works in. While a compile's progress window is up the
 // main window is disabled: a box it owned would hand the focus back to it,

@@ -2,10 +2,25 @@
 // The system's own file dialogs, message boxes and shell, for the application.
 
 #include <windows.h>
+#include <shobjidl.h>
+
+#include <memory>
+#include <string>
 
 #include "app/dialogs.h"
 
 namespace ravelbox::win32 {
+
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class Interface>
+using ComPtr = std::unique_ptr<Interface, ComRelease>;
+
+// The system's common item dialog as chooseFiles() shows it: set up as the
+// main window's dialog asks, starting in folder with name filled in; null
+// where the system refuses it or one of its settings.
+ComPtr<IFileDialog> itemDialog(const app::FileDialog& setup, const std::string& folder, const std::string& name);
 
 class DesktopDialogs : public app::Dialogs {
 public:

@@ -644,9 +644,20 @@ bool MainWindow::continueCheck() {
 
 void MainWindow::fieldsChanged() {
     const Project& project = application_->project();
-    setText(window_, ID_eResource, toWide(project.destination()));
-    setText(window_, ID_eMap, toWide(project.script()));
+    for (auto [id, path] : {std::pair{ID_eResource, &project.destination()}, std::pair{ID_eMap, &project.script()}}) {
+        setText(window_, id, toWide(*path));
+        SendDlgItemMessageW(window_, id, EM_SETMODIFY, FALSE, 0);  // shown, not typed
+    }
     CheckDlgButton(window_, ID_chMap, project.mapping() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+std::optional<app::EditedField> MainWindow::editedField() const {
+    if (!window_) return std::nullopt;
+    for (const int id : {ID_eResource, ID_eMap})
+        if (SendDlgItemMessageW(window_, id, EM_GETMODIFY, 0, 0))
+            return app::EditedField{id == ID_eResource ? app::PathField::Resource : app::PathField::Script,
+                                    [text = windowText(GetDlgItem(window_, id))] { return pathToAdd(text); }};
+    return std::nullopt;
 }
 
 // An unsaved project is marked as Windows programs mark it, without changing the title itself.
@@ -876,7 +887,9 @@ void MainWindow::command(int id, int notification) {
 }
 
 void MainWindow::takeField(int id) {
-    if (!window_) return;  // the window is going
+    // The window is going; or the field shows the project's path, which an
+    // Undo leaving it for the list may have changed already.
+    if (!window_ || !SendDlgItemMessageW(window_, id, EM_GETMODIFY, 0, 0)) return;
     const std::wstring text = windowText(GetDlgItem(window_, id));
     const auto typed = [&text] { return pathToAdd(text); };
     if (id == ID_eResource)
@@ -1039,11 +1052,6 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam) savePlacement();  // the process ends without a close
             return TRUE;
         case WM_CLOSE:
-            // A path typed but not yet taken is taken first: the unsaved-changes
-            // question then knows of it.
-            if (const int focused = GetDlgCtrlID(GetFocus());
-                application_ && (focused == ID_eResource || focused == ID_eMap))
-                takeField(focused);
             if (application_ && application_->closeRequested()) {
                 savePlacement();
                 DestroyWindow(window_);

@@ -64,6 +64,7 @@ public:
     void statusChanged() override;
     void checkPending() override { checkPending_ = true; }
     void fieldsChanged() override;
+    std::optional<app::EditedField> editedField() const override;
     void titleChanged(const std::string& title) override;
     void compileStateChanged(app::CompileState state) override;
     void showAbout() override;
@@ -94,7 +95,7 @@ private:
     // notification: what a control's WM_COMMAND says beside its id.
     void command(int id, int notification);
     // A path typed or pasted into eResource or eMap, taken on Enter or when
-    // the field is left.
+    // the field is left; before any command, the application asks editedField().
     void takeField(int id);
     // result: what the notification answers (DWLP_MSGRESULT).
     INT_PTR notify(const NMHDR& header, LRESULT& result);

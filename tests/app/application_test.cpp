@@ -1732,6 +1732,105 @@ TEST_F(ApplicationTest, AnEmptiedScriptFieldTurnsMappingOffAndAListedScriptIsOff
     EXPECT_TRUE(app.project().mapping());
 }
 
+// ---------------------------------------------------------------- a field still being edited
+
+namespace {
+
+struct EditedCase {
+    const char* name;
+    bool script;  // the Script field, else the Resource field
+    Command command;
+};
+void PrintTo(const EditedCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+// A path typed into a field, then a command without Enter or leaving the field.
+class FieldBeingEdited : public CompileTest, public ::testing::WithParamInterface<EditedCase> {
+protected:
+    void SetUp() override {
+        CompileTest::SetUp();
+        saveAs(project);
+    }
+    // The field's text, as the face gives it.
+    void type(bool script, const std::string& text) {
+        face.view.edited = EditedField{script ? PathField::Script : PathField::Resource, [text] { return text; }};
+    }
+    std::string field(bool script) const { return script ? app.project().script() : app.project().destination(); }
+    std::string project = path("p.rsc");
+};
+
+TEST_P(FieldBeingEdited, IsTakenBeforeTheCommandActs) {
+    const EditedCase& c = GetParam();
+    const std::string before = field(c.script);
+    const std::string typed = c.script ? file("t.dsc", "title t\r\n") : path("t.dsr");
+    type(c.script, typed);
+    if (c.command == Command::SaveAs) dialogs.fileAnswers.push_back({project});
+    app.trigger(c.command);
+    EXPECT_EQ(field(c.script), typed);
+    EXPECT_FALSE(face.view.edited) << "the field shows the project's path again";
+    if (c.command == Command::Compile) {
+        EXPECT_TRUE(app.closeProgress());
+        EXPECT_EQ(slurp(c.script ? dest : typed), "abc");
+        EXPECT_NE(slurp(c.script ? typed : script).find("%%rscfile|0"), std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(dest), c.script) << "nothing written to the old resource";
+        EXPECT_EQ(slurp(script).find("%%rscfile") != std::string::npos, !c.script) << "nor the old script";
+    } else {
+        EXPECT_FALSE(app.unsaved());
+        EXPECT_NE(slurp(project).find(std::filesystem::path(typed).filename().string()), std::string::npos);
+    }
+    app.undo();  // one step
+    EXPECT_EQ(field(c.script), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldBeingEdited,
+                         ::testing::Values(EditedCase{"ResourceThenF9", false, Command::Compile},
+                                           EditedCase{"ScriptThenF9", true, Command::Compile},
+                                           EditedCase{"ResourceThenCtrlS", false, Command::Save},
+                                           EditedCase{"ScriptThenCtrlS", true, Command::Save},
+                                           EditedCase{"ResourceThenCtrlShiftS", false, Command::SaveAs}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Refused as on Enter: the command does not act on the old path either.
+TEST_F(FieldBeingEdited, RefusedStopsTheCommand) {
+    const std::string before = field(false);
+    for (const Command command : {Command::Compile, Command::Save}) {
+        app.setMapping(false);  // something to save
+        dialogs.shown.clear();
+        type(false, path("t\n.dsr"));
+        app.trigger(command);
+        EXPECT_EQ(dialogs.shown, Lines{"Warning"});
+        EXPECT_EQ(field(false), before);
+        EXPECT_FALSE(face.progress.shown);
+        EXPECT_TRUE(app.unsaved());
+    }
+    // So does a listed script whose question is cancelled.
+    type(true, path("a.txt"));
+    app.trigger(Command::Compile);
+    EXPECT_EQ(dialogs.questions, Lines{scriptListedQuestion(path("a.txt"))});
+    EXPECT_EQ(field(true), script);
+    EXPECT_FALSE(face.progress.shown);
+}
+
+// A close, a recent project and the browse buttons take it too: the
+// unsaved-changes question knows of it, and a dialog starts from it.
+TEST_F(FieldBeingEdited, IsTakenBeforeACloseARecentProjectAndABrowseButton) {
+    type(false, path("t.dsr"));
+    EXPECT_FALSE(app.closeRequested()) << "the question is cancelled";
+    EXPECT_EQ(dialogs.questions, Lines{kUnsavedChangesQuestion});
+    EXPECT_EQ(field(false), path("t.dsr"));
+
+    type(false, path("u.dsr"));
+    app.openRecent(0);
+    EXPECT_EQ(dialogs.questions.size(), 2u) << "asked again about the changes";
+    EXPECT_EQ(field(false), path("u.dsr"));
+
+    type(false, path("v.dsr"));
+    app.browseResource();
+    EXPECT_EQ(dialogs.names.back(), "v.dsr");
+    EXPECT_EQ(field(false), path("v.dsr"));
+}
+
 // ---------------------------------------------------------------- added rows
 
 TEST_F(ApplicationTest, AddedRowsAreSelectedWhereverTheyLand) {

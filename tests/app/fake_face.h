@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ struct FakeView : app::MainView {
     bool unsaved = false;  // as the title shows it
     Lines scriptBlocks;    // shown by Script Block
     Lines copied;          // put on the clipboard
+    // A path field being edited: its text, taken before the next command as
+    // the face's field would give it, and cleared when the fields are shown anew.
+    std::optional<app::EditedField> edited;
 
     void beginResetEntries() override { open("reset", rows()); }
     void endResetEntries() override { close("reset", 0); }
@@ -116,7 +120,8 @@ struct FakeView : app::MainView {
     void recentProjectsChanged() override { ++recentChanged; }
     void statusChanged() override {}
     void checkPending() override { checkAsked = true; }
-    void fieldsChanged() override {}
+    void fieldsChanged() override { edited.reset(); }
+    std::optional<app::EditedField> editedField() const override { return edited; }
     void titleChanged(const std::string& text) override {
         title = text;
         unsaved = app->unsaved();

@@ -39,6 +39,7 @@
 #include "fake_face.h"
 #include "files_model.h"
 #include "platform/folders.h"
+#include "reading_order.h"
 #include "temp_dir.h"
 #include "text.h"
 
@@ -1019,17 +1020,31 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(a + "\n" + b));
     }
 
-    // Tab goes as the window is laid out: the list, the preview, then the
-    // destination's fields, each with its browse button, the box between.
+    // Tab from the first control goes as the window is laid out, top to
+    // bottom and left to right, a text in the preview: the list, the
+    // preview, the destination's fields each with its browse button, the box
+    // between; then back to the list.
     void tabFollowsTheLayout() {
         start();
-        QStringList order;
-        QWidget* at = list();
-        for (int i = 0; i < 7; ++i, at = at->nextInFocusChain()) {
-            while (!(at->focusPolicy() & Qt::TabFocus)) at = at->nextInFocusChain();
-            order << at->objectName();
+        app().addDroppedFiles({file("a.txt", "text")});
+        QTest::keyClick(&main(), Qt::Key_F3);
+        QTRY_VERIFY(widget<QWidget>("mePreview")->isVisible());
+        std::vector<test::Placed<QString>> stops;
+        for (QWidget* w : main().findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+                const QRect r(w->mapTo(&main(), QPoint(0, 0)), w->size());
+                stops.push_back({w->objectName(), r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+            }
+        QStringList laidOut;
+        for (QString& name : test::readingOrder(std::move(stops))) laidOut << name;
+        QCOMPARE(laidOut, (QStringList{"lvFiles", "mePreview", "eResource", "sbResource", "chMap", "eMap", "sbMap"}));
+        list()->setFocus();
+        QStringList walked{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 0; i < laidOut.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"lvFiles", "mePreview", "eResource", "sbResource", "chMap", "eMap", "sbMap"}));
+        QCOMPARE(walked, laidOut + QStringList{laidOut.front()});
     }
 
     void insertAddsAFile() {
@@ -1064,9 +1079,48 @@ private slots:
         QCOMPARE(resource->text(), typed);
         resource->setFocus();
         resource->setText(QStringLiteral("a\nb"));
+        resource->setModified(true);  // as pasted
         QTest::keyClick(resource, Qt::Key_Return);
         QCOMPARE(dialogs->warnings.size(), std::size_t{1});
         QCOMPARE(resource->text(), typed);
+    }
+
+    // F9 and Ctrl+S with a typed path still in its field, neither Enter nor
+    // the field left: the command acts on the typed path, taken as one step.
+    void aCommandTakesThePathStillBeingTyped() {
+        start();
+        app().addDroppedFiles({file("a.bin", "abc")});
+        const std::string resource = dir->path("typed.dsr"), project = dir->path("p.rsc");
+        auto* field = widget<QLineEdit>("eResource");
+        QTest::keyClick(&main(), Qt::Key_R, Qt::AltModifier);
+        QTest::keyClicks(field, QString::fromStdString(resource));
+        QTest::keyClick(field, Qt::Key_F9);
+        QCOMPARE(app().project().destination(), resource);
+        QVERIFY(compiler().isVisible());
+        QCOMPARE(test::slurp(resource), std::string("abc"));
+        QTest::mouseClick(widget<QPushButton>(compiler(), "bbOK"), Qt::LeftButton);
+        main().activateWindow();
+        QTRY_VERIFY(main().isActiveWindow());
+
+        auto* script = widget<QLineEdit>("eMap");
+        QTest::keyClick(&main(), Qt::Key_S, Qt::AltModifier);
+        QTest::keyClicks(script, QString::fromStdString(dir->path("typed.dsc")));
+        QCOMPARE(QApplication::focusWidget(), script);
+        dialogs->fileAnswers.push_back({project});
+        QTest::keyClick(script, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(dialogs->shown, (test::Lines{"sdSave"}));
+        QCOMPARE(app().project().script(), dir->path("typed.dsc"));
+        QVERIFY(test::slurp(project).find("typed.dsc") != std::string::npos);
+        QVERIFY(!shownTitle().contains(QLatin1Char('*')));
+        QCOMPARE(script->text(), QString::fromStdString(dir->path("typed.dsc")));
+
+        // Edit > Undo with the keyboard still in the field: the list takes it,
+        // and the field, left, does not take back the path it showed.
+        app().trigger(app::Command::Undo);
+        QCOMPARE(app().project().script(), std::string());
+        QVERIFY(app().canRedo());
+        app().trigger(app::Command::Undo);
+        QCOMPARE(app().project().destination(), std::string());
     }
 
     void addedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout() {

@@ -27,6 +27,7 @@
 #include "face_windows.h"
 #include "platform/code_page.h"
 #include "platform/folders.h"
+#include "reading_order.h"
 #include "resource.h"
 #include "script_block_window.h"
 #include "temp_dir.h"
@@ -86,11 +87,40 @@ TEST_F(FaceTest, EveryControlHasItsName) {
         EXPECT_NE(findNamed(fCompiler.handle(), name), nullptr) << name;
 }
 
-TEST_F(FaceTest, TabGoesThroughTheControlsAsInTheQtFace) {
-    Texts order;
-    HWND at = control(L"lvFiles");
-    for (int i = 0; i < 7; ++i, at = GetNextDlgTabItem(main(), at, FALSE)) order.push_back(nameOf(at));
-    EXPECT_EQ(order, (Texts{L"lvFiles", L"eResource", L"sbResource", L"chMap", L"eMap", L"sbMap", L"lvFiles"}));
+// Tab from the first control goes as the window is laid out, top to bottom
+// and left to right: the list, the destination's fields each with its browse
+// button, the box between; then back to the list.
+TEST_F(FaceTest, TabFollowsTheLayout) {
+    ShowWindow(main(), SW_SHOW);
+    SetForegroundWindow(main());
+    std::vector<test::Placed<std::wstring>> stops;
+    EnumChildWindows(
+        main(),
+        [](HWND child, LPARAM found) -> BOOL {
+            if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(child) &&
+                IsWindowEnabled(child)) {
+                RECT r;
+                GetWindowRect(child, &r);
+                const wchar_t* name = nameOf(child);
+                reinterpret_cast<std::vector<test::Placed<std::wstring>>*>(found)->push_back(
+                    {name ? name : L"?", r.left, r.top, r.right, r.bottom});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&stops));
+    Texts laidOut = test::readingOrder(std::move(stops));
+    EXPECT_EQ(laidOut, (Texts{L"lvFiles", L"eResource", L"sbResource", L"chMap", L"eMap", L"sbMap"}));
+    ASSERT_FALSE(laidOut.empty());
+    SetFocus(control(laidOut.front().c_str()));
+    Texts walked{nameOf(GetFocus())};
+    for (std::size_t i = 0; i < laidOut.size(); ++i) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        IsDialogMessageW(main(), &tab);
+        const wchar_t* name = nameOf(GetFocus());
+        walked.push_back(name ? name : L"?");
+    }
+    laidOut.push_back(laidOut.front());
+    EXPECT_EQ(walked, laidOut);
 }
 
 TEST_F(FaceTest, MenusHaveTheirEntriesLettersAndShortcuts) {
@@ -785,6 +815,12 @@ TEST_F(FaceTest, TheStatusBarRecentProjectsAndTheMarksOfChangedRows) {
 
 // A path typed into a field is taken on Enter or when the field is left; a
 // refused one shows the project's path again.
+// Keys as the user types them into a field.
+void typeInto(HWND field, const std::string& text) {
+    SetFocus(field);
+    for (const wchar_t c : toWide(text)) SendMessageW(field, WM_CHAR, c, 1);
+}
+
 TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
     test::TempDir dir;
     ShowWindow(main(), SW_SHOW);
@@ -792,8 +828,7 @@ TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
     HWND resource = control(L"eResource"), script = control(L"eMap");
     EXPECT_FALSE(GetWindowLongPtrW(resource, GWL_STYLE) & ES_READONLY);
     const std::string typed = dir.path("typed.dsr");
-    SetFocus(resource);
-    SetWindowTextW(resource, toWide(typed).c_str());
+    typeInto(resource, typed);
     MSG enter{resource, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     EXPECT_TRUE(IsDialogMessageW(main(), &enter));
     EXPECT_EQ(app.project().destination(), typed);
@@ -801,8 +836,7 @@ TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
     GetWindowTextW(main(), title, 64);
     EXPECT_EQ(std::wstring(title), L"Ravelbox*");
 
-    SetFocus(script);
-    SetWindowTextW(script, toWide(dir.path("s.dsc")).c_str());
+    typeInto(script, dir.path("s.dsc"));
     SetFocus(resource);  // the script's field is left
     EXPECT_EQ(app.project().script(), dir.path("s.dsc"));
     EXPECT_TRUE(app.project().mapping());
@@ -811,9 +845,93 @@ TEST_F(FaceTest, ATypedPathIsTakenOnEnterAndWhenTheFieldIsLeft) {
 
     SetFocus(resource);  // Undo gave the keyboard to the list
     SetWindowTextW(resource, L"a\r\nb");
+    SendMessageW(resource, EM_SETMODIFY, TRUE, 0);  // as pasted
     SetFocus(script);
     EXPECT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(windowText(resource), toWide(typed));
+}
+
+// A shortcut as the program's message loop takes it: through the accelerators.
+bool pressShortcut(HWND main, HACCEL accelerators, HWND focus, WORD key, bool control) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message{focus, WM_KEYDOWN, key, 0, 0, {}};
+    const bool taken = TranslateAcceleratorW(main, accelerators, &message);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    return taken;
+}
+
+// F9 and Ctrl+S with a path still being typed into its field, neither Enter
+// nor the field left: the command acts on the typed path.
+TEST_F(FaceTest, ACommandTakesThePathStillBeingTyped) {
+    test::TempDir dir;
+    app.addDroppedFiles({dir.write("a.bin", "abc")});
+    ShowWindow(main(), SW_SHOW);
+    SetForegroundWindow(main());
+    HWND resource = control(L"eResource"), script = control(L"eMap");
+    const std::string typed = dir.path("typed.dsr");
+    typeInto(resource, typed);
+    EXPECT_TRUE(SendMessageW(resource, EM_GETMODIFY, 0, 0));
+    ASSERT_TRUE(pressShortcut(main(), fResource.accelerators(), resource, VK_F9, false));
+    EXPECT_EQ(app.project().destination(), typed);
+    EXPECT_EQ(test::slurp(typed), "abc");
+    SendMessageW(fCompiler.handle(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+    const std::string project = dir.path("p.rsc");
+    typeInto(script, dir.path("typed.dsc"));
+    dialogs.fileAnswers.push_back({project});
+    ASSERT_TRUE(pressShortcut(main(), fResource.accelerators(), script, 'S', true));
+    EXPECT_EQ(dialogs.shown, test::Lines{"sdSave"});
+    EXPECT_EQ(app.project().script(), dir.path("typed.dsc"));
+    EXPECT_NE(test::slurp(project).find("typed.dsc"), std::string::npos);
+    EXPECT_EQ(windowText(script), toWide(dir.path("typed.dsc")));
+    EXPECT_FALSE(SendMessageW(script, EM_GETMODIFY, 0, 0)) << "the field shows the project's path";
+    app.undo();
+    app.undo();
+    EXPECT_EQ(app.project().destination(), "");
+}
+
+// The resource's, the script's and the Save dialog start in the project's
+// folder with the current name filled in: the system's dialog as the face
+// sets it up from what the application asks.
+TEST_F(FaceTest, FileDialogsStartInTheProjectsFolderWithTheCurrentName) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    test::TempDir dir;
+    const std::string folder = dir.path("projects");
+    std::filesystem::create_directories(folder);
+    app.setResourcePath([&] { return folder + "\\data.dsr"; });
+    app.setScriptPath([&] { return folder + "\\game.dsc"; });
+    dialogs.fileAnswers.push_back({folder + "\\p.rsc"});
+    app.saveAs();
+    dialogs.fileDialogs.clear();
+    dialogs.folders.clear();
+    dialogs.names.clear();
+    app.browseResource();
+    app.browseScript();
+    app.saveAs();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 3u);
+    const Texts names{L"data.dsr", L"game.dsc", L"p.rsc"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ComPtr<IFileDialog> shown = itemDialog(dialogs.fileDialogs[i], dialogs.folders[i], dialogs.names[i]);
+        ASSERT_TRUE(shown) << dialogs.fileDialogs[i].name;
+        IShellItem* start = nullptr;
+        ASSERT_TRUE(SUCCEEDED(shown->GetFolder(&start)));
+        const ComPtr<IShellItem> owned(start);
+        wchar_t* path = nullptr;
+        ASSERT_TRUE(SUCCEEDED(start->GetDisplayName(SIGDN_FILESYSPATH, &path)));
+        std::wstring startPath(path);
+        CoTaskMemFree(path);
+        while (startPath.ends_with(L'\\')) startPath.pop_back();
+        EXPECT_EQ(startPath, toWide(folder)) << dialogs.fileDialogs[i].name;
+        wchar_t* name = nullptr;
+        ASSERT_TRUE(SUCCEEDED(shown->GetFileName(&name)));
+        EXPECT_EQ(std::wstring(name ? name : L""), names[i]) << dialogs.fileDialogs[i].name;
+        CoTaskMemFree(name);
+    }
+    CoUninitialize();
 }
 
 TEST_F(FaceTest, AddedRowsAreSelectedAndInViewAndAListedFileIsAskedAbout) {
