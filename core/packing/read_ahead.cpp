@@ -20,6 +20,11 @@ constexpr std::size_t kReaders = 16;
 // half a ring on, whichever comes first), so that it wakes once for many files
 // while the readers go on with the other half of the ring.
 constexpr std::size_t kBatch = 64;
+// What one reader reads at once: at most this span of the ring past its
+// first file (which may be a small file's most), well within what stays free
+// while the main thread awaits that first file.
+constexpr std::uint64_t kBatchSpan = 256u << 10;
+static_assert(kWriteSize + kBatchSpan + 2 * ReadAhead::kSmallFile <= kRing);
 
 }  // namespace
 
@@ -63,23 +68,44 @@ char* ReadAhead::at(std::uint64_t place) const { return ring_.get() + place % kR
 // consistent: the sleeper sets its own flag before it looks, the waker looks
 // after it sets its own, so one of them always sees the other.
 void ReadAhead::readFiles() {
-    for (std::size_t next; !stopping_ && (next = nextToRead_.fetch_add(1)) < files_.size();) {
-        const File& file = files_[next];
-        const std::uint64_t end = file.place + file.size;
+    MeasuredReader reader;
+    std::vector<MeasuredRead> batch;
+    for (;;) {
+        // A batch: the next files in order, as many as one call to the system
+        // reads and spanning little of the ring, so that the file the main
+        // thread awaits is never held up by room for later ones.
+        std::size_t first = nextToRead_.load(), last;
+        do {
+            if (stopping_ || first >= files_.size()) return;
+            last = first + 1;
+            while (last < files_.size() && last - first < kBatch &&
+                   files_[last].place + files_[last].size - files_[first].place <= kBatchSpan)
+                ++last;
+        } while (!nextToRead_.compare_exchange_weak(first, last));
+        const std::uint64_t end = files_[last - 1].place + files_[last - 1].size;
         if (end > freeUpTo_) {
             std::unique_lock lock(mutex_);
             ++readersAsleep_;
             ringFreed_.wait(lock, [&] { return stopping_ || end <= freeUpTo_; });
             --readersAsleep_;
         }
-        if (stopping_) break;
-        std::unique_ptr<InputFile> open;
-        if (file.entry < opened_.size()) open = std::move(opened_[file.entry]);
-        const bool exact = open ? readMeasured(*open, at(file.place), file.size)
-                                : readMeasured(entries_[file.entry].path, at(file.place), file.size);
-        open.reset();  // closed before the main thread may open it again
-        states_[next] = exact ? State::Read : State::Changed;
-        if (awaited_ == next) {
+        if (stopping_) return;
+        batch.clear();
+        for (std::size_t next = first; next < last; ++next) {
+            const File& file = files_[next];
+            if (file.entry < opened_.size() && opened_[file.entry]) {
+                // Read through the file measuring left open, and closed before
+                // the main thread may open it again.
+                std::unique_ptr<InputFile> open = std::move(opened_[file.entry]);
+                states_[next] = readMeasured(*open, at(file.place), file.size) ? State::Read : State::Changed;
+            } else {
+                batch.push_back({&entries_[file.entry].path, at(file.place), file.size});
+            }
+        }
+        reader.read(batch.data(), batch.size());
+        for (std::size_t next = first, i = 0; next < last; ++next)
+            if (states_[next] == State::Waiting) states_[next] = batch[i++].exact ? State::Read : State::Changed;
+        if (const std::size_t awaited = awaited_; awaited >= first && awaited < last) {
             std::lock_guard lock(mutex_);
             readDone_.notify_one();
         }

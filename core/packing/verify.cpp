@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "packing/compiler.h"
 #include "packing/script_block.h"
@@ -77,6 +78,43 @@ struct Verification::Run {
 
     std::unique_ptr<char[]> fileBlock, resourceBlock;
     std::size_t heldFrom = 0, heldTo = 0;  // the resource's bytes read ahead, not yet taken
+
+    // Small files read ahead in one batch into their own block, as a compile
+    // reads them: the entries, their reads, and the next to look at.
+    MeasuredReader reader;
+    std::unique_ptr<char[]> batchBlock;
+    std::vector<std::size_t> batchEntries;
+    std::vector<MeasuredRead> batch;
+    std::size_t batchNext = 0;
+
+    // The bytes of entry i, a file of a block or less, read whole at the size
+    // it was measured at; nothing when it was not (it is then opened on its own
+    // to tell how it changed).
+    const char* smallFile(std::size_t i, const std::vector<std::string>& paths) {
+        while (batchNext < batchEntries.size() && batchEntries[batchNext] < i) ++batchNext;
+        if (batchNext == batchEntries.size()) readBatch(i, paths);
+        if (batchNext == batchEntries.size() || batchEntries[batchNext] != i) return nullptr;
+        const MeasuredRead& file = batch[batchNext];
+        return file.exact ? file.buffer : nullptr;
+    }
+    // Reads the small files from entry i on that fit in a block.
+    void readBatch(std::size_t i, const std::vector<std::string>& paths) {
+        constexpr std::size_t kBatchFiles = 64;
+        if (!batchBlock) batchBlock = std::make_unique<char[]>(kBlock);
+        batchEntries.clear();
+        batch.clear();
+        batchNext = 0;
+        std::size_t used = 0;
+        for (std::size_t k = i; k < paths.size() && batch.size() < kBatchFiles; ++k) {
+            if (!found[k] || found[k]->size != lengths[k] || found[k]->size > kBlock) continue;
+            const auto size = static_cast<std::size_t>(found[k]->size);
+            if (used + size > kBlock) break;
+            batchEntries.push_back(k);
+            batch.push_back({&paths[k], batchBlock.get() + used, size});
+            used += size;
+        }
+        reader.read(batch.data(), batch.size());
+    }
 
     // Takes the resource's next n bytes, comparing them with data (skipping
     // them where there is none): false when they differ or the resource ends
@@ -321,12 +359,12 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
             }
         }
         used += kLookUpCost;
-        // A file of a block or less: one open, one read and one close, as a
-        // compile reads it. Any other outcome is told by opening it as a file.
+        // A file of a block or less is read with those after it, as a compile
+        // reads them. Any other outcome is told by opening it as a file.
         const std::string& path = request_.paths[i];
-        if (check.size <= kBlock && readMeasured(path, run.fileBlock.get(), static_cast<std::size_t>(check.size))) {
+        if (const char* bytes = check.size <= kBlock ? run.smallFile(i, request_.paths) : nullptr) {
             used += 2 * check.size;
-            finishEntry(run.takeResource(run.fileBlock.get(), check.size) ? EntryState::UpToDate : EntryState::Changed);
+            finishEntry(run.takeResource(bytes, check.size) ? EntryState::UpToDate : EntryState::Changed);
             return used;
         }
         run.file.emplace(path);

@@ -148,7 +148,7 @@ std::vector<std::string> readLines(const std::string& path) { return splitLines(
 
 namespace {
 
-// Calls look(i) for each i below count and below end (which look may lower),
+// Calls look(i, walk) for each i below count and below end (which look may lower),
 // on up to eight threads that take batches of indexes in turn: a cold disk then
 // serves many look-ups together. A short list is looked at here alone.
 template <class Look>
@@ -157,8 +157,10 @@ void lookOnThreads(std::size_t count, const std::atomic<std::size_t>& end, Look&
     constexpr std::size_t kThreads = 8;
     std::atomic<std::size_t> nextBatch{0};
     const auto work = [&] {
-        for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < end.load();)
-            for (std::size_t i = start; i < std::min(start + kBatch, count) && i < end.load(); ++i) look(i);
+        for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < end.load();) {
+            FolderWalk walk;
+            for (std::size_t i = start; i < std::min(start + kBatch, count) && i < end.load(); ++i) look(i, walk);
+        }
     };
     std::vector<std::jthread> helpers;
     try {
@@ -174,7 +176,7 @@ void lookOnThreads(std::size_t count, const std::atomic<std::size_t>& end, Look&
 std::vector<std::optional<FileStatus>> fileStatuses(std::size_t count, const PathAt& pathAt) {
     std::vector<std::optional<FileStatus>> statuses(count);
     const std::atomic<std::size_t> end{count};
-    lookOnThreads(count, end, [&](std::size_t i) { statuses[i] = fileStatus(pathAt(i)); });
+    lookOnThreads(count, end, [&](std::size_t i, FolderWalk& walk) { statuses[i] = walk.status(pathAt(i)); });
     return statuses;
 }
 
@@ -188,10 +190,10 @@ MeasuredFiles measureFiles(std::size_t count, const PathAt& pathAt, bool keepOpe
     std::atomic<std::size_t> keptOpen{0};
     std::atomic<std::size_t> firstFailure{count};
     std::mutex failureMutex;
-    lookOnThreads(count, firstFailure, [&](std::size_t i) {
+    lookOnThreads(count, firstFailure, [&](std::size_t i, FolderWalk& walk) {
         try {
             const bool keep = keepOpen && keptOpen.fetch_add(1) < kMaxKeptOpen;
-            found.statuses[i] = measureFile(pathAt(i), keep ? &found.opened[i] : nullptr);
+            found.statuses[i] = walk.measure(pathAt(i), keep ? &found.opened[i] : nullptr);
         } catch (...) {
             std::lock_guard lock(failureMutex);
             if (i < firstFailure.load()) {

@@ -126,6 +126,24 @@ inline MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool ke
         paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; }, keepOpen);
 }
 
+// Looks at paths one after another (fileStatus, measureFile), each name from
+// its folder opened once for a run of paths in that folder (POSIX): a name
+// then costs one look-up, not one of every folder on its path. A folder
+// renamed or replaced meanwhile is seen by the next run. One thread's.
+class FolderWalk {
+public:
+    FolderWalk();
+    ~FolderWalk();
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+    std::optional<FileStatus> status(const std::string& path);
+    std::optional<FileStatus> measure(const std::string& path, std::unique_ptr<InputFile>* keep = nullptr);
+
+private:
+    struct Folders;
+    std::unique_ptr<Folders> folders_;
+};
+
 // Reads the whole file at path into buffer, which holds the size it was
 // measured at, with one open, one read and one close: true when it still has
 // exactly that size. False when it cannot be opened or read, is not a regular
@@ -133,6 +151,36 @@ inline MeasuredFiles measureFiles(const std::vector<std::string>& paths, bool ke
 bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept;
 // The same through a file already open and not yet read.
 bool readMeasured(InputFile& file, char* buffer, std::size_t size) noexcept;
+
+// One file for a MeasuredReader: path, read whole into buffer at size.
+struct MeasuredRead {
+    const std::string* path = nullptr;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    bool exact = false;  // set by the read: what readMeasured would return
+};
+
+// readMeasured of many files, with fewer calls to the system: on Linux the
+// files of one folder are opened from that folder (one look-up of their name
+// each, not of every folder on their path) and, where the system allows
+// io_uring, a batch of files is opened, read and closed in one call. Where it
+// is refused (a container's filter), or on other systems, each file is read as
+// readMeasured reads it. One reader is used by one thread at a time.
+class MeasuredReader {
+public:
+    // batched false: never io_uring (as where the system refuses it).
+    explicit MeasuredReader(bool batched = true);
+    ~MeasuredReader();
+    MeasuredReader(const MeasuredReader&) = delete;
+    MeasuredReader& operator=(const MeasuredReader&) = delete;
+    void read(MeasuredRead* files, std::size_t count) noexcept;
+    // Whether batches go to the system in one call.
+    bool batched() const { return ring_ != nullptr; }
+
+private:
+    struct Ring;
+    std::unique_ptr<Ring> ring_;
+};
 
 // A regular file opened for reading. Anything else (a directory, FIFO, device,
 // socket) is refused with "Cannot open file %s" without ever blocking.

@@ -24,6 +24,7 @@
 #include <pwd.h>
 #ifdef __linux__
 #include <linux/capability.h>
+#include <linux/io_uring.h>
 #include <sys/syscall.h>
 #endif
 #include <unistd.h>
@@ -89,13 +90,13 @@ struct Descriptor {
 // creation bits in flags are ignored here.
 bool makeBlocking(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0; }
 
-// Whether this process may open the file for reading. The owner's read bit
+// Whether this process may open the file name in folder for reading. The owner's read bit
 // settles it for the owner; anyone else asks the system, which knows groups,
 // access lists and capabilities.
-bool mayRead(const std::string& path, const Stat& st) {
+bool mayRead(int folder, const char* name, const Stat& st) {
     static const uid_t me = ::geteuid();
     if (st.st_uid == me && (st.st_mode & S_IRUSR)) return true;
-    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+    return ::faccessat(folder, name, R_OK, AT_EACCESS) == 0;
 }
 
 // Opens path, refusing anything but a regular file with fail(path, reason).
@@ -239,14 +240,84 @@ std::string namePart(std::string_view path) {
 
 bool isRelativePath(std::string_view path) { return !path.empty() && path.front() != '/'; }
 
-std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>*) {
-    // The status and the read permission tell what opening would, with fewer
-    // calls, and never touch a FIFO or device; the read opens it later.
+namespace {
+
+// The folders that files are looked up from, each opened once for a run of
+// its files and only while they are looked at: each name then costs one
+// look-up, and a folder renamed or replaced meanwhile is seen by the next run.
+// Given keepAll, every folder stays open until the run ends, as requests in
+// flight may name them; else only the last.
+class FolderRun {
+public:
+    explicit FolderRun(bool keepAll) : keepAll_(keepAll) {}
+    FolderRun(const FolderRun&) = delete;
+    FolderRun& operator=(const FolderRun&) = delete;
+    ~FolderRun() {
+        for (const int fd : opened_)
+            if (fd >= 0) sysClose(fd);
+    }
+    // The folder to look path's name up from, and where that name starts in
+    // path; AT_FDCWD and 0 for a path to look up whole, -1 when the folder
+    // cannot be opened (the path is then looked up whole).
+    int at(const std::string& path, std::size_t& nameStart) {
+        const std::size_t cut = path.rfind('/');
+        nameStart = cut == std::string::npos || cut == 0 ? 0 : cut + 1;
+        if (nameStart == 0) return AT_FDCWD;  // a name alone, or one at the root
+        const std::string_view folder(path.data(), nameStart);
+        if (opened_.empty() || folder != folder_) {
+            if (!keepAll_ && !opened_.empty()) {
+                if (opened_.back() >= 0) sysClose(opened_.back());
+                opened_.pop_back();
+            }
+            folder_ = folder;
+            opened_.push_back(sysOpen(folder_, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        return opened_.back();
+    }
+
+private:
+    bool keepAll_;
+    std::string folder_;  // the last one
+    std::vector<int> opened_;
+};
+
+// measureFile of path, whose name is looked up from folder (AT_FDCWD: the
+// path whole). The status and the read permission tell what opening would,
+// with fewer calls, and never touch a FIFO or device; the read opens it later.
+std::optional<FileStatus> measureAt(int folder, const char* name, const std::string& path) {
     Stat st;
-    if (sysStat(path, &st) != 0 || isDirectory(st)) return std::nullopt;
+    if (::fstatat(folder, name, &st, 0) != 0 || isDirectory(st)) return std::nullopt;
     if (!isRegular(st)) throw openError(path, kNotRegular);
-    if (!mayRead(path, st)) throw openError(path);
+    if (!mayRead(folder, name, st)) throw openError(path);
     return statusOf(st);
+}
+
+}  // namespace
+
+std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>*) {
+    return measureAt(AT_FDCWD, path.c_str(), path);
+}
+
+struct FolderWalk::Folders : FolderRun {
+    Folders() : FolderRun(false) {}
+};
+
+FolderWalk::FolderWalk() : folders_(std::make_unique<Folders>()) {}
+FolderWalk::~FolderWalk() = default;
+
+std::optional<FileStatus> FolderWalk::status(const std::string& path) {
+    std::size_t nameStart = 0;
+    const int folder = folders_->at(path, nameStart);
+    if (folder == -1) return fileStatus(path);
+    Stat st;
+    if (::fstatat(folder, path.c_str() + nameStart, &st, 0) != 0) return std::nullopt;
+    return statusOf(st);
+}
+
+std::optional<FileStatus> FolderWalk::measure(const std::string& path, std::unique_ptr<InputFile>*) {
+    std::size_t nameStart = 0;
+    const int folder = folders_->at(path, nameStart);
+    return folder == -1 ? measureFile(path) : measureAt(folder, path.c_str() + nameStart, path);
 }
 
 // ---------------------------------------------------------------- InputFile
@@ -318,8 +389,14 @@ void InputFile::rewind() {
     if (::lseek(fd_, 0, SEEK_SET) != 0) throw readError(path_);
 }
 
-bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
-    Descriptor d{sysOpen(path, kReadFlags)};
+namespace {
+
+// readMeasured of the file name in the folder open at folder (or AT_FDCWD).
+bool readMeasuredAt(int folder, const char* name, char* buffer, std::size_t size) noexcept {
+    int fd;
+    do fd = ::openat(folder, name, kReadFlags);
+    while (fd < 0 && errno == EINTR);
+    const Descriptor d{fd};
     if (d.fd < 0) return false;
     // A byte past the measured size catches a file that grew; a read that stops
     // short of what was asked ends at the end of the file.
@@ -332,6 +409,207 @@ bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexc
         if (got <= 0) return got == 0 && have == size;
         have += static_cast<std::size_t>(got);
         if (have >= size) return have == size;
+    }
+}
+
+}  // namespace
+
+bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexcept {
+    return readMeasuredAt(AT_FDCWD, path.c_str(), buffer, size);
+}
+
+// ---------------------------------------------------------------- MeasuredReader
+
+#ifdef __linux__
+
+// A ring shared with the kernel: a batch of files goes in as one call, each
+// file as four linked requests (open into a slot of the ring's own file
+// table, read, read a byte past the end, close), so no descriptor of the
+// process is taken either. The files' opens and reads that need the disk are
+// served by the kernel's workers meanwhile.
+struct MeasuredReader::Ring {
+    static constexpr unsigned kSlots = 64;  // files in flight at once
+    static constexpr unsigned kEntries = 4 * kSlots;
+
+    int fd = -1;
+    void* rings = MAP_FAILED;
+    std::size_t ringsSize = 0;
+    io_uring_sqe* sqes = static_cast<io_uring_sqe*>(MAP_FAILED);
+    std::size_t sqesSize = 0;
+    unsigned *sqHead = nullptr, *sqTail = nullptr, *sqMask = nullptr, *sqArray = nullptr;
+    unsigned *cqHead = nullptr, *cqTail = nullptr, *cqMask = nullptr;
+    io_uring_cqe* cqes = nullptr;
+
+    // Throws nothing: false when the system refuses any part of it.
+    bool open();
+    ~Ring();
+    // Reads files (at most kSlots); false for those it could not tell.
+    void read(MeasuredRead* files, std::size_t count, FolderRun& folders);
+};
+
+namespace {
+
+template <class T>
+T* inMap(void* map, unsigned offset) {
+    return reinterpret_cast<T*>(static_cast<char*>(map) + offset);
+}
+
+}  // namespace
+
+bool MeasuredReader::Ring::open() {
+    io_uring_params params{};
+    fd = static_cast<int>(::syscall(__NR_io_uring_setup, kEntries, &params));
+    if (fd < 0) return false;
+    constexpr unsigned kNeeded = IORING_FEAT_SINGLE_MMAP | IORING_FEAT_NODROP;
+    if ((params.features & kNeeded) != kNeeded || params.sq_entries < kEntries) return false;
+    ringsSize = std::max(params.sq_off.array + params.sq_entries * sizeof(unsigned),
+                         params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe));
+    rings = ::mmap(nullptr, ringsSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
+    if (rings == MAP_FAILED) return false;
+    sqesSize = params.sq_entries * sizeof(io_uring_sqe);
+    sqes = static_cast<io_uring_sqe*>(
+        ::mmap(nullptr, sqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES));
+    if (sqes == MAP_FAILED) return false;
+    sqHead = inMap<unsigned>(rings, params.sq_off.head);
+    sqTail = inMap<unsigned>(rings, params.sq_off.tail);
+    sqMask = inMap<unsigned>(rings, params.sq_off.ring_mask);
+    sqArray = inMap<unsigned>(rings, params.sq_off.array);
+    cqHead = inMap<unsigned>(rings, params.cq_off.head);
+    cqTail = inMap<unsigned>(rings, params.cq_off.tail);
+    cqMask = inMap<unsigned>(rings, params.cq_off.ring_mask);
+    cqes = inMap<io_uring_cqe>(rings, params.cq_off.cqes);
+    io_uring_rsrc_register slots{};
+    slots.nr = kSlots;
+    slots.flags = IORING_RSRC_REGISTER_SPARSE;
+    return ::syscall(__NR_io_uring_register, fd, IORING_REGISTER_FILES2, &slots, sizeof slots) == 0;
+}
+
+MeasuredReader::Ring::~Ring() {
+    if (sqes != MAP_FAILED) ::munmap(sqes, sqesSize);
+    if (rings != MAP_FAILED) ::munmap(rings, ringsSize);
+    if (fd >= 0) sysClose(fd);
+}
+
+void MeasuredReader::Ring::read(MeasuredRead* files, std::size_t count, FolderRun& folders) {
+    // What each file's requests returned: the open, the read, the probe.
+    struct Outcome {
+        int open = -1, read = -1, probe = -1;
+    };
+    Outcome outcomes[kSlots];
+    char probes[kSlots];
+    unsigned tail = __atomic_load_n(sqTail, __ATOMIC_RELAXED);
+    const auto add = [&](std::uint8_t opcode, std::uint64_t tag, std::uint8_t flags) -> io_uring_sqe& {
+        const unsigned index = tail++ & *sqMask;
+        sqArray[index] = index;
+        io_uring_sqe& sqe = sqes[index];
+        sqe = io_uring_sqe{};
+        sqe.opcode = opcode;
+        sqe.flags = flags;
+        sqe.user_data = tag;
+        return sqe;
+    };
+    unsigned queued = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        MeasuredRead& file = files[i];
+        std::size_t nameStart = 0;
+        const int folder = folders.at(*file.path, nameStart);
+        if (folder == -1 || file.size >= UINT32_MAX) continue;
+        // Each request goes on whatever the one before it returned, so that
+        // the close always runs; a failed open leaves the others nothing to read.
+        const auto slot = static_cast<unsigned>(i);
+        io_uring_sqe& open = add(IORING_OP_OPENAT, 4 * i, IOSQE_IO_HARDLINK);
+        open.fd = folder;
+        open.addr = reinterpret_cast<std::uintptr_t>(file.path->c_str() + nameStart);
+        open.open_flags = kReadFlags & ~O_CLOEXEC;  // a slot of the ring is no descriptor to inherit
+        open.file_index = slot + 1;
+        io_uring_sqe& read = add(IORING_OP_READ, 4 * i + 1, IOSQE_IO_HARDLINK | IOSQE_FIXED_FILE);
+        read.fd = static_cast<int>(slot);
+        read.addr = reinterpret_cast<std::uintptr_t>(file.buffer);
+        read.len = static_cast<unsigned>(file.size);
+        io_uring_sqe& probe = add(IORING_OP_READ, 4 * i + 2, IOSQE_IO_HARDLINK | IOSQE_FIXED_FILE);
+        probe.fd = static_cast<int>(slot);
+        probe.addr = reinterpret_cast<std::uintptr_t>(&probes[i]);
+        probe.len = 1;
+        probe.off = file.size;
+        io_uring_sqe& close = add(IORING_OP_CLOSE, 4 * i + 3, 0);
+        close.file_index = slot + 1;
+        queued += 4;
+    }
+    __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
+    // Submits, then takes every answer of what went in: none may be left to
+    // write into a buffer once this returns.
+    unsigned submitted = 0, answered = 0;
+    for (;;) {
+        const unsigned submit = queued - submitted;
+        const unsigned awaited = submitted + submit - answered;
+        const long got = ::syscall(__NR_io_uring_enter, fd, submit, awaited, IORING_ENTER_GETEVENTS, nullptr, 0);
+        if (got > 0) submitted += static_cast<unsigned>(got);
+        const bool refused = got < 0 && errno != EINTR && errno != EAGAIN && errno != EBUSY;
+        for (unsigned head = *cqHead; head != __atomic_load_n(cqTail, __ATOMIC_ACQUIRE); ++head, ++answered) {
+            const io_uring_cqe& cqe = cqes[head & *cqMask];
+            Outcome& outcome = outcomes[cqe.user_data / 4];
+            switch (cqe.user_data % 4) {
+                case 0:
+                    outcome.open = cqe.res;
+                    break;
+                case 1:
+                    outcome.read = cqe.res;
+                    break;
+                case 2:
+                    outcome.probe = cqe.res;
+                    break;
+                default:
+                    break;
+            }
+            __atomic_store_n(cqHead, head + 1, __ATOMIC_RELEASE);
+        }
+        if (refused && answered == submitted) {
+            // What the kernel did not take is taken back: those files are read one by one.
+            __atomic_store_n(sqTail, __atomic_load_n(sqHead, __ATOMIC_ACQUIRE), __ATOMIC_RELEASE);
+            break;
+        }
+        if (submitted == queued && answered == queued) break;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Outcome& outcome = outcomes[i];
+        files[i].exact = outcome.open == 0 && outcome.read == static_cast<int>(files[i].size) && outcome.probe == 0;
+    }
+}
+
+#else
+
+struct MeasuredReader::Ring {
+    static constexpr unsigned kSlots = 64;
+    bool open() { return false; }
+    void read(MeasuredRead*, std::size_t, FolderRun&) {}
+};
+
+#endif
+
+MeasuredReader::MeasuredReader(bool batched) {
+    if (!batched) return;
+    ring_ = std::make_unique<Ring>();
+    if (!ring_->open()) ring_.reset();
+}
+
+MeasuredReader::~MeasuredReader() = default;
+
+void MeasuredReader::read(MeasuredRead* files, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) files[i].exact = false;
+    for (std::size_t from = 0; from < count; from += Ring::kSlots) {
+        FolderRun folders(true);
+        const std::size_t n = std::min<std::size_t>(Ring::kSlots, count - from);
+        if (ring_) ring_->read(files + from, n, folders);
+        // A file the ring did not read whole at its size is read again on its
+        // own, which tells for certain.
+        for (std::size_t i = from; i < from + n; ++i) {
+            MeasuredRead& file = files[i];
+            if (file.exact) continue;
+            std::size_t nameStart = 0;
+            const int folder = folders.at(*file.path, nameStart);
+            file.exact = folder == -1 ? readMeasured(*file.path, file.buffer, file.size)
+                                      : readMeasuredAt(folder, file.path->c_str() + nameStart, file.buffer, file.size);
+        }
     }
 }
 

@@ -705,4 +705,22 @@ bool readMeasured(const std::string& path, char* buffer, std::size_t size) noexc
     }
 }
 
+// Windows looks each path up whole.
+struct FolderWalk::Folders {};
+FolderWalk::FolderWalk() = default;
+FolderWalk::~FolderWalk() = default;
+std::optional<FileStatus> FolderWalk::status(const std::string& path) { return fileStatus(path); }
+std::optional<FileStatus> FolderWalk::measure(const std::string& path, std::unique_ptr<InputFile>* keep) {
+    return measureFile(path, keep);
+}
+
+// Windows reads each file on its own.
+struct MeasuredReader::Ring {};
+MeasuredReader::MeasuredReader(bool) {}
+MeasuredReader::~MeasuredReader() = default;
+void MeasuredReader::read(MeasuredRead* files, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i)
+        files[i].exact = readMeasured(*files[i].path, files[i].buffer, files[i].size);
+}
+
 }  // namespace ravelbox

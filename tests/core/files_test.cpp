@@ -244,6 +244,126 @@ TEST(MeasureFiles, WhatItKeepsOpenReadsAsMeasuredAndCatchesAChange) {
     EXPECT_TRUE(measureFiles(paths).opened.empty());
 }
 
+// Many small files read as readMeasured reads each: with io_uring where the
+// system allows it, and without (as where it is refused).
+class MeasuredReaderTest : public ::testing::TestWithParam<bool> {
+public:
+    TempDir dir;
+    // Reads each path at the size given, as one batch.
+    std::vector<MeasuredRead> readAll(const std::vector<std::string>& paths, const std::vector<std::size_t>& sizes,
+                                      std::vector<std::string>& buffers) {
+        MeasuredReader reader(GetParam());
+        buffers.assign(paths.size(), {});
+        std::vector<MeasuredRead> files;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            buffers[i].assign(sizes[i], '\0');
+            files.push_back({&paths[i], buffers[i].data(), sizes[i]});
+        }
+        reader.read(files.data(), files.size());
+        return files;
+    }
+};
+
+TEST_P(MeasuredReaderTest, TellsAsReadMeasuredDoesForEachFile) {
+    EXPECT_FALSE(MeasuredReader(false).batched());
+    std::vector<std::string> paths;
+    std::vector<std::size_t> sizes;
+    // More than one batch, in runs of a folder and alone in one.
+    for (std::size_t i = 0; i < 150; ++i) {
+        const std::string folder = "d" + std::to_string(i < 100 ? i / 40 : i);
+        const std::string bytes(i % 7 == 3 ? 0 : 1 + i * 37 % 300, static_cast<char>('a' + i % 26));
+        paths.push_back(dir.write(folder + "/f" + std::to_string(i), bytes));
+        sizes.push_back(bytes.size());
+    }
+    // What must not read as measured: measured shorter or longer than it is,
+    // gone, a folder, a missing folder, something not a file, a name ending in
+    // the delimiter.
+    const std::vector<std::pair<std::string, std::size_t>> changed{
+        {paths[5], sizes[5] - 1},   {paths[6], sizes[6] + 1},  {dir.path("d0/missing"), 0},         {dir.path("d1"), 0},
+        {dir.path("nowhere/f"), 0}, {dir.nonRegularFile(), 1}, {dir.path("d2") + kSeparatorText, 0}};
+    for (const auto& [path, size] : changed) {
+        paths.insert(paths.begin() + 20, path);
+        sizes.insert(sizes.begin() + 20, size);
+    }
+    std::vector<std::string> buffers;
+    const auto files = readAll(paths, sizes, buffers);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string alone(sizes[i], '\0');
+        const bool exact = readMeasured(paths[i], alone.data(), sizes[i]);
+        EXPECT_EQ(files[i].exact, exact) << paths[i];
+        if (exact) {
+            EXPECT_EQ(buffers[i], slurp(paths[i])) << paths[i];
+        }
+    }
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const MeasuredRead& f) { return !f.exact; }),
+              static_cast<std::ptrdiff_t>(changed.size()));
+}
+
+#ifndef _WIN32
+// The folder a file is read from is the one its path names when it is read:
+// one renamed away and replaced, or a link to it turned to another, since the
+// file was measured.
+TEST_P(MeasuredReaderTest, ReadsFromTheFolderThePathNamesWhenRead) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to the folder, turned" : "the folder, replaced");
+        const std::string sub = link ? "viaLink" : "direct";
+        dir.write(sub + "/one/same", "old");
+        dir.write(sub + "/one/grown", "old");
+        dir.write(sub + "/two/same", "new");
+        dir.write(sub + "/two/grown", "newer");
+        const std::string folder = dir.path(sub + "/at");
+        std::filesystem::rename(dir.path(sub + "/one"), folder);
+        if (link) {
+            std::filesystem::rename(folder, dir.path(sub + "/one"));
+            std::filesystem::create_directory_symlink(dir.path(sub + "/one"), folder);
+        }
+        const std::vector<std::string> paths{folder + kSeparatorText + "same", folder + kSeparatorText + "grown"};
+        const MeasuredFiles measured = measureFiles(paths);
+        ASSERT_EQ(measured.statuses.size(), 2u);
+        if (link) {
+            std::filesystem::remove(folder);
+            std::filesystem::create_directory_symlink(dir.path(sub + "/two"), folder);
+        } else {
+            std::filesystem::rename(folder, dir.path(sub + "/gone"));
+            std::filesystem::rename(dir.path(sub + "/two"), folder);
+        }
+        std::vector<std::string> buffers;
+        const auto files = readAll(paths, {3, 3}, buffers);
+        EXPECT_TRUE(files[0].exact);
+        EXPECT_EQ(buffers[0], "new") << "read from the folder the path names now";
+        EXPECT_FALSE(files[1].exact) << "a file longer than measured";
+    }
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Ways, MeasuredReaderTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batched" : "OneByOne"; });
+
+// Looking paths up from their folders tells what looking each up whole does.
+TEST(FolderWalk, TellsAsALookUpOfTheWholePath) {
+    TempDir dir;
+    std::vector<std::string> paths{dir.write("a/f1", "1"), dir.write("a/f2", "22"),  dir.path("a/missing"),
+                                   dir.path("a"),          dir.write("b/f3", ""),    dir.path("nowhere/f"),
+                                   dir.nonRegularFile(),   dir.write("a/f4", "4444")};
+#ifndef _WIN32
+    std::filesystem::create_directory_symlink(dir.path("b"), dir.path("link"));
+    paths.push_back(dir.path("link/f3"));
+#endif
+    const auto measured = [](const auto& measure) -> std::string {
+        try {
+            const auto status = measure();
+            return status ? std::to_string(status->size) + (status->directory ? "/" : "") : "none";
+        } catch (const FileError& e) {
+            return e.what();
+        }
+    };
+    FolderWalk walk;
+    for (const auto& path : paths) {
+        EXPECT_EQ(measured([&] { return walk.status(path); }), measured([&] { return fileStatus(path); })) << path;
+        EXPECT_EQ(measured([&] { return walk.measure(path); }), measured([&] { return measureFile(path); })) << path;
+    }
+}
+
 TEST(InputFile, RefusesAnythingButARegularFile) {
     TempDir dir;
     for (const std::string& path : {dir.nonRegularFile(), dir.root().string(), dir.path("missing")}) {

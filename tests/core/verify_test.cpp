@@ -200,6 +200,40 @@ TEST(Verify, LargeFilesAreComparedBlockByBlock) {
     EXPECT_EQ(verify(verifyRequest(project)).entries[1].state, EntryState::Changed);
 }
 
+// Small files are read in batches: a change in any of them, next to large
+// files, across batches and within one, is found, in slices as in a whole run.
+TEST(Verify, SmallFilesReadTogetherAreEachJudged) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < 200; ++i) {
+        const std::size_t size = i % 50 == 7 ? (300u << 10) : i % 11 == 0 ? 0 : 1 + i * 53 % 4000;
+        files.push_back(dir.write("d" + std::to_string(i / 30) + "/f" + std::to_string(i),
+                                  std::string(size, static_cast<char>('a' + i % 26))));
+    }
+    Project project;
+    project.addFiles(files);
+    project.setDestination(dir.path("r.dsr"));
+    project.setScript(dir.path("s.dsc"));  // the sizes it was compiled at
+    test::SilentLog log;
+    compile(project, log);
+    EXPECT_TRUE(verify(verifyRequest(project)).upToDate());
+    rewrite(files[63], slurp(files[63]).substr(1) + "!");  // the same size
+    rewrite(files[64], slurp(files[64]) + "!");
+    std::filesystem::remove(files[130]);
+    const VerifyRequest request = verifyRequest(project);
+    const VerifyReport whole = verify(request);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const EntryState expected = i == 63    ? EntryState::Changed
+                                    : i == 64  ? EntryState::SizeChanged
+                                    : i == 130 ? EntryState::Missing
+                                               : EntryState::UpToDate;
+        EXPECT_EQ(whole.entries[i].state, expected) << i;
+    }
+    Verification sliced(request);
+    while (!sliced.advance(1000)) {}
+    EXPECT_EQ(differenceLines(request, sliced.report()), differenceLines(request, whole));
+}
+
 // A block whose end line was lost, followed by the author's code and another
 // block: a compile refuses it rather than eat them, and verify and extract,
 // which read the block the same way, say the same.

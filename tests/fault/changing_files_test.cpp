@@ -235,8 +235,68 @@ INSTANTIATE_TEST_SUITE_P(
         ReadAheadCase{"GrownPastWhatIsReadAhead",
                       [](const std::string& p) { fs::resize_file(p, 2 * ReadAhead::kSmallFile); }, ""},
         ReadAheadCase{"GrownPastTheLimit", [](const std::string& p) { fs::resize_file(p, kMaxResourceSize); },
-                      kTooLarge}),
+                      kTooLarge},
+        // The files are read from their folder: the one the path names then.
+        ReadAheadCase{"ItsFolderRenamedAndALinkToAnotherInItsPlace",
+                      [](const std::string& p) {
+                          const fs::path folder = fs::path(p).parent_path();
+                          const fs::path other = folder.string() + "-other";
+                          fs::copy(folder, other);
+                          std::ofstream(other / fs::path(p).filename(), std::ios::app) << "grown in the other";
+                          fs::rename(folder, folder.string() + "-old");
+                          fs::create_directory_symlink(other, folder);
+                      },
+                      ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the system refuses io_uring (as a container's filter may), small files
+// are read one by one, and the resource is the same.
+TEST(ReadAheadWithoutIoUring, PacksEveryFileAsWithIt) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    std::string project = dir.path("r.dsr") + "\r\n\r\n\r\n", expected;
+    for (std::size_t i = 0; i < 300; ++i) {
+        const std::string bytes(i * 31 % 500, static_cast<char>('a' + i % 26));
+        project += dir.write("d" + std::to_string(i / 100) + "/f" + std::to_string(i), bytes) + "\r\n";
+        expected += bytes;
+    }
+    const std::string projectFile = dir.write("r.rsc", project);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "io_uring refused" : "io_uring as the system allows");
+        fs::remove(dir.path("r.dsr"));
+        const std::string trace = dir.path("trace");
+        const std::string inject = refused ? "inject=io_uring_setup:error=EPERM" : "trace=io_uring_setup";
+        const char* argv[] = {"strace",
+                              "-f",
+                              "-o",
+                              trace.c_str(),
+                              "-e",
+                              "trace=io_uring_setup",
+                              "-e",
+                              inject.c_str(),
+                              "-E",
+                              "ASAN_OPTIONS=detect_leaks=0",
+                              RAVELBOX_CLI,
+                              "compile",
+                              projectFile.c_str(),
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t strace = -1;
+        const int failed =
+            posix_spawn(&strace, "/usr/bin/strace", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(failed, 0);
+        int status = 0;
+        ::waitpid(strace, &status, 0);
+        const std::string traced = slurp(trace);
+        if (traced.find("io_uring_setup(") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << traced;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << traced;
+        EXPECT_EQ(traced.find("EPERM (Operation not permitted) (INJECTED)") != std::string::npos, refused) << traced;
+        EXPECT_TRUE(slurp(dir.path("r.dsr")) == expected) << "every file whole, in order";
+    }
+}
 
 // An editor saving the script while a compile puts it in place: the compile
 // is stopped right after the script's new text is flushed (the run's first
