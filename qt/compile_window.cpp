@@ -8,16 +8,36 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace ravelbox::qt {
+
+namespace {
+
+// A document block per log line would cost more than the rest of a small
+// file's compile: the lines go in this many to a block instead, broken within
+// it by line separators, which look the same and read back as line feeds
+// (toPlainText, copy). Few enough that a block's layout stays cheap.
+constexpr int kLinesPerBlock = 16;
+
+// The last line that is not blank: a run's outcome.
+QString lastLine(const QTextDocument& document) {
+    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
+        const QStringList lines = block.text().split(QChar::LineSeparator);
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (!line->trimmed().isEmpty()) return *line;
+    }
+    return {};
+}
+
+}  // namespace
 
 // Not a child widget of the main window: disabling the main window during a
 // run would disable this one with it. It is the main window's transient
@@ -100,13 +120,14 @@ void CompileWindow::showRunFinished() {
     okButton_->setEnabled(true);
     // The log's last line is the outcome; the focus lands on OK, so a screen
     // reader says it with the button.
-    QTextBlock outcome = logView_->document()->lastBlock();
-    while (outcome.isValid() && outcome.text().trimmed().isEmpty()) outcome = outcome.previous();
-    okButton_->setAccessibleDescription(outcome.text());
+    okButton_->setAccessibleDescription(lastLine(*logView_->document()));
     okButton_->setFocus();
 }
 
-void CompileWindow::clearText() { logView_->clear(); }
+void CompileWindow::clearText() {
+    logView_->clear();
+    linesInBlock_ = 0;
+}
 
 // Not every window manager keeps a modal window's owner from being activated:
 // this window takes the keyboard back, so that Enter, Escape and Alt+O work.
@@ -123,8 +144,23 @@ bool CompileWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CompileWindow::showText(const std::string& text) {
+    // CR LF to one break, in place: a block's end after every kLinesPerBlock
+    // lines, a line separator before the others.
     QString shown = fromBytes(text);
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QChar* to = shown.data();
+    const QChar* const stop = to + shown.size();
+    for (const QChar* from = to; from != stop; ++from) {
+        if (*from == u'\r' && from + 1 != stop && from[1] == u'\n') continue;
+        if (*from != u'\n')
+            *to++ = *from;
+        else if (++linesInBlock_ < kLinesPerBlock)
+            *to++ = QChar::LineSeparator;
+        else {
+            *to++ = u'\n';
+            linesInBlock_ = 0;
+        }
+    }
+    shown.truncate(to - shown.constData());
     QTextCursor end(logView_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);

@@ -54,6 +54,8 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    // Lines in the log's last block (see showText).
+    int linesInBlock_ = 0;
 };
 
 }  // namespace ravelbox::qt

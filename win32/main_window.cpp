@@ -502,7 +502,13 @@ void MainWindow::endRemoveEntry() {
 }
 
 void MainWindow::entriesChanged(std::size_t first, std::size_t last) {
-    ListView_RedrawItems(list_, static_cast<int>(first), static_cast<int>(last));
+    // Only the rows in view, the one partly shown below them included: the
+    // others ask for their texts when scrolled to, and the list redraws rows
+    // one by one, each a call into the system even out of view.
+    const auto top = static_cast<std::size_t>(ListView_GetTopIndex(list_));
+    first = std::max(first, top);
+    last = std::min(last, top + static_cast<std::size_t>(ListView_GetCountPerPage(list_)));
+    if (first <= last) ListView_RedrawItems(list_, static_cast<int>(first), static_cast<int>(last));
 }
 
 void MainWindow::showEntry(NMLVDISPINFOW& info) {

@@ -2,14 +2,18 @@
 // log that shows nothing (what ravelbox-cli.exe does), in-process, in the real
 // windows. Run under Wine with an X display (bench.sh starts Xvfb):
 //   desktop_bench PROJECT [RUNS]
-// Prints "desktop MS silent MS": the median of RUNS runs of each, alternated.
+// Prints "desktop MS silent MS": the median of RUNS runs of each, alternated;
+// on stderr the medians of the CPU time of the window thread and of the whole
+// process, steadier than the clock on a busy machine.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "about_window.h"
@@ -31,11 +35,34 @@ double median(std::vector<double> times) {
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
+double milliseconds(const FILETIME& kernel, const FILETIME& user) {
+    const auto ticks = [](const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;  // 100 ns ticks
+}
+
+// CPU time so far of this thread and of the process, in ms.
+std::pair<double, double> cpuTimes() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const double thread = milliseconds(kernel, user);
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return {thread, milliseconds(kernel, user)};
+}
+
+// A side's times of each run: wall, window thread CPU, process CPU.
+struct Times {
+    std::vector<double> wall, thread, process;
+};
+
 template <class Run>
-double timed(Run&& run) {
+void timed(Times& times, Run&& run) {
+    const auto cpu = cpuTimes();
     const auto start = Clock::now();
     run();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    times.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    const auto cpuAfter = cpuTimes();
+    times.thread.push_back(cpuAfter.first - cpu.first);
+    times.process.push_back(cpuAfter.second - cpu.second);
 }
 
 }  // namespace
@@ -68,9 +95,9 @@ int wmain(int argc, wchar_t** argv) {
     loadProject(project, path, warnings);
     test::SilentLog silent;
 
-    std::vector<double> desktop, core;
+    Times desktop, core;
     for (int run = 0; run < runs; ++run) {
-        desktop.push_back(timed([&] { app.compile(); }));
+        timed(desktop, [&] { app.compile(); });
         if (app.compileState() != app::CompileState::Finished) {
             std::fprintf(stderr, "desktop_bench: the compile did not finish (state %d)\n",
                          static_cast<int>(app.compileState()));
@@ -78,8 +105,10 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         app.closeProgress();
-        core.push_back(timed([&] { compile(project, silent); }));
+        timed(core, [&] { compile(project, silent); });
     }
-    std::printf("desktop %.1f silent %.1f\n", median(desktop), median(core));
+    std::printf("desktop %.1f silent %.1f\n", median(desktop.wall), median(core.wall));
+    std::fprintf(stderr, "CPU ms, window thread / process: desktop %.1f / %.1f silent %.1f / %.1f\n",
+                 median(desktop.thread), median(desktop.process), median(core.thread), median(core.process));
     return 0;
 }

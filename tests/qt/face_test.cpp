@@ -851,6 +851,54 @@ private slots:
         QVERIFY(main().isEnabled());
     }
 
+    // The log of a compile of many files, as the window shows it at the run's
+    // end, is the run's own text, line for line; OK describes its outcome.
+    void aLongLogReachesTheWindowWholeAndInOrder() {
+        start();
+        std::vector<std::string> files;
+        for (int i = 0; i < 300; ++i) files.push_back(file("f" + std::to_string(i), std::string(100, 'x')));
+        app().addDroppedFiles(files);
+        dialogs->fileAnswers.push_back({dir->path("r.dsr")});
+        click("sbResource");
+        QTest::keyClick(&main(), Qt::Key_F9);
+        // The same run again, into a log that keeps its text as it comes.
+        Project same = app().project();
+        test::FakeProgress run;
+        compile(same, run);
+        QVERIFY(run.text.ends_with(kSucceeded));
+        const QString shown = widget<QPlainTextEdit>(compiler(), "lCompiler")->toPlainText();
+        QCOMPARE(shown, qt::fromBytes(run.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        QCOMPARE(widget<QPushButton>(compiler(), "bbOK")->accessibleDescription(),
+                 QStringLiteral("Compilation succeeded."));
+    }
+
+    // However the text is cut into repaints, every line arrives once, in order.
+    void aLogInManyRepaintsArrivesWholeAndInOrder() {
+        start();
+        CompileLog& log = desktop->compileWindow();
+        log.runStarted(RunKind::Compile);
+        std::string all;
+        for (int i = 0; i < 3000; ++i) {
+            const std::string line = "\r\nCompiling resource file \"" + std::to_string(i) + "\"... ";
+            log.append(line);
+            log.stepLogged();
+            log.append(kStepDone);
+            log.stepLogged();
+            all += line + kStepDone;
+            if (i % 1000 == 999) QTest::qWait(static_cast<int>(app::PacedLog::kRepaintInterval.count()) + 20);
+        }
+        log.append("\r\nLast\r\n\r\n");
+        log.runFinished(RunEnd::Succeeded);
+        const QString shown = widget<QPlainTextEdit>(compiler(), "lCompiler")->toPlainText();
+        QCOMPARE(shown, qt::fromBytes(all + "\r\nLast\r\n\r\n").replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        QCOMPARE(widget<QPushButton>(compiler(), "bbOK")->accessibleDescription(), QStringLiteral("Last"));
+        // A new run starts from an empty log.
+        log.runStarted(RunKind::Compile);
+        log.append("one\r\ntwo");
+        log.runFinished(RunEnd::Succeeded);
+        QCOMPARE(widget<QPlainTextEdit>(compiler(), "lCompiler")->toPlainText(), QStringLiteral("one\ntwo"));
+    }
+
     // At any scale the newest line of the log is wholly in view.
     void theNewestLogLineIsInView() {
         start();

@@ -1040,6 +1040,12 @@ TEST_F(FaceTest, ALongLogReachesTheProgressWindowWholeAndInOrder) {
         all += line + "done.";
         if (i == 1000)
             Sleep(static_cast<DWORD>(app::PacedLog::kRepaintInterval.count()) + 20);  // a repaint falls due mid-run
+        if (i == 1100) {
+            // Mid-run the control shows the newest lines, as logged.
+            const std::wstring shown = windowText(findNamed(fCompiler.handle(), L"lCompiler"));
+            EXPECT_NE(shown.find(L"\"1001\""), std::wstring::npos);
+            EXPECT_NE(toWide(all).find(shown), std::wstring::npos);
+        }
     }
     log.runFinished(RunEnd::Succeeded);
     HWND control = findNamed(fCompiler.handle(), L"lCompiler");
