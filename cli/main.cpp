@@ -121,10 +121,15 @@ int runCompile(const std::string& path, bool ifChanged) {
 }
 
 int runVerify(const std::string& path) {
-    Project project;
-    if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
+    std::optional<VerifyRequest> asked;
+    {
+        // The request holds what the check needs: the project goes before the check takes its own memory.
+        Project project;
+        if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
+        asked = verifyRequest(project);
+    }
     try {
-        const VerifyRequest request = verifyRequest(project);
+        const VerifyRequest& request = *asked;
         const VerifyReport result = verify(request);
         for (const auto& line : differenceLines(request, result)) std::cout << line << '\n';
         std::cout << verdict(result) << '\n';
@@ -192,9 +197,16 @@ int runList(const std::string& path, bool asJson) {
 int runExtract(const std::string& source, const std::string& script, const std::string& folder, bool listOnly,
                bool force) {
     try {
-        Project project;
-        if (script.empty() && !load(project, source, LoadOffsets::LeaveToCompile)) return 1;
-        const ExtractPlan plan = script.empty() ? planExtract(project) : planExtract(script, source);
+        std::optional<ExtractPlan> planned;
+        if (script.empty()) {
+            // The plan holds what the extract needs: the project goes before the files are written.
+            Project project;
+            if (!load(project, source, LoadOffsets::LeaveToCompile)) return 1;
+            planned = planExtract(project);
+        } else {
+            planned = planExtract(script, source);
+        }
+        const ExtractPlan& plan = *planned;
         if (!plan.warning.empty()) StderrWarnings().warning(plan.warning);
         if (listOnly) {
             for (const auto& slice : plan.slices)

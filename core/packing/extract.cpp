@@ -51,14 +51,15 @@ std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::ui
 
 // Where a compile put the files at paths now: their sizes end to end, when
 // every one is there and together they are the resource's length.
-std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& paths, std::uint64_t length) {
-    const auto statuses = fileStatuses(paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; });
+std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files, std::uint64_t length) {
+    const auto statuses =
+        fileStatuses(files.size(), [&](std::size_t i) -> const std::string& { return files[i].path; });
     std::vector<std::uint64_t> offsets;
-    offsets.reserve(paths.size());
+    offsets.reserve(files.size());
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         if (!statuses[i] || statuses[i]->directory)
-            throw std::runtime_error(std::string(kNotDescribed) + ", and " + paths[i] + " is missing");
+            throw std::runtime_error(std::string(kNotDescribed) + ", and " + files[i].path + " is missing");
         offsets.push_back(total);
         total += statuses[i]->size;
     }
@@ -71,6 +72,15 @@ std::vector<std::uint64_t> offsetsFromSizes(const std::vector<std::string>& path
 // The names made unique: each keeps its own where it is the first of its
 // kind, so a suffix never lands on a name that is listed itself.
 std::vector<std::string> uniqueFileNames(std::vector<std::string> names) {
+    // Names that are all distinct (the usual list) stay as they are; their
+    // sorted keys weigh less than a table of the names given out.
+    {
+        std::vector<std::string> keys;
+        keys.reserve(names.size());
+        for (const auto& name : names) keys.push_back(fileNameKey(name));
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) return names;
+    }
     UniqueNames taken = UniqueNames::forFiles(names.size());
     std::vector<std::size_t> again;  // the names an earlier one has
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -81,13 +91,13 @@ std::vector<std::string> uniqueFileNames(std::vector<std::string> names) {
 
 // The files' name parts, made unique; refused where a name part cannot be a
 // file's name in a folder.
-std::vector<std::string> fileNames(const std::vector<std::string>& paths) {
+std::vector<std::string> fileNames(const std::vector<FileEntry>& files) {
     std::vector<std::string> names;
-    names.reserve(paths.size());
-    for (const auto& path : paths) {
-        std::string name = namePart(path);
+    names.reserve(files.size());
+    for (const auto& file : files) {
+        std::string name = namePart(file.path);
         if (name.empty() || name == "." || name == "..")
-            throw std::runtime_error(path + ": its name cannot be given to a file");
+            throw std::runtime_error(file.path + ": its name cannot be given to a file");
         names.push_back(std::move(name));
     }
     return uniqueFileNames(std::move(names));
@@ -160,13 +170,12 @@ ExtractPlan planExtract(const Project& project) {
                      {},
                      {project.destination(), project.script(), project.projectFileName()},
                      {}};
-    std::vector<std::string> paths;
-    paths.reserve(project.entries().size());
-    for (const auto& entry : project.entries()) paths.push_back(entry.path);
-
     std::optional<std::vector<std::uint64_t>> offsets;
     if (project.mapping() && !project.script().empty() && fileExists(project.script())) {
         refuseInterrupted(plan.resource, project.script());
+        std::vector<std::string> paths;
+        paths.reserve(project.entries().size());
+        for (const auto& entry : project.entries()) paths.push_back(entry.path);
         RecordedOffsets recorded(paths);
         std::vector<BlockLine> block;
         if (readBlock(project.script(), plan.resource, [&](std::string_view line) {
@@ -188,10 +197,10 @@ ExtractPlan planExtract(const Project& project) {
         }
     }
     if (!offsets) {
-        offsets = offsetsFromSizes(paths, plan.length);
+        offsets = offsetsFromSizes(project.entries(), plan.length);
         plan.warning = kSlicesFromSizes;
     }
-    plan.slices = lay(fileNames(paths), *offsets, plan.length);
+    plan.slices = lay(fileNames(project.entries()), *offsets, plan.length);
     return plan;
 }
 

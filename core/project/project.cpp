@@ -95,14 +95,18 @@ void Project::put(const std::vector<std::size_t>& rows, std::vector<FileEntry> e
     for (std::size_t row = count; row-- > rows.front();) {
         if (next > 0 && rows[next - 1] == row) {
             entries_[row] = std::move(entries[--next]);
-            groups_[row] = nameGroup(namePart(entries_[row].path));
-            touched_.insert(groups_[row]);
+            group(row);
         } else {
             entries_[row] = std::move(entries_[--from]);
             groups_[row] = groups_[from];
         }
     }
     note({ProjectChange::Kind::Remove, rows, {}, {}, {}});
+}
+
+void Project::group(std::size_t row) {
+    groups_[row] = nameGroup(namePart(entries_[row].path));
+    touched_.insert(groups_[row]);
 }
 
 void Project::name() {
@@ -202,13 +206,20 @@ void Project::assign(std::string destination, bool mapping, std::string script, 
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
         take(all);
     }
-    std::vector<FileEntry> entries(paths.size());
-    std::vector<std::size_t> rows(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        entries[i].path = std::move(paths[i]);
-        rows[i] = i;
+    // Made in place rather than through put(): a second list of rows would
+    // double the peak of loading a long project.
+    entries_.resize(paths.size());
+    groups_.resize(paths.size());
+    for (std::size_t row = 0; row < paths.size(); ++row) {
+        entries_[row].path = std::move(paths[row]);
+        group(row);
     }
-    put(rows, std::move(entries));
+    paths = {};
+    if (journaling_) {
+        std::vector<std::size_t> rows(entries_.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+        note({ProjectChange::Kind::Remove, std::move(rows), {}, {}, {}});
+    }
     setFields({std::move(destination), mapping, std::move(script)});
     name();
     place();

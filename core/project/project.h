@@ -119,6 +119,8 @@ private:
     // Puts entries in at rows (ascending, numbered as in the list after).
     void put(const std::vector<std::size_t>& rows, std::vector<FileEntry> entries);
     void setFields(ProjectFields fields);
+    // Gives the row put in its name group and marks the group touched.
+    void group(std::size_t row);
     void note(ProjectChange undo);
     // Gives the rows whose variables the rows put in or taken out since may
     // have changed the names a compile gives them, noting the old ones. Only

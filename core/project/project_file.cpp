@@ -122,16 +122,22 @@ LoadFindings loadProject(Project& project, const std::string& path, ProjectFileT
     if (text.findings.corrupted) {
         warnings.warning(kCorruptedWarning);
     } else {
+        // The fields out and the lines let go, so that the list stands in
+        // memory once as the project takes it.
         auto& lines = text.lines;
-        std::vector<std::string> paths(std::make_move_iterator(lines.begin() + 3),
-                                       std::make_move_iterator(lines.end()));
         const std::string projectFolder = folderPart(path);
         for (std::string* named : {&lines[0], &lines[2]}) anchor(*named, projectFolder);
+        std::string destination = std::move(lines[0]), script = std::move(lines[2]);
+        const bool mapping = !lines[1].empty();
+        lines.erase(lines.begin(), lines.begin() + 3);
+        std::vector<std::string> paths = std::move(lines);
         for (auto& file : paths) anchor(file, projectFolder);
-        const std::vector<bool> exist = filesExist(paths);
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
-        project.assign(std::move(lines[0]), !lines[1].empty(), std::move(lines[2]), std::move(paths));
+        {
+            const std::vector<bool> exist = filesExist(paths);
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
+        }
+        project.assign(std::move(destination), mapping, std::move(script), std::move(paths));
     }
     project.setModified(false);
     if (offsets == LoadOffsets::Measure) project.refreshOffsets();

@@ -249,7 +249,11 @@ TEST_P(ExtractNames, KeepTheListedNamesAndGiveEachFileItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtractNames,
-                         ::testing::Values(NameCase{"ListedNamesFirst",
+                         ::testing::Values(NameCase{"DistinctNamesKeepTheirOrder",
+                                                    {"x/b.txt", "y/a.txt", "z/B.txt.1"},
+                                                    {"b.txt", "a.txt", "B.txt.1"},
+                                                    {"b.txt", "a.txt", "B.txt.1"}},
+                                           NameCase{"ListedNamesFirst",
                                                     {"x/logo.bmp", "y/logo.bmp", "x/logo1.bmp"},
                                                     {"logo.bmp", "logo2.bmp", "logo1.bmp"},
                                                     {"logo.bmp", "logo2.bmp", "logo1.bmp"}},

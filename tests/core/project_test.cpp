@@ -185,3 +185,27 @@ TEST_F(ProjectTest, SizesPastThirtyTwoBitsAreShownTrue) {
 }
 
 }  // namespace
+
+// A loaded list is made in place; it is named and laid out as added rows
+// are, and taking the load back takes every row out.
+TEST(ProjectAssign, NamesEveryRowAndItsUndoTakesThemAllOut) {
+    Project project;
+    project.keepJournal();
+    project.assign("r.dsr", false, "", {"a/x.bmp", "b/X.bmp", "c/y.wav"});
+    std::vector<std::string> variables;
+    for (const auto& entry : project.entries()) {
+        variables.push_back(entry.variable);
+        EXPECT_FALSE(entry.size);
+        EXPECT_FALSE(entry.offset);
+    }
+    EXPECT_EQ(variables, (std::vector<std::string>{"%%x_bmp", "%%X_bmp1", "%%y_wav"}));
+    EXPECT_EQ(project.entries()[1].path, "b/X.bmp");
+    EXPECT_EQ(project.unknownSizes(), 3u);
+    auto journal = project.takeJournal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().kind, ProjectChange::Kind::Remove);
+    EXPECT_EQ(journal.front().rows, (std::vector<std::size_t>{0, 1, 2}));
+    for (auto change = journal.rbegin(); change != journal.rend(); ++change) project.apply(std::move(*change));
+    EXPECT_TRUE(project.entries().empty());
+    EXPECT_EQ(project.destination(), "");
+}
