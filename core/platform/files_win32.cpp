@@ -246,6 +246,8 @@ std::string fileNameKey(std::string_view name) {
 
 std::string namePart(std::string_view path) { return std::string(path.substr(afterLastDelimiter(path, "\\/:"))); }
 
+std::size_t filesAtOnce() { return 1; }
+
 // A path that names a drive (C:x) or starts with a delimiter (\x,
 // \\server\share) is the system's to resolve. No lead byte is ASCII and
 // no trail byte is ':', so the first two bytes tell.
