@@ -64,7 +64,7 @@ make_locales() {
 
 # Every .exe may import only the DLLs that come with Windows.
 check_no_foreign_dlls() {
-    local system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|oleacc|advapi32|uxtheme|windowscodecs|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
+    local system='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|ole32|userenv|oleaut32|oleacc|advapi32|uxtheme|windowscodecs|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
     local exe dll bad=0
     for exe in "$BUILD"/*.exe; do
         while read -r dll; do

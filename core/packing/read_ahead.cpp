@@ -13,9 +13,6 @@ namespace {
 constexpr std::uint64_t kRing = 2u << 20;
 constexpr std::uint64_t kWriteSize = 512u << 10;
 static_assert(kWriteSize + 2 * ReadAhead::kSmallFile <= kRing);
-// Reads under way at once: enough for a disk to serve many at a time; the
-// rest of the time the readers wait for room in the ring.
-constexpr std::size_t kReaders = 16;
 // The main thread sleeps until a file this many on is read (or one ending
 // half a ring on, whichever comes first), so that it wakes once for many files
 // while the readers go on with the other half of the ring.
@@ -43,7 +40,8 @@ ReadAhead::ReadAhead(const std::vector<FileEntry>& entries, const std::vector<st
     if (files_.empty()) return;
     states_ = std::make_unique<std::atomic<State>[]>(files_.size());
     ring_ = std::make_unique_for_overwrite<char[]>(kRing);
-    const std::size_t readers = std::min(kReaders, files_.size());
+    // Reads under way at once (filesAtOnce); the rest of the time the readers wait for room in the ring.
+    const std::size_t readers = std::min(filesAtOnce(), files_.size());
     readers_.reserve(readers);
     try {
         while (readers_.size() < readers) readers_.emplace_back(&ReadAhead::readFiles, this);

@@ -149,12 +149,12 @@ std::vector<std::string> readLines(const std::string& path) { return splitLines(
 namespace {
 
 // Calls look(i, walk) for each i below count and below end (which look may lower),
-// on up to eight threads that take batches of indexes in turn: a cold disk then
+// on up to eight threads (filesAtOnce) that take batches of indexes in turn: a cold disk then
 // serves many look-ups together. A short list is looked at here alone.
 template <class Look>
 void lookOnThreads(std::size_t count, const std::atomic<std::size_t>& end, Look&& look) {
     constexpr std::size_t kBatch = 256;
-    constexpr std::size_t kThreads = 8;
+    const std::size_t threads = std::min<std::size_t>(8, filesAtOnce());
     std::atomic<std::size_t> nextBatch{0};
     const auto work = [&] {
         for (std::size_t start; (start = nextBatch.fetch_add(kBatch)) < end.load();) {
@@ -164,7 +164,7 @@ void lookOnThreads(std::size_t count, const std::atomic<std::size_t>& end, Look&
     };
     std::vector<std::jthread> helpers;
     try {
-        while (helpers.size() + 1 < std::min(kThreads, count / kBatch)) helpers.emplace_back(work);
+        while (helpers.size() + 1 < std::min(threads, count / kBatch)) helpers.emplace_back(work);
     } catch (const std::system_error&) {
         // Fewer threads do the same work.
     }

@@ -109,6 +109,12 @@ class InputFile;
 // Windows leaves them out (its volume serial number is a look-up of its own).
 std::optional<FileStatus> measureFile(const std::string& path, std::unique_ptr<InputFile>* keep = nullptr);
 
+// How many files a run looks at or reads ahead at once, on threads of its own.
+// On Linux many: a cold disk serves them together. Under Wine every file call
+// of every thread waits its turn at the one server, and each hand-off between
+// threads is a call too, so there one reader beside the run does best.
+std::size_t filesAtOnce();
+
 // measureFile of each path, in order. A long list is measured on a few threads
 // at once: a cold disk then serves many look-ups together.
 struct MeasuredFiles {

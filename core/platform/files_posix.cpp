@@ -238,6 +238,8 @@ std::string namePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+std::size_t filesAtOnce() { return 16; }
+
 bool isRelativePath(std::string_view path) { return !path.empty() && path.front() != '/'; }
 
 namespace {

@@ -6,11 +6,11 @@
 #include "staging.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <utility>
 
 #include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
+#include <userenv.h>
 
 #include "code_page.h"
 #include "folders.h"
@@ -127,10 +127,15 @@ std::wstring fullPath(const std::wstring& path) {
     }
 }
 
-// A name in the letter case the file system compares names in.
-std::wstring upperCase(std::wstring name) {
-    ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
-    return name;
+// A name in the letter case the file system compares names in: the system's
+// own table, without a language's rules.
+std::wstring upperCase(const std::wstring& name) {
+    if (name.empty()) return name;
+    std::wstring upper(name.size(), L'\0');
+    const int size = static_cast<int>(name.size());
+    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(), size, upper.data(), size, nullptr, nullptr,
+                    0);
+    return upper;
 }
 
 // Devices (CON, NUL, COM1, pipes ...) are named in the \\.\ namespace; none is
@@ -235,11 +240,13 @@ std::string fileNameKey(std::string_view name) {
     std::wstring wide = toWide(name);
     // The system drops them from every name it is given.
     while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
-    const std::wstring key = upperCase(std::move(wide));
+    const std::wstring key = upperCase(wide);
     return std::string(reinterpret_cast<const char*>(key.data()), key.size() * sizeof(wchar_t));
 }
 
 std::string namePart(std::string_view path) { return std::string(path.substr(afterLastDelimiter(path, "\\/:"))); }
+
+std::size_t filesAtOnce() { return 1; }
 
 // A path that names a drive (C:x) or starts with a delimiter (\x,
 // \\server\share) is the system's to resolve. No lead byte is ASCII and
@@ -577,22 +584,73 @@ std::uint64_t nameHash(std::wstring_view name) {
     return hash;
 }
 
-// Where this user's lock files live: found from the account (the known folder
-// for local application data), never from TEMP or TMP, and private to the
-// user by its place in the profile. Made ready for them.
-std::wstring lockFolder() {
-    wchar_t* appData = nullptr;
-    const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &appData);
-    const std::wstring base = SUCCEEDED(found) && appData ? appData : L"";
-    ::CoTaskMemFree(appData);
-    if (base.empty()) throw lockError("LocalAppData", systemMessage(static_cast<DWORD>(found)));
-    std::wstring folder = base;
-    for (const wchar_t* part : {L"\\Ravelbox", L"\\Locks"}) {
-        folder += part;
-        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            throw lockError(toAnsi(folder));
+// The account's own folder for local application data: its "Local AppData"
+// shell folder, read from the user's registry and expanded for the account
+// (never from this process's environment). The shell itself is not asked:
+// loading it would cost every run of the command-line program more than its
+// other work on a small project.
+std::wstring localAppData() {
+    HANDLE opened = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &opened))
+        throw lockError("LocalAppData");
+    const Handle token(opened);
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        const LSTATUS status = ::RegGetValueW(
+            HKEY_CURRENT_USER, LR"(Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders)",
+            L"Local AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value.data(), &bytes);
+        if (status == ERROR_MORE_DATA) {
+            value.resize(bytes / sizeof(wchar_t));
+            continue;
+        }
+        if (status == ERROR_FILE_NOT_FOUND) {
+            value = LR"(%USERPROFILE%\AppData\Local)";  // the system's default
+            break;
+        }
+        if (status != ERROR_SUCCESS) throw lockError("LocalAppData", systemMessage(static_cast<DWORD>(status)));
+        value.resize(std::wcslen(value.c_str()));
+        break;
     }
-    return folder + L"\\";
+    // The profile folder from the account itself: Wine expands it from the
+    // process's environment.
+    constexpr std::wstring_view kProfile = L"%USERPROFILE%";
+    if (::CompareStringOrdinal(value.c_str(), static_cast<int>(std::min(value.size(), kProfile.size())),
+                               kProfile.data(), static_cast<int>(kProfile.size()), TRUE) == CSTR_EQUAL) {
+        std::wstring profile(MAX_PATH, L'\0');
+        auto length = static_cast<DWORD>(profile.size());
+        if (!::GetUserProfileDirectoryW(token.h, profile.data(), &length)) {
+            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) throw lockError("LocalAppData");
+            profile.resize(length);
+            if (!::GetUserProfileDirectoryW(token.h, profile.data(), &length)) throw lockError("LocalAppData");
+        }
+        profile.resize(std::wcslen(profile.c_str()));
+        value.replace(0, kProfile.size(), profile);
+    }
+    constexpr DWORD kMaxExpanded = 32767;  // the longest an environment string expands to
+    std::wstring expanded(kMaxExpanded, L'\0');
+    if (!::ExpandEnvironmentStringsForUserW(token.h, value.c_str(), expanded.data(), kMaxExpanded))
+        throw lockError("LocalAppData");
+    expanded.resize(std::wcslen(expanded.c_str()));
+    return expanded;
+}
+
+// Where this user's lock files live: found from the account, never from the
+// environment, and private to the user by its place in the profile. Made
+// ready for them where it is not yet.
+std::wstring lockFolder() {
+    const std::wstring base = localAppData();
+    const std::wstring locks = base + LR"(\Ravelbox\Locks)";
+    const DWORD attributes = ::GetFileAttributesW(locks.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        std::wstring folder = base;
+        for (const wchar_t* part : {L"\\Ravelbox", L"\\Locks"}) {
+            folder += part;
+            if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+                throw lockError(toAnsi(folder));
+        }
+    }
+    return locks + L"\\";
 }
 
 // The lock file's name for target (a full path) in folder, a handle on its folder.

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include "double_byte_names.h"
@@ -368,27 +371,33 @@ TEST(WriteLock, IsOneForEverySpellingOfTheFile) {
     EXPECT_TRUE(WriteLock::tryLock(dir.path("OUT\\NEW.DSR."))) << "released with its holder";
 }
 
-// The temporary folder of the environment (TEMP, TMP) does not change which
-// lock guards a file: a build script with its own TEMP and the desktop agree.
-TEST(WriteLock, IsTheSameWhateverTheTemporaryFolder) {
+// The lock folder is the account's local application data, as the shell
+// names it, whatever the environment says: a build script with its own TEMP,
+// TMP, USERPROFILE or LOCALAPPDATA and the desktop agree.
+TEST(WriteLock, IsTheSameWhateverTheEnvironment) {
     TempDir dir;
     const std::string target = dir.path("res.dsr");
+    wchar_t* appData = nullptr;
+    ASSERT_EQ(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &appData), S_OK);
+    const std::string known = toAnsi(appData);
+    ::CoTaskMemFree(appData);
     const std::wstring elsewhere = toWide(dir.path(""));
     const auto saved = [](const wchar_t* name) {
         wchar_t value[32768];
         const DWORD n = ::GetEnvironmentVariableW(name, value, 32768);
         return std::wstring(value, n);
     };
-    const std::wstring temp = saved(L"TEMP"), tmp = saved(L"TMP");
+    const std::vector<const wchar_t*> names{L"TEMP", L"TMP", L"USERPROFILE", L"LOCALAPPDATA"};
+    std::vector<std::wstring> values;
+    for (const wchar_t* name : names) values.push_back(saved(name));
     auto held = WriteLock::tryLock(target);
     ASSERT_TRUE(held);
     const std::string lockFile = WriteLock::lockFileFor(target);
-    ::SetEnvironmentVariableW(L"TEMP", elsewhere.c_str());
-    ::SetEnvironmentVariableW(L"TMP", elsewhere.c_str());
+    EXPECT_EQ(lockFile.rfind(known + "\\Ravelbox\\Locks\\", 0), 0u) << lockFile;
+    for (const wchar_t* name : names) ::SetEnvironmentVariableW(name, elsewhere.c_str());
     EXPECT_FALSE(WriteLock::tryLock(target)) << "a second compile ran beside the first";
     EXPECT_EQ(WriteLock::lockFileFor(target), lockFile);
-    ::SetEnvironmentVariableW(L"TEMP", temp.c_str());
-    ::SetEnvironmentVariableW(L"TMP", tmp.c_str());
+    for (std::size_t i = 0; i < names.size(); ++i) ::SetEnvironmentVariableW(names[i], values[i].c_str());
 }
 
 // Devices are there, as a FIFO is on Linux, but are refused as files; the
