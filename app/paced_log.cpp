@@ -45,7 +45,9 @@ std::string progressText(const RunNumbers& n) {
         const double seconds = std::chrono::duration<double>(n.elapsed).count();
         const double left =
             seconds * static_cast<double>(n.bytesTotal - n.bytesDone) / static_cast<double>(n.bytesDone);
-        text += ", about " + duration(static_cast<std::uint64_t>(std::llround(left))) + " left";
+        // Never "about 0 s": the run is not over yet.
+        text +=
+            ", about " + duration(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(left)))) + " left";
     }
     return text;
 }

@@ -2019,6 +2019,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .fileCount = 4,
                      .elapsed = seconds(100)},
                     "Extracting files: 250 of 1,000 bytes (25%), file 2 of 4, about 5 min 0 s left"},
+        NumbersCase{"nearlyDone",
+                    {.bytesDone = 990, .bytesTotal = 1000, .filesDone = 3, .fileCount = 4, .elapsed = seconds(10)},
+                    "Compiling: 990 of 1,000 bytes (99%), file 4 of 4, about 1 s left"},
         NumbersCase{
             "finished",
             {.bytesDone = 8, .bytesTotal = 8, .filesDone = 2, .fileCount = 2, .finished = true, .elapsed = seconds(30)},
