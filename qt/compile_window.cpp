@@ -68,6 +68,7 @@ CompileWindow::CompileWindow(QWidget* owner) : QDialog(nullptr), owner_(owner) {
     numbers_->setObjectName(QStringLiteral("lProgress"));
     numbers_->setStyleSheet(QStringLiteral("QLabel { color: aqua; }"));
     numbers_->setTextFormat(Qt::PlainText);
+    numbers_->setWordWrap(true);  // a narrow window shows the time left on a second line
     numbers_->setAccessibleName(QStringLiteral("Progress numbers"));
 
     progressBar_ = new QProgressBar(this);

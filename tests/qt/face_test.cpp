@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -527,6 +528,16 @@ private slots:
         // The numbers line, as app/ words it, read back from the window.
         QCOMPARE(widget<QLabel>(compiler(), "lProgress")->text(),
                  QStringLiteral("Compiling: 2 of 2 bytes (100%), file 2 of 2"));
+        // At the window's smallest size the longest numbers line still shows whole.
+        auto* numbers = widget<QLabel>(compiler(), "lProgress");
+        numbers->setText(
+            QStringLiteral("Compiling: 1,860,623,035 of 1,860,623,035 bytes (99%), file 31 of 31, "
+                           "about 59 min 59 s left"));
+        compiler().resize(compiler().minimumSize());
+        compiler().layout()->activate();
+        QVERIFY(
+            numbers->fontMetrics().boundingRect(numbers->contentsRect(), Qt::TextWordWrap, numbers->text()).height() <=
+            numbers->contentsRect().height());
         QVERIFY(ok->isEnabled());
         QVERIFY(!main().isEnabled());
         QVERIFY(!main().close());  // the main window waits for OK
