@@ -163,11 +163,12 @@ big_files() {
     done
 }
 # A command's prefix that slows down each 8 MiB copy of a Linux program by
-# 30 ms: the kernel copies the big project's holes in a second or two, too
-# fast to read the numbers or take a picture mid-run.
+# 30 ms and each write (an extract writes a MiB at a time) by 5 ms: the big
+# project's holes are copied or extracted in a second or two, too fast to read
+# the numbers or take a picture mid-run.
 # shellcheck disable=SC2034 # for the sessions that source this file
-SLOW_COPIES=(strace -f -qq -o /dev/null --seccomp-bpf -e trace=copy_file_range
-             -e inject=copy_file_range:delay_enter=30000 --)
+SLOW_COPIES=(strace -f -qq -o /dev/null --seccomp-bpf -e "trace=copy_file_range,write"
+             -e inject=copy_file_range:delay_enter=30000 -e inject=write:delay_enter=5000 --)
 # Three files of 1 GiB in folder $1, one a line: 3 GB, over the limit.
 too_big_files() {
     mkdir -p "$1"
