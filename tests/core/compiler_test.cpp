@@ -408,10 +408,11 @@ bool holdsRun(const std::string& path, std::uint64_t offset, std::uint64_t count
 
 // A script of one 200 MiB line: the compile keeps it byte for byte below its
 // new block, and the compile, verify and extract each hold a few MiB at most,
-// never the line.
+// never the line. The limit leaves room for the sanitizers' own memory, which
+// is most of a sanitized run's peak.
 TEST_F(CompileTest, AScriptOfOneHugeLineIsKeptInBoundedMemory) {
     constexpr std::uint64_t kLine = 200u << 20;
-    constexpr long kPeakKiB = 64 << 10;
+    constexpr long kPeakKiB = 100 << 10;
     {
         std::ofstream out(script, std::ios::binary);
         const std::string block(1u << 20, 'x');
