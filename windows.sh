@@ -87,7 +87,9 @@ run_tests() {
     # A new prefix's first program may still fail to start (test discovery
     # then reads an empty list and ctest stops): start one before ctest does.
     wine "$BUILD/core_tests.exe" --gtest_list_tests >/dev/null 2>&1 || true
-    ctest --preset windows -j "$(nproc)"
+    # A test that passed can still fail as its Wine process exits (ld.so's
+    # "Inconsistency detected ... dl-fini.c" under load): such a test runs once more.
+    ctest --preset windows -j "$(nproc)" --repeat until-pass:2
     # The desktop session needs a Wine server that started with its X display
     # (Wine's desktop process keeps the display it was first started with);
     # the persistent server may have gone already.
