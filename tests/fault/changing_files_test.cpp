@@ -46,6 +46,17 @@ struct OneChange {
 
 // Compiles with permissions holding even for root: the error's message, "" on
 // success. Where permissions cannot be enforced, skipped says why instead.
+// Starts strace with argv (its arguments, ending in nullptr), its standard
+// output thrown away; returns the system's error number, 0 when it started.
+int spawnStrace(const char* const* argv, pid_t& strace) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawn(&strace, "/usr/bin/strace", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed;
+}
+
 std::string compileEnforced(Project& project, FaultLog& log, std::string& skipped) {
     PermissionsEnforced enforced;
     skipped = enforced.unavailable();
@@ -280,13 +291,8 @@ TEST(ReadAheadWithoutIoUring, PacksEveryFileAsWithIt) {
                               "compile",
                               projectFile.c_str(),
                               nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t strace = -1;
-        const int failed =
-            posix_spawn(&strace, "/usr/bin/strace", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int failed = spawnStrace(argv, strace);
         ASSERT_EQ(failed, 0);
         int status = 0;
         ::waitpid(strace, &status, 0);
@@ -352,12 +358,8 @@ TEST_P(ScriptSavedWhileCompiling, KeepsTheSaveWithTheBlockMergedIn) {
                           "compile",
                           project.c_str(),
                           nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t strace = -1;
-    const int failed = posix_spawn(&strace, "/usr/bin/strace", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int failed = spawnStrace(argv, strace);
     ASSERT_EQ(failed, 0);
     const pid_t compile = stoppedCompile(strace, trace);
     if (compile < 0) GTEST_SKIP() << "strace cannot stop the compile here: " << slurp(trace);
