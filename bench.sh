@@ -167,7 +167,7 @@ if [ -z "${RAVELBOX_BENCH_NAMESPACE:-}" ]; then
     xfs_missing="mounting an XFS image needs root"
 else
     install_missing xfsprogs
-    truncate -s 3G xfs.img
+    truncate -s 4G xfs.img  # the resource, its staged successor and cat's copy
     mkdir xfs
     if ! { mkfs.xfs -q -f xfs.img && mount -o loop xfs.img xfs; } 2> xfs.log; then
         xfs_missing="cannot mount an XFS image here: $(tail -n 1 xfs.log)"
