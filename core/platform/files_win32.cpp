@@ -635,21 +635,24 @@ std::wstring localAppData() {
     return expanded;
 }
 
+// Makes folder, and first those of its parents that are missing.
+void makeFolders(const std::wstring& folder) {
+    if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return;
+    const auto cut = folder.find_last_of(L"\\/");
+    if (::GetLastError() != ERROR_PATH_NOT_FOUND || cut == std::wstring::npos) throw lockError(toAnsi(folder));
+    makeFolders(folder.substr(0, cut));
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        throw lockError(toAnsi(folder));
+}
+
 // Where this user's lock files live: found from the account, never from the
 // environment, and private to the user by its place in the profile. Made
-// ready for them where it is not yet.
+// ready for them where it is not yet, the local application data folder
+// itself too: a fresh or reset profile may not have it yet.
 std::wstring lockFolder() {
-    const std::wstring base = localAppData();
-    const std::wstring locks = base + LR"(\Ravelbox\Locks)";
+    const std::wstring locks = localAppData() + LR"(\Ravelbox\Locks)";
     const DWORD attributes = ::GetFileAttributesW(locks.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        std::wstring folder = base;
-        for (const wchar_t* part : {L"\\Ravelbox", L"\\Locks"}) {
-            folder += part;
-            if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-                throw lockError(toAnsi(folder));
-        }
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) makeFolders(locks);
     return locks + L"\\";
 }
 

@@ -400,6 +400,43 @@ TEST(WriteLock, IsTheSameWhateverTheEnvironment) {
     for (std::size_t i = 0; i < names.size(); ++i) ::SetEnvironmentVariableW(names[i], values[i].c_str());
 }
 
+// A fresh or reset profile may have no local application data folder yet:
+// the first compile makes it, and the lock folder in it.
+TEST(WriteLock, MakesTheLocalApplicationDataFolderWhereItIsMissing) {
+    TempDir dir;
+    const std::wstring missing = toWide(dir.path("profile\\AppData\\Local"));
+    constexpr const wchar_t* kShellFolders =
+        LR"(Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders)";
+    HKEY opened = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &opened),
+              ERROR_SUCCESS);
+    // The account's own value comes back whatever the test does.
+    struct SavedValue {
+        HKEY key;
+        DWORD type = 0;
+        std::vector<BYTE> bytes = std::vector<BYTE>(65536);
+        bool had = false;
+        explicit SavedValue(HKEY k) : key(k) {
+            auto size = static_cast<DWORD>(bytes.size());
+            had = ::RegQueryValueExW(key, L"Local AppData", nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS;
+            bytes.resize(size);
+        }
+        ~SavedValue() {
+            if (had)
+                ::RegSetValueExW(key, L"Local AppData", 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
+            else
+                ::RegDeleteValueW(key, L"Local AppData");
+            ::RegCloseKey(key);
+        }
+    } saved(opened);
+    ASSERT_EQ(::RegSetValueExW(opened, L"Local AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                               static_cast<DWORD>((missing.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::string target = dir.path("res.dsr");
+    ASSERT_TRUE(WriteLock::tryLock(target));
+    EXPECT_EQ(WriteLock::lockFileFor(target).rfind(toAnsi(missing) + "\\Ravelbox\\Locks\\", 0), 0u);
+}
+
 // Devices are there, as a FIFO is on Linux, but are refused as files; the
 // spelling as in a folder is a device too.
 TEST(Devices, AreRefusedLikeAFifo) {
