@@ -55,6 +55,24 @@ std::string cellText(const FileEntry& entry, Column column) {
     return {};
 }
 
+int TextWidths::widest(const std::vector<FileEntry>& entries, Column column, const Measure& measure) {
+    // Texts no row has any more go once they outnumber twice the longest list
+    // seen: an Undo of Remove All still finds its texts measured.
+    peakRows_ = std::max(peakRows_, entries.size());
+    if (widths_.size() > 2 * peakRows_ + 1024) widths_.clear();
+    int widest = 0;
+    for (const FileEntry& entry : entries) {
+        std::string text = cellText(entry, column);
+        auto known = widths_.find(text);
+        if (known == widths_.end()) {
+            const int width = measure(text);
+            known = widths_.emplace(std::move(text), width).first;
+        }
+        widest = std::max(widest, known->second);
+    }
+    return widest;
+}
+
 std::string rowTip(const FileEntry& entry, const std::string& difference) {
     std::string text = entry.path;
     if (entry.size) text += "\n" + readableSize(*entry.size);

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/commands.h"
 #include "project/project.h"
@@ -55,6 +58,22 @@ int filenameWidth(double scale, int room, int others);
 
 // The text of one cell.
 std::string cellText(const FileEntry& entry, Column column);
+
+// The widest of a column's cell texts, each distinct text measured once: the
+// list is fitted again after every edit, and with 100,000 rows measuring
+// every text again (the toolkit shapes each one) took most of an Undo.
+class TextWidths {
+public:
+    using Measure = std::function<int(const std::string&)>;
+    // The largest measure of column's texts in entries (0 for none).
+    int widest(const std::vector<FileEntry>& entries, Column column, const Measure& measure);
+    // The font or its scale changed: every text is measured again.
+    void forget() { widths_.clear(); }
+
+private:
+    std::unordered_map<std::string, int> widths_;
+    std::size_t peakRows_ = 0;
+};
 
 // A row's tooltip: its path, its size as people read it ("600 MiB") and what
 // the last check found about it (difference, empty when nothing).

@@ -66,8 +66,9 @@ void moveDown(Desktop& desktop) {
     desktop.app.select({50000});
     desktop.app.moveDown();
 }
-void addFolder(Desktop& desktop) {  // 20,000 files
+void addFolder(Desktop& desktop) {  // 20,000 files, listed already: added again
     desktop.dialogs.fileAnswers = {{dataFolder + "/small"}};
+    desktop.dialogs.confirmAnswers = {app::Answer::Yes};
     desktop.app.addFolder();
 }
 void destination(Desktop& desktop) {

@@ -190,10 +190,12 @@ void MainWindow::fitColumns(bool texts) {
     if (texts) {
         const QFontMetrics metrics = fileList_->fontMetrics();
         const app::ColumnSpec& variable = app::kColumns[FilesModel::Variable];
-        int widest = header->fontMetrics().horizontalAdvance(QLatin1String(variable.heading)) + 2 * cellMargin_;
-        for (const FileEntry& entry : app_->project().entries())
-            widest = std::max(
-                widest, metrics.horizontalAdvance(fromBytes(app::cellText(entry, variable.id))) + 2 * cellMargin_);
+        const int widest = std::max(header->fontMetrics().horizontalAdvance(QLatin1String(variable.heading)),
+                                    variableWidths_.widest(app_->project().entries(), variable.id,
+                                                           [&](const std::string& text) {
+                                                               return metrics.horizontalAdvance(fromBytes(text));
+                                                           })) +
+                           2 * cellMargin_;
         header->resizeSection(FilesModel::Variable, app::fittedWidth(variable.id, kScale, numberWidth_, widest));
     }
     header->resizeSection(FilesModel::Filename,
@@ -579,6 +581,7 @@ void MainWindow::addDroppedFiles(const QMimeData* data, int before) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange) variableWidths_.forget();
     // Back from another program: the files may have changed meanwhile.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && app_) app_->windowActivated();
 }

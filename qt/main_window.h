@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_rows.h"
 
 class QAction;
 class QCheckBox;
@@ -104,6 +105,7 @@ private:
     QLineEdit* scriptEdit_ = nullptr;
     QWidget* browseResource_ = nullptr;
     QWidget* browseScript_ = nullptr;
+    app::TextWidths variableWidths_;  // the Variable cells' texts in the list's font
     int cellMargin_ = 0;              // beside a cell's text, each side
     int numberWidth_ = 0;             // the largest number's, with its margins
     bool fittingColumns_ = false;     // the columns' widths are being set, not dragged

@@ -413,13 +413,15 @@ void MainWindow::fitColumns(bool texts) {
                      leastWidth(list_, window_, i));
         if (width != shown) ListView_SetColumnWidth(list_, i, width);
     }
+    if (dpi != columnsDpi_) variableWidths_.forget();  // the list's font is scaled with it
     columnsDpi_ = dpi;
     if (texts && application_) {
         const app::Column variable = columnOf(kVariable);
-        int widest =
-            ListView_GetStringWidth(list_, toWide(app::kColumns[static_cast<std::size_t>(kVariable)].heading).c_str());
-        for (const FileEntry& entry : application_->project().entries())
-            widest = std::max(widest, ListView_GetStringWidth(list_, toWide(app::cellText(entry, variable)).c_str()));
+        const int widest = std::max(
+            ListView_GetStringWidth(list_, toWide(app::kColumns[static_cast<std::size_t>(kVariable)].heading).c_str()),
+            variableWidths_.widest(application_->project().entries(), variable, [&](const std::string& text) {
+                return ListView_GetStringWidth(list_, toWide(text).c_str());
+            }));
         ListView_SetColumnWidth(list_, kVariable,
                                 app::fittedWidth(variable, scaleOf(window_), numberWidth(list_, window_),
                                                  widest + scaled(window_, kLabelMargin)));

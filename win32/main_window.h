@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/file_rows.h"
 #include "app/main_view.h"
 #include "drop_target.h"
 #include "preview_pane.h"
@@ -159,6 +160,7 @@ private:
     POINT dragPoint_{};    // where the drag over the list last was
     std::unique_ptr<FileDropTarget> dropTarget_;
     UINT columnsDpi_ = 0;                   // the DPI the columns' widths are for
+    app::TextWidths variableWidths_;        // the Variable cells' texts in the list's font
     bool fittingColumns_ = false;           // the columns' widths are being set, not dragged
     std::unique_ptr<PreviewPane> preview_;  // under the list
 };

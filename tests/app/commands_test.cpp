@@ -93,6 +93,32 @@ TEST(FileColumns, FitTheirTextsAndFilenameTakesTheRest) {
     EXPECT_EQ(filenameWidth(1.0, 350, 300), 120) << "its least: the list scrolls";
 }
 
+// A list fitted again after an edit measures only the texts it has not seen,
+// and a text's new width once the font changed.
+TEST(FileColumns, MeasureEachVariableTextOnceUntilTheFontChanges) {
+    const auto rows = [](std::initializer_list<const char*> variables) {
+        std::vector<FileEntry> entries;
+        for (const char* variable : variables) entries.push_back({"x", {}, {}, variable});
+        return entries;
+    };
+    std::map<std::string, int> asked;
+    int perByte = 7;
+    const auto measure = [&](const std::string& text) {
+        ++asked[text];
+        return static_cast<int>(text.size()) * perByte;
+    };
+    TextWidths widths;
+    EXPECT_EQ(widths.widest(rows({"%%a", "%%long", "%%a"}), Column::Variable, measure), 42);
+    EXPECT_EQ(widths.widest(rows({"%%a", "%%longer"}), Column::Variable, measure), 56);
+    EXPECT_EQ(widths.widest(rows({"%%a"}), Column::Variable, measure), 21) << "a text no row has counts no more";
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"%%a", 1}, {"%%long", 1}, {"%%longer", 1}}));
+    perByte = 10;
+    widths.forget();
+    EXPECT_EQ(widths.widest(rows({"%%a", "%%long"}), Column::Variable, measure), 60);
+    EXPECT_EQ(asked["%%a"], 2);
+    EXPECT_EQ(widths.widest({}, Column::Variable, measure), 0);
+}
+
 TEST(CommandTable, RecentProjectEntriesShowTheNameAndAnAmpersandAsItself) {
     EXPECT_EQ(recentProjectName(0), "miRecent1");
     EXPECT_EQ(recentProjectShortcut(7), "Ctrl+8");
