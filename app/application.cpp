@@ -393,7 +393,7 @@ void Application::addFiles() {
 
 void Application::addDroppedFiles(const std::vector<std::string>& paths, std::size_t before,
                                   const std::vector<std::string>& unnamable) {
-    if (!runs_.idle() || (paths.empty() && unnamable.empty())) return;
+    if (!runs_.idle() || (paths.empty() && unnamable.empty()) || !takeEditedField()) return;
     run([&] {
         if (!unnamable.empty()) dialogs_.warning(unnamableWarning(unnamable));
         std::vector<std::string> files;

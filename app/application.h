@@ -190,7 +190,8 @@ public:
     // Paths dropped onto the list in front of the row before (the row count
     // or more: at the end): files as Add File adds them, folders as Add Folder does.
     // Unnamable: dropped names the face could not make a path of, named in a
-    // warning and left out.
+    // warning and left out. A path typed into a field is taken first, as
+    // before a command.
     void addDroppedFiles(const std::vector<std::string>& paths, std::size_t before = SIZE_MAX,
                          const std::vector<std::string>& unnamable = {});
     // The project named on the command line, opened once the main window is

@@ -1812,9 +1812,10 @@ TEST_F(FieldBeingEdited, RefusedStopsTheCommand) {
     EXPECT_FALSE(face.progress.shown);
 }
 
-// A close, a recent project and the browse buttons take it too: the
-// unsaved-changes question knows of it, and a dialog starts from it.
-TEST_F(FieldBeingEdited, IsTakenBeforeACloseARecentProjectAndABrowseButton) {
+// A close, a recent project, the browse buttons and a drop take it too: the
+// unsaved-changes question knows of it, a dialog starts from it, and Undo
+// takes back the drop before the typed path.
+TEST_F(FieldBeingEdited, IsTakenBeforeACloseARecentProjectABrowseButtonAndADrop) {
     type(false, path("t.dsr"));
     EXPECT_FALSE(app.closeRequested()) << "the question is cancelled";
     EXPECT_EQ(dialogs.questions, Lines{kUnsavedChangesQuestion});
@@ -1828,6 +1829,17 @@ TEST_F(FieldBeingEdited, IsTakenBeforeACloseARecentProjectAndABrowseButton) {
     type(false, path("v.dsr"));
     app.browseResource();
     EXPECT_EQ(dialogs.names.back(), "v.dsr");
+    EXPECT_EQ(field(false), path("v.dsr"));
+
+    const std::size_t rows = app.project().entries().size();
+    type(false, path("w.dsr"));
+    app.addDroppedFiles({file("dropped", "1")});
+    EXPECT_EQ(field(false), path("w.dsr"));
+    EXPECT_EQ(app.project().entries().size(), rows + 1);
+    app.undo();
+    EXPECT_EQ(app.project().entries().size(), rows);
+    EXPECT_EQ(field(false), path("w.dsr"));
+    app.undo();
     EXPECT_EQ(field(false), path("v.dsr"));
 }
 
