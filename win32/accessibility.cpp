@@ -335,7 +335,10 @@ void makeMainWindowReadable(HWND window, std::function<std::wstring(std::size_t 
 void makeCompileWindowReadable(HWND window) {
     setAccessibleName(GetDlgItem(window, ID_lCompiler), L"Compile log");
     setAccessibleName(GetDlgItem(window, ID_pbCompiler), L"Progress");
-    setAccessibleName(GetDlgItem(window, ID_lProgress), L"Progress numbers");
+    // The label's name says what it is; a screen reader reads the numbers as its description.
+    HWND numbers = GetDlgItem(window, ID_lProgress);
+    setAccessibleName(numbers, L"Progress numbers");
+    readable(numbers).description = [numbers] { return windowText(numbers); };
 }
 
 void describeOutcome(HWND compileWindow) {

@@ -174,6 +174,9 @@ TEST_F(AccessibilityTest, TheCompilerWindowIsNamedAndOkTellsTheOutcome) {
     app.openStartProject(dir.write("p.rsc", dir.path("r.dsr") + "\r\n0\r\n\r\n" + dir.write("a.bin", "a") + "\r\n"));
     app.compile();
     EXPECT_EQ(readDescription(ok), L"Compilation succeeded.");
+    // The numbers are read as the progress line's description.
+    EXPECT_NE(readDescription(controlsOf(window).at(L"lProgress")).find(L"(100%)"), std::wstring::npos)
+        << readDescription(controlsOf(window).at(L"lProgress"));
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
