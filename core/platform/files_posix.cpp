@@ -328,25 +328,50 @@ namespace {
 
 // From this size on a file is worth the look at whether it is in memory.
 constexpr std::uint64_t kReleaseBehindSize = 16u << 20;
+// A file not in memory is let go of behind the reading this much at a time.
+constexpr std::uint64_t kReleaseStep = 8u << 20;
 
 // Whether at least half of the file's pages are in the page cache; true where
-// that cannot be told, so that nothing is let go of on a guess. A sample of
-// pages spread over the file tells: asking for every page of a 256 MiB file
-// cost the kernel a few per cent of a warm copy of it.
+// that cannot be told, so that nothing is let go of on a guess. A sample spread
+// over the file tells: asking for every page of a 256 MiB file cost the kernel
+// a few per cent of a warm copy of it.
 bool mostlyCached(int fd, std::uint64_t size) {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+#ifdef __linux__
+    // Where the kernel counts cached pages itself (Linux 6.5; the call's number
+    // is the same on every architecture): 8 ranges of 64 pages, a call each.
+    // A look at single pages took 64 calls and a mapping, about a millisecond
+    // for a warm GiB on a virtual machine.
+    constexpr long kCachestat = 451;
+    constexpr std::uint64_t kRanges = 8;
+    struct {
+        std::uint64_t offset, length;
+    } range{0, 64 * page};
+    struct {
+        std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } counts{};
+    std::uint64_t cached = 0, asked = 0;
+    for (std::uint64_t i = 0; i < kRanges; ++i) {
+        range.offset = i * (size / kRanges) / page * page;
+        if (::syscall(kCachestat, fd, &range, &counts, 0) != 0) break;
+        cached += counts.cache;
+        asked += (std::min(range.length, size - range.offset) + page - 1) / page;
+    }
+    if (asked > 0) return cached * 2 >= asked;
+#endif
+    // Else single pages, through a mapping of the file that is never touched.
     void* const map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) return true;
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t pages = (size + page - 1) / page;
     constexpr std::uint64_t kSamples = 64;
-    std::uint64_t cached = 0, asked = 0;
-    for (; asked < kSamples; ++asked) {
-        unsigned char resident = 0;
-        if (::mincore(static_cast<char*>(map) + asked * pages / kSamples * page, page, &resident) != 0) break;
-        cached += resident & 1;
+    std::uint64_t resident = 0, sampled = 0;
+    for (; sampled < kSamples; ++sampled) {
+        unsigned char in = 0;
+        if (::mincore(static_cast<char*>(map) + sampled * pages / kSamples * page, page, &in) != 0) break;
+        resident += in & 1;
     }
     ::munmap(map, size);
-    return asked < kSamples || cached * 2 >= kSamples;
+    return sampled < kSamples || resident * 2 >= kSamples;
 }
 
 }  // namespace
@@ -361,8 +386,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 void InputFile::taken(std::uint64_t n) {
     taken_ += n;
 #ifdef POSIX_FADV_DONTNEED
-    constexpr std::uint64_t kStep = 8u << 20;
-    if (!releaseBehind_ || (taken_ - released_ < kStep && taken_ < size_)) return;
+    if (!releaseBehind_ || (taken_ - released_ < kReleaseStep && taken_ < size_)) return;
     ::posix_fadvise(fd_, static_cast<off_t>(released_), static_cast<off_t>(taken_ - released_), POSIX_FADV_DONTNEED);
     released_ = taken_;
 #endif
@@ -890,10 +914,13 @@ void StagedFile::startWriteBack(std::uint64_t n) {
 std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 #ifdef __linux__
     // The kernel copies (or shares) the blocks itself; nothing passes through
-    // this process.
-    constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
+    // this process. A file let go of behind the copy goes in the steps it is
+    // let go of in; one in memory in fewer calls (each a few microseconds on a
+    // virtual machine), still small enough for the progress shown and a
+    // Cancel to come every few tens of milliseconds.
+    const std::uint64_t chunk = source.releasesBehind() ? kReleaseStep : 64u << 20;
     for (;;) {
-        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, std::min(n, kZeroCopyChunk), 0);
+        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, std::min(n, chunk), 0);
         if (done > 0) {
             startWriteBack(static_cast<std::uint64_t>(done));
             return static_cast<std::uint64_t>(done);
