@@ -1104,7 +1104,9 @@ std::string recordFile(const std::string& target) {
 std::string staging::readRecord(const std::string& target) {
     try {
         const std::string file = recordFile(target);
-        return file.empty() ? std::string() : readFile(file);
+        // Mostly there is none (its last holder removed it), which is told
+        // without the cost of an exception.
+        return file.empty() || !fileExists(file) ? std::string() : readFile(file);
     } catch (const FileError&) {
         return {};  // nothing known to be ours: nothing is removed or trusted
     }
