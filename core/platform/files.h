@@ -209,8 +209,6 @@ public:
     // copying it leaves the page cache as it found it (and the system reuses
     // those pages rather than taking fresh ones).
     void taken(std::uint64_t n);
-    // Whether taken() lets the file go as it is read (it was not in memory).
-    bool releasesBehind() const { return releaseBehind_; }
     NativeHandle handle() const { return fd_; }
 
 private:

@@ -328,8 +328,6 @@ namespace {
 
 // From this size on a file is worth the look at whether it is in memory.
 constexpr std::uint64_t kReleaseBehindSize = 16u << 20;
-// A file not in memory is let go of behind the reading this much at a time.
-constexpr std::uint64_t kReleaseStep = 8u << 20;
 
 // Whether at least half of the file's pages are in the page cache; true where
 // that cannot be told, so that nothing is let go of on a guess. A sample spread
@@ -386,7 +384,8 @@ InputFile::InputFile(const std::string& path) : path_(path) {
 void InputFile::taken(std::uint64_t n) {
     taken_ += n;
 #ifdef POSIX_FADV_DONTNEED
-    if (!releaseBehind_ || (taken_ - released_ < kReleaseStep && taken_ < size_)) return;
+    constexpr std::uint64_t kStep = 8u << 20;
+    if (!releaseBehind_ || (taken_ - released_ < kStep && taken_ < size_)) return;
     ::posix_fadvise(fd_, static_cast<off_t>(released_), static_cast<off_t>(taken_ - released_), POSIX_FADV_DONTNEED);
     released_ = taken_;
 #endif
@@ -914,13 +913,10 @@ void StagedFile::startWriteBack(std::uint64_t n) {
 std::uint64_t StagedFile::kernelCopy(InputFile& source, std::uint64_t n) {
 #ifdef __linux__
     // The kernel copies (or shares) the blocks itself; nothing passes through
-    // this process. A file let go of behind the copy goes in the steps it is
-    // let go of in; one in memory in fewer calls (each a few microseconds on a
-    // virtual machine), still small enough for the progress shown and a
-    // Cancel to come every few tens of milliseconds.
-    const std::uint64_t chunk = source.releasesBehind() ? kReleaseStep : 64u << 20;
+    // this process.
+    constexpr std::uint64_t kZeroCopyChunk = 8u << 20;
     for (;;) {
-        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, std::min(n, chunk), 0);
+        const auto done = ::copy_file_range(source.handle(), nullptr, fd_, nullptr, std::min(n, kZeroCopyChunk), 0);
         if (done > 0) {
             startWriteBack(static_cast<std::uint64_t>(done));
             return static_cast<std::uint64_t>(done);
