@@ -330,23 +330,46 @@ namespace {
 constexpr std::uint64_t kReleaseBehindSize = 16u << 20;
 
 // Whether at least half of the file's pages are in the page cache; true where
-// that cannot be told, so that nothing is let go of on a guess. A sample of
-// pages spread over the file tells: asking for every page of a 256 MiB file
-// cost the kernel a few per cent of a warm copy of it.
+// that cannot be told, so that nothing is let go of on a guess. A sample spread
+// over the file tells: asking for every page of a 256 MiB file cost the kernel
+// a few per cent of a warm copy of it.
 bool mostlyCached(int fd, std::uint64_t size) {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+#ifdef __linux__
+    // Where the kernel counts cached pages itself (Linux 6.5; the call's number
+    // is the same on every architecture): 8 ranges of 64 pages, a call each.
+    // A look at single pages took 64 calls and a mapping, about a millisecond
+    // for a warm GiB on a virtual machine.
+    constexpr long kCachestat = 451;
+    constexpr std::uint64_t kRanges = 8;
+    struct {
+        std::uint64_t offset, length;
+    } range{0, 64 * page};
+    struct {
+        std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } counts{};
+    std::uint64_t cached = 0, asked = 0;
+    for (std::uint64_t i = 0; i < kRanges; ++i) {
+        range.offset = i * (size / kRanges) / page * page;
+        if (::syscall(kCachestat, fd, &range, &counts, 0) != 0) break;
+        cached += counts.cache;
+        asked += (std::min(range.length, size - range.offset) + page - 1) / page;
+    }
+    if (asked > 0) return cached * 2 >= asked;
+#endif
+    // Else single pages, through a mapping of the file that is never touched.
     void* const map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) return true;
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t pages = (size + page - 1) / page;
     constexpr std::uint64_t kSamples = 64;
-    std::uint64_t cached = 0, asked = 0;
-    for (; asked < kSamples; ++asked) {
-        unsigned char resident = 0;
-        if (::mincore(static_cast<char*>(map) + asked * pages / kSamples * page, page, &resident) != 0) break;
-        cached += resident & 1;
+    std::uint64_t resident = 0, sampled = 0;
+    for (; sampled < kSamples; ++sampled) {
+        unsigned char in = 0;
+        if (::mincore(static_cast<char*>(map) + sampled * pages / kSamples * page, page, &in) != 0) break;
+        resident += in & 1;
     }
     ::munmap(map, size);
-    return asked < kSamples || cached * 2 >= kSamples;
+    return sampled < kSamples || resident * 2 >= kSamples;
 }
 
 }  // namespace
@@ -1077,7 +1100,9 @@ std::string recordFile(const std::string& target) {
 std::string staging::readRecord(const std::string& target) {
     try {
         const std::string file = recordFile(target);
-        return file.empty() ? std::string() : readFile(file);
+        // Mostly there is none (its last holder removed it), which is told
+        // without the cost of an exception.
+        return file.empty() || !fileExists(file) ? std::string() : readFile(file);
     } catch (const FileError&) {
         return {};  // nothing known to be ours: nothing is removed or trusted
     }

@@ -486,6 +486,18 @@ TEST(Cli, InterruptCancelsTheCompileLeavingTheLastResourceAndScript) {
 }
 #endif
 
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// A build step starts the program for every compile: the system's loader maps
+// the C library and nothing of the C++ runtime (the sanitizers bring their own).
+TEST(Cli, StartsWithoutLoadingTheCppRuntime) {
+    const CliRun run = finish(startShell("LD_TRACE_LOADED_OBJECTS=1 " + q(program())));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("libc.so"), std::string::npos) << run.out;
+    for (const char* library : {"libstdc++", "libgcc_s", "libm.so"})
+        EXPECT_EQ(run.out.find(library), std::string::npos) << run.out;
+}
+#endif
+
 #ifdef _WIN32
 // A letter the ANSI code page lacks is refused, never read as its look-alike:
 // the project "\u0142.rsc" is not taken for "l.rsc".
