@@ -67,7 +67,9 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     log.stepLogged();
 
     const auto& entries = project.entries();
-    ReadAhead ahead(entries, measured, opened, resource);
+    const PathAt path = [&](std::size_t i) -> const std::string& { return entries[i].path; };
+    const auto sizeAt = [&](std::size_t i) { return measured[i] ? std::optional(measured[i]->size) : std::nullopt; };
+    ReadAhead ahead(measured.size(), path, sizeAt, opened, &resource);
     std::uint64_t offset = 0;
     // The script's lines, only when there is a script to update.
     const bool mapping = updatesScript(project);

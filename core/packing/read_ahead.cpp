@@ -25,13 +25,14 @@ static_assert(kWriteSize + kBatchSpan + 2 * ReadAhead::kSmallFile <= kRing);
 
 }  // namespace
 
-ReadAhead::ReadAhead(const std::vector<FileEntry>& entries, const std::vector<std::optional<FileStatus>>& measured,
-                     std::vector<std::unique_ptr<InputFile>>& opened, StagedFile& resource)
-    : entries_(entries), opened_(opened), resource_(resource), freeUpTo_(kRing) {
+ReadAhead::ReadAhead(std::size_t count, const PathAt& path, const SizeAt& sizeAt,
+                     std::vector<std::unique_ptr<InputFile>>& opened, StagedFile* resource)
+    : path_(path), opened_(opened), resource_(resource), freeUpTo_(kRing) {
     std::uint64_t place = 0;
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        if (!measured[i] || measured[i]->size > kSmallFile) continue;
-        const auto size = static_cast<std::size_t>(measured[i]->size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto measured = sizeAt(i);
+        if (!measured || *measured > kSmallFile) continue;
+        const auto size = static_cast<std::size_t>(*measured);
         // A file never wraps round the end of the ring, so each is read and written in one piece.
         if (place % kRing + size > kRing) place += kRing - place % kRing;
         files_.push_back({i, place, size});
@@ -97,7 +98,7 @@ void ReadAhead::readFiles() {
                 std::unique_ptr<InputFile> open = std::move(opened_[file.entry]);
                 states_[next] = readMeasured(*open, at(file.place), file.size) ? State::Read : State::Changed;
             } else {
-                batch.push_back({&entries_[file.entry].path, at(file.place), file.size});
+                batch.push_back({&path_(file.entry), at(file.place), file.size});
             }
         }
         reader.read(batch.data(), batch.size());
@@ -129,31 +130,40 @@ ReadAhead::State ReadAhead::awaitRead(std::size_t file) {
     return state;
 }
 
-bool ReadAhead::take(std::size_t entry) {
+const char* ReadAhead::take(std::size_t entry) {
+    // The bytes the last take gave are done with: a write's worth goes now.
+    if (takenTo_ - takenFrom_ >= kWriteSize || takenTo_ % kRing == 0) writeOut();
+    while (nextToTake_ < files_.size() && files_[nextToTake_].entry < entry) {
+        // Passed over: let go of once its reader is done with its place.
+        awaitRead(nextToTake_);
+        skip(files_[nextToTake_++]);
+    }
     if (nextToTake_ == files_.size() || files_[nextToTake_].entry != entry) {
         writeOut();
-        return false;
+        return nullptr;
     }
     const File& file = files_[nextToTake_];
-    const State state = awaitRead(nextToTake_++);
-    if (state == State::Changed) {
-        writeOut();
-        takenFrom_ = takenTo_ = file.place + file.size;
-        release();
-        return false;
+    if (awaitRead(nextToTake_++) == State::Changed) {
+        skip(file);
+        return nullptr;
     }
     if (file.place != takenTo_) {  // round the end of the ring
         writeOut();
         takenFrom_ = takenTo_ = file.place;
     }
     takenTo_ += file.size;
-    if (takenTo_ - takenFrom_ >= kWriteSize || takenTo_ % kRing == 0) writeOut();
-    return true;
+    return at(file.place);
+}
+
+void ReadAhead::skip(const File& file) {
+    writeOut();
+    takenFrom_ = takenTo_ = file.place + file.size;
+    release();
 }
 
 void ReadAhead::writeOut() {
     if (takenTo_ == takenFrom_) return;
-    resource_.write(at(takenFrom_), static_cast<std::size_t>(takenTo_ - takenFrom_));
+    if (resource_) resource_->write(at(takenFrom_), static_cast<std::size_t>(takenTo_ - takenFrom_));
     takenFrom_ = takenTo_;
     release();
 }

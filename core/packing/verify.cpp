@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "packing/compiler.h"
+#include "packing/read_ahead.h"
 #include "packing/script_block.h"
 #include "packing/var_names.h"
 #include "platform/files.h"
@@ -79,42 +80,10 @@ struct Verification::Run {
     std::unique_ptr<char[]> fileBlock, resourceBlock;
     std::size_t heldFrom = 0, heldTo = 0;  // the resource's bytes read ahead, not yet taken
 
-    // Small files read ahead in one batch into their own block, as a compile
-    // reads them: the entries, their reads, and the next to look at.
-    MeasuredReader reader;
-    std::unique_ptr<char[]> batchBlock;
-    std::vector<std::size_t> batchEntries;
-    std::vector<MeasuredRead> batch;
-    std::size_t batchNext = 0;
-
-    // The bytes of entry i, a file of a block or less, read whole at the size
-    // it was measured at; nothing when it was not (it is then opened on its own
-    // to tell how it changed).
-    const char* smallFile(std::size_t i, const std::vector<std::string>& paths) {
-        while (batchNext < batchEntries.size() && batchEntries[batchNext] < i) ++batchNext;
-        if (batchNext == batchEntries.size()) readBatch(i, paths);
-        if (batchNext == batchEntries.size() || batchEntries[batchNext] != i) return nullptr;
-        const MeasuredRead& file = batch[batchNext];
-        return file.exact ? file.buffer : nullptr;
-    }
-    // Reads the small files from entry i on that fit in a block.
-    void readBatch(std::size_t i, const std::vector<std::string>& paths) {
-        constexpr std::size_t kBatchFiles = 64;
-        if (!batchBlock) batchBlock = std::make_unique<char[]>(kBlock);
-        batchEntries.clear();
-        batch.clear();
-        batchNext = 0;
-        std::size_t used = 0;
-        for (std::size_t k = i; k < paths.size() && batch.size() < kBatchFiles; ++k) {
-            if (!found[k] || found[k]->size != lengths[k] || found[k]->size > kBlock) continue;
-            const auto size = static_cast<std::size_t>(found[k]->size);
-            if (used + size > kBlock) break;
-            batchEntries.push_back(k);
-            batch.push_back({&paths[k], batchBlock.get() + used, size});
-            used += size;
-        }
-        reader.read(batch.data(), batch.size());
-    }
+    // Small files read ahead on a few threads, as a compile reads them; a
+    // check has no files left open by its measuring.
+    std::vector<std::unique_ptr<InputFile>> opened;
+    std::optional<ReadAhead> ahead;
 
     // Takes the resource's next n bytes, comparing them with data (skipping
     // them where there is none): false when they differ or the resource ends
@@ -315,6 +284,14 @@ void Verification::openResource() {
     if (!useRecorded && length > offset) report_.resource = ResourceState::Longer;
     run.fileBlock = std::make_unique<char[]>(kBlock);
     run.resourceBlock = std::make_unique<char[]>(kBlock);
+    // Only files of the size of their slice are compared byte by byte.
+    const auto& paths = request_.paths;
+    run.ahead.emplace(
+        n, [&paths](std::size_t i) -> const std::string& { return paths[i]; },
+        [&run](std::size_t i) {
+            return run.found[i] && run.found[i]->size == run.lengths[i] ? std::optional(run.lengths[i]) : std::nullopt;
+        },
+        run.opened, nullptr);
     run.stage = Run::Stage::Compare;
 }
 
@@ -328,6 +305,7 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
         check.state = state;
         run.file.reset();
         if (++run.next == report_.entries.size()) {
+            run.ahead.reset();
             run.resource.reset();
             run.stage = Run::Stage::Done;
         }
@@ -359,10 +337,10 @@ std::uint64_t Verification::compareSome(std::uint64_t budget) {
             }
         }
         used += kLookUpCost;
-        // A file of a block or less is read with those after it, as a compile
-        // reads them. Any other outcome is told by opening it as a file.
+        // A small file was read ahead, as a compile reads it. Any other
+        // outcome is told by opening it as a file.
         const std::string& path = request_.paths[i];
-        if (const char* bytes = check.size <= kBlock ? run.smallFile(i, request_.paths) : nullptr) {
+        if (const char* bytes = run.ahead->take(i)) {
             used += 2 * check.size;
             finishEntry(run.takeResource(bytes, check.size) ? EntryState::UpToDate : EntryState::Changed);
             return used;

@@ -71,8 +71,9 @@ struct VerifyReport {
 };
 
 // A check done a slice at a time, so that a window can run it between events
-// (or on a thread of its own) without waiting for the whole of it. It holds
-// at most two blocks of bytes in memory, whatever the files' sizes.
+// (or on a thread of its own) without waiting for the whole of it. Small files
+// are read ahead on a few threads meanwhile, as a compile reads them. It holds
+// a few MiB of bytes in memory, whatever the files' sizes.
 class Verification {
 public:
     // Refuses (std::runtime_error) a project a compile would refuse for lack

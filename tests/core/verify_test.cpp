@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              [](Compiled& p) { p.project.addFiles({p.dir.write("d.txt", "new")}); },
              {"d.txt: not in the resource yet", "s.dsc: the script's block differs"}},
+        // The empty file is compared at the resource's end, past the one added before it.
+        Case{"FilesAddedAtTheEndTheLastEmpty",
+             true,
+             [](Compiled& p) {
+                 p.project.addFiles({p.dir.write("d.txt", "new"), p.dir.write("e.txt", "")});
+             },
+             {"d.txt: not in the resource yet", "s.dsc: the script's block differs"}},
         Case{"ResourceChangedInTheMiddle",
              false,
              [](Compiled& p) { rewrite(p.dest, "abcjelloxyz"); },
@@ -233,6 +240,71 @@ TEST(Verify, SmallFilesReadTogetherAreEachJudged) {
     while (!sliced.advance(1000)) {}
     EXPECT_EQ(differenceLines(request, sliced.report()), differenceLines(request, whole));
 }
+
+// Many small files, more than the read-ahead ring holds, and a resource cut
+// short among them: each before the cut is compared whole, the one the cut
+// falls in is changed, and those after it, read ahead all the same, are not
+// in the resource yet.
+TEST(Verify, SmallFilesPastTheResourcesEndAreEachToldSo) {
+    TempDir dir;
+    std::vector<std::string> files;
+    std::vector<std::uint64_t> starts;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < 400; ++i) {
+        const std::size_t size = 9000 + i * 37 % 5000;
+        files.push_back(dir.write("d" + std::to_string(i / 50) + "/f" + std::to_string(i),
+                                  std::string(size, static_cast<char>('a' + i % 26))));
+        starts.push_back(total);
+        total += size;
+    }
+    Project project;
+    project.addFiles(files);
+    project.setDestination(dir.path("r.dsr"));
+    test::SilentLog log;
+    compile(project, log);
+    const std::uint64_t cut = total / 3 * 2 + 100;
+    std::filesystem::resize_file(dir.path("r.dsr"), cut);
+    const VerifyReport report = verify(verifyRequest(project));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::uint64_t end = i + 1 < files.size() ? starts[i + 1] : total;
+        const EntryState expected = end <= cut        ? EntryState::UpToDate
+                                    : starts[i] < cut ? EntryState::Changed
+                                                      : EntryState::NotPacked;
+        EXPECT_EQ(report.entries[i].state, expected) << i;
+    }
+}
+
+// A small file that changes after the check measured it and before its bytes
+// are read is judged as it is when read, as a file read on its own is.
+struct LateChange {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    EntryState state;
+};
+void PrintTo(const LateChange& c, std::ostream* os) { *os << c.name; }
+
+class ChangedBetweenMeasuringAndReading : public ::testing::TestWithParam<LateChange> {};
+
+TEST_P(ChangedBetweenMeasuringAndReading, IsToldAsItIsWhenRead) {
+    Compiled p(false);
+    const VerifyRequest request = verifyRequest(p.project);
+    Verification check(request);
+    while (!check.sizes()) ASSERT_FALSE(check.advance(1));
+    GetParam().change(p.b);
+    while (!check.advance(1)) {}
+    EXPECT_EQ(check.report().entries[0].state, EntryState::UpToDate);
+    EXPECT_EQ(check.report().entries[1].state, GetParam().state);
+    EXPECT_EQ(check.report().entries[2].state, EntryState::UpToDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedBetweenMeasuringAndReading,
+    ::testing::Values(LateChange{"Unchanged", [](const std::string&) {}, EntryState::UpToDate},
+                      LateChange{"BytesChangedSameSize", [](const std::string& f) { rewrite(f, "hellO"); },
+                                 EntryState::Changed},
+                      LateChange{"Grown", [](const std::string& f) { append(f, "!"); }, EntryState::Changed},
+                      LateChange{"Shrunk", [](const std::string& f) { rewrite(f, "hell"); }, EntryState::Changed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A block whose end line was lost, followed by the author's code and another
 // block: a compile refuses it rather than eat them, and verify and extract,

@@ -261,22 +261,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the system refuses io_uring (as a container's filter may), small files
-// are read one by one, and the resource is the same.
-TEST(ReadAheadWithoutIoUring, PacksEveryFileAsWithIt) {
+// are read one by one: the resource is the same, and a check of it finds it up
+// to date, or finds the one file changed since.
+TEST(ReadAheadWithoutIoUring, PacksAndChecksEveryFileAsWithIt) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
     TempDir dir;
     std::string project = dir.path("r.dsr") + "\r\n\r\n\r\n", expected;
+    std::vector<std::string> files;
     for (std::size_t i = 0; i < 300; ++i) {
         const std::string bytes(i * 31 % 500, static_cast<char>('a' + i % 26));
-        project += dir.write("d" + std::to_string(i / 100) + "/f" + std::to_string(i), bytes) + "\r\n";
+        files.push_back(dir.write("d" + std::to_string(i / 100) + "/f" + std::to_string(i), bytes));
+        project += files.back() + "\r\n";
         expected += bytes;
     }
     const std::string projectFile = dir.write("r.rsc", project);
-    for (const bool refused : {false, true}) {
-        SCOPED_TRACE(refused ? "io_uring refused" : "io_uring as the system allows");
-        fs::remove(dir.path("r.dsr"));
-        const std::string trace = dir.path("trace");
+    const std::string trace = dir.path("trace");
+    // The exit status of the command run under strace (-1 when it did not
+    // exit), with its trace; refused: io_uring_setup fails as a filter fails it.
+    const auto traced = [&](const char* command, bool refused, std::string& out) {
         const std::string inject = refused ? "inject=io_uring_setup:error=EPERM" : "trace=io_uring_setup";
+        const std::string output = dir.path("output");
         const char* argv[] = {"strace",
                               "-f",
                               "-o",
@@ -287,20 +291,41 @@ TEST(ReadAheadWithoutIoUring, PacksEveryFileAsWithIt) {
                               inject.c_str(),
                               "-E",
                               "ASAN_OPTIONS=detect_leaks=0",
+                              "/bin/sh",
+                              "-c",
+                              "exec \"$0\" \"$1\" \"$2\" > \"$3\"",
                               RAVELBOX_CLI,
-                              "compile",
+                              command,
                               projectFile.c_str(),
+                              output.c_str(),
                               nullptr};
         pid_t strace = -1;
-        const int failed = spawnStrace(argv, strace);
-        ASSERT_EQ(failed, 0);
+        EXPECT_EQ(spawnStrace(argv, strace), 0);
         int status = 0;
         ::waitpid(strace, &status, 0);
-        const std::string traced = slurp(trace);
-        if (traced.find("io_uring_setup(") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << traced;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << traced;
-        EXPECT_EQ(traced.find("EPERM (Operation not permitted) (INJECTED)") != std::string::npos, refused) << traced;
+        out = slurp(output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "io_uring refused" : "io_uring as the system allows");
+        fs::remove(dir.path("r.dsr"));
+        std::string out;
+        const int compiled = traced("compile", refused, out);
+        const std::string calls = slurp(trace);
+        if (calls.find("io_uring_setup(") == std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << calls;
+        EXPECT_EQ(compiled, 0) << calls;
+        EXPECT_EQ(calls.find("EPERM (Operation not permitted) (INJECTED)") != std::string::npos, refused) << calls;
         EXPECT_TRUE(slurp(dir.path("r.dsr")) == expected) << "every file whole, in order";
+        EXPECT_EQ(traced("verify", refused, out), 0);
+        EXPECT_EQ(out, "up to date\n");
+        const std::string changed = files[150];
+        const std::string before = slurp(changed);
+        std::string after = before;
+        after[after.size() / 2] = '!';
+        { std::ofstream(changed, std::ios::binary | std::ios::trunc) << after; }
+        EXPECT_EQ(traced("verify", refused, out), 1);
+        EXPECT_EQ(out, changed + ": changed\n1 difference\n");
+        { std::ofstream(changed, std::ios::binary | std::ios::trunc) << before; }
     }
 }
 
