@@ -236,7 +236,8 @@ int runExtract(const std::string& source, const std::string& script, const std::
         if (!plan.warning.empty()) StderrWarnings().warning(plan.warning);
         if (listOnly) {
             ListOut out;
-            for (const auto& slice : plan.slices) out << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
+            for (const auto& slice : plan.slices)
+                out << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
             return 0;
         }
         if (const auto taken = force ? std::vector<std::string>() : takenNames(plan, folder); !taken.empty()) {

@@ -53,8 +53,7 @@ std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::ui
 // Where a compile put the listed files now: their sizes (the rows' own when
 // fresh) end to end, when every one is there and together they are the
 // resource's length.
-std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files, std::uint64_t length,
-                                            RowSizes sizes) {
+std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files, std::uint64_t length, RowSizes sizes) {
     std::vector<std::optional<FileStatus>> statuses;
     if (sizes == RowSizes::LookAgain)
         statuses = fileStatuses(files.size(), [&](std::size_t i) -> const std::string& { return files[i].path; });
@@ -62,8 +61,8 @@ std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files,
     offsets.reserve(files.size());
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const bool there = sizes == RowSizes::Fresh ? files[i].size.has_value()
-                                                    : statuses[i] && !statuses[i]->directory;
+        const bool there =
+            sizes == RowSizes::Fresh ? files[i].size.has_value() : statuses[i] && !statuses[i]->directory;
         if (!there) throw std::runtime_error(std::string(kNotDescribed) + ", and " + files[i].path + " is missing");
         offsets.push_back(total);
         total += sizes == RowSizes::Fresh ? *files[i].size : statuses[i]->size;

@@ -57,6 +57,8 @@ constexpr std::string_view kScriptWords[] = {
     "repeat",   "run",      "runh",      "runm",    "runz",   "runzoom",   "shell",  "stop",   "timer",    "title",
     "until",    "wait",     "warn",      "wend",    "while",  "window",
 };
+constexpr std::size_t kLongestScriptWord =
+    std::ranges::max(kScriptWords, {}, [](std::string_view word) { return word.size(); }).size();
 
 // Whether a line where a path belongs reads as VDS code: indented, a variable
 // (%), a label (:) or a directive (#), or a command word standing alone or
@@ -68,6 +70,8 @@ bool isScriptCode(std::string_view line, const std::string& projectFolder) {
     bool code = std::string_view(" \t%:#").find(line.front()) != std::string_view::npos;
     if (!code) {
         const std::size_t end = std::min(line.find_first_of(" \t,"), line.size());
+        // Longer than any command word: a path (the usual line), spared a copy.
+        if (end > kLongestScriptWord) return false;
         std::string word(line.substr(0, end));
         for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         code = std::find(std::begin(kScriptWords), std::end(kScriptWords), word) != std::end(kScriptWords);

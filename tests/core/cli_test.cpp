@@ -245,7 +245,8 @@ TEST(Cli, ListRefusesAFileItCannotOpenAfterTheWarningsAndExtractNever) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "0\t3\ta.txt\n3\t0\te.bin\n");
 
-    const std::string listed = dir.write("l.rsc", dest + "\r\n\r\n\r\n" + missing + "\r\n" + e + "\r\n" + missing + "\r\n");
+    const std::string listed =
+        dir.write("l.rsc", dest + "\r\n\r\n\r\n" + missing + "\r\n" + e + "\r\n" + missing + "\r\n");
     run = cli("list " + q(listed) + " 2>" + q(errors));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

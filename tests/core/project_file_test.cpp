@@ -164,8 +164,8 @@ TEST(LoadProject, EveryWayOfLookingWarnsOfTheSameFiles) {
     const std::string a = dir.write("a", "xyz"), folder = dir.path("sub"), b = dir.write("b", "hi");
     std::filesystem::create_directories(folder);
     const std::string fifo = dir.nonRegularFile(), missing = dir.path("missing"), gone = dir.path("gone");
-    const std::string path = dir.write(
-        "p.rsc", "D\r\n\r\n\r\n" + a + "\r\n" + missing + "\r\n" + folder + "\r\n" + fifo + "\r\n" + gone + "\r\n" + b + "\r\n");
+    const std::string path = dir.write("p.rsc", "D\r\n\r\n\r\n" + a + "\r\n" + missing + "\r\n" + folder + "\r\n" +
+                                                    fifo + "\r\n" + gone + "\r\n" + b + "\r\n");
     const std::vector<std::string> warned{missingFileWarning(missing), missingFileWarning(folder),
                                           missingFileWarning(gone)};
     using Sizes = std::vector<std::optional<std::uint64_t>>;
