@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,7 +104,7 @@ std::optional<VerifyReport> check(const Project& project) {
 }
 
 int runCompile(const std::string& path, bool ifChanged) {
-    Project project;
+    Project project(Project::Variables::Unnamed);
     if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
     if (ifChanged) {
         if (const auto report = check(project); report && report->upToDate()) {
@@ -124,7 +126,7 @@ int runVerify(const std::string& path) {
     std::optional<VerifyRequest> asked;
     {
         // The request holds what the check needs: the project goes before the check takes its own memory.
-        Project project;
+        Project project(Project::Variables::Unnamed);
         if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
         asked = verifyRequest(project);
     }
@@ -140,56 +142,80 @@ int runVerify(const std::string& path) {
     }
 }
 
+// Standard output in large writes: a list of many files is mostly its
+// output, and a write of each field would cost more than the rest.
+class ListOut {
+public:
+    ListOut() { buffer_.reserve(kFlushAt + 4096); }
+    ListOut(const ListOut&) = delete;
+    ListOut& operator=(const ListOut&) = delete;
+    ~ListOut() { flush(); }
+    ListOut& operator<<(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= kFlushAt) flush();
+        return *this;
+    }
+    ListOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    ListOut& operator<<(std::uint64_t n) {
+        char digits[20];
+        return *this << std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr);
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 64u << 10;
+    void flush() {
+        std::cout.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+    std::string buffer_;
+};
+
 void printList(const Project& project) {
-    const auto decimal = [](const std::optional<std::uint64_t>& n) { return n ? std::to_string(*n) : std::string(); };
-    for (const auto& entry : project.entries())
-        std::cout << decimal(entry.offset) << '\t' << decimal(entry.size) << '\t' << entry.path << '\n';
+    ListOut out;
+    for (const auto& entry : project.entries()) {
+        if (entry.offset) out << *entry.offset;
+        out << '\t';
+        if (entry.size) out << *entry.size;
+        out << '\t' << entry.path << '\n';
+    }
 }
 
 // The list as one JSON object, the shape documented in the README, written
 // as it goes: a long list never stands whole in memory.
-void printJson(const Project& project, const std::vector<std::optional<FileStatus>>& measured) {
+void printJson(const Project& project) {
     // Paths are bytes; any that are not UTF-8 get U+FFFD for each stray byte.
     const auto text = [](const std::string& value) {
         return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    std::ostream& out = std::cout;
+    ListOut out;
     out << "{\n  \"project\": " << text(project.projectFileName())
         << ",\n  \"destination\": " << text(project.destination()) << ",\n  \"script\": " << text(project.script())
         << ",\n  \"mapping\": " << (project.mapping() ? "true" : "false") << ",\n  \"entries\": ";
-    if (measured.empty()) out << "[]";
-    UniqueNames names(project.entries().size());
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < measured.size(); ++i) {
-        const std::string& path = project.entries()[i].path;
-        out << (i == 0 ? "[\n" : ",\n") << "    {\n      \"path\": " << text(path)
-            << ",\n      \"exists\": " << (measured[i] ? "true" : "false") << ",\n      \"offset\": ";
-        if (measured[i]) {
-            out << offset << ",\n      \"size\": " << measured[i]->size;
-            offset += measured[i]->size;
-        } else {
+    const auto& entries = project.entries();
+    if (entries.empty()) out << "[]";
+    UniqueNames names(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const FileEntry& entry = entries[i];
+        out << (i == 0 ? "[\n" : ",\n") << "    {\n      \"path\": " << text(entry.path)
+            << ",\n      \"exists\": " << (entry.size ? "true" : "false") << ",\n      \"offset\": ";
+        if (entry.size)
+            out << *entry.offset << ",\n      \"size\": " << *entry.size;
+        else
             out << "null,\n      \"size\": null";
-        }
-        out << ",\n      \"variable\": " << text(names.take(namePart(path))) << "\n    }";
+        out << ",\n      \"variable\": " << text(names.take(namePart(entry.path))) << "\n    }";
     }
-    if (!measured.empty()) out << "\n  ]";
+    if (!entries.empty()) out << "\n  ]";
     out << "\n}\n";
 }
 
 int runList(const std::string& path, bool asJson) {
-    Project project;
-    if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
-    try {
-        const auto measured = project.refreshOffsets();
-        if (asJson)
-            printJson(project, measured);
-        else
-            printList(project);
-        return 0;
-    } catch (const std::exception& e) {
-        report(e);
-        return 1;
-    }
+    Project project(Project::Variables::Unnamed);
+    if (!load(project, path, LoadOffsets::Measure)) return 1;
+    if (asJson)
+        printJson(project);
+    else
+        printList(project);
+    return 0;
 }
 
 // The packed files of a project's last compile (or, given a script, of the
@@ -200,17 +226,18 @@ int runExtract(const std::string& source, const std::string& script, const std::
         std::optional<ExtractPlan> planned;
         if (script.empty()) {
             // The plan holds what the extract needs: the project goes before the files are written.
-            Project project;
-            if (!load(project, source, LoadOffsets::LeaveToCompile)) return 1;
-            planned = planExtract(project);
+            Project project(Project::Variables::Unnamed);
+            if (!load(project, source, LoadOffsets::Look)) return 1;
+            planned = planExtract(project, RowSizes::Fresh);
         } else {
             planned = planExtract(script, source);
         }
         const ExtractPlan& plan = *planned;
         if (!plan.warning.empty()) StderrWarnings().warning(plan.warning);
         if (listOnly) {
+            ListOut out;
             for (const auto& slice : plan.slices)
-                std::cout << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
+                out << slice.offset << '\t' << slice.size << '\t' << slice.name << '\n';
             return 0;
         }
         if (const auto taken = force ? std::vector<std::string>() : takenNames(plan, folder); !taken.empty()) {

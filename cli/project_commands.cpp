@@ -124,7 +124,7 @@ int ProjectCommands::runNew() const {
         if (!force_) throw Refusal(path + " exists already (--force writes over it)");
         readProjectFile(path);  // refuses what is no project
     }
-    Project project;
+    Project project(Project::Variables::Unnamed);
     project.setProjectFileName(path);
     if (!resource_.empty()) project.setDestination(fieldPath(resource_));
     if (!script_.empty()) project.setScript(fieldPath(script_));
@@ -136,7 +136,7 @@ int ProjectCommands::runNew() const {
 
 int ProjectCommands::runAdd() const {
     const std::string path = absolutePath(project_);
-    Project project;
+    Project project(Project::Variables::Unnamed);
     if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
     std::vector<std::string> paths = pathsOf(project);
     if (at_->count() && before_ > paths.size())
@@ -153,7 +153,7 @@ int ProjectCommands::runAdd() const {
 
 int ProjectCommands::runRemove() const {
     const std::string path = absolutePath(project_);
-    Project project;
+    Project project(Project::Variables::Unnamed);
     if (!load(project, path, LoadOffsets::LeaveToCompile)) return 1;
     std::vector<std::string> paths = pathsOf(project);
     std::vector<bool> removed(paths.size(), false);

@@ -1,6 +1,7 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -49,19 +50,22 @@ std::vector<Slice> lay(std::vector<std::string> names, const std::vector<std::ui
     return slices;
 }
 
-// Where a compile put the files at paths now: their sizes end to end, when
-// every one is there and together they are the resource's length.
-std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files, std::uint64_t length) {
-    const auto statuses =
-        fileStatuses(files.size(), [&](std::size_t i) -> const std::string& { return files[i].path; });
+// Where a compile put the listed files now: their sizes (the rows' own when
+// fresh) end to end, when every one is there and together they are the
+// resource's length.
+std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files, std::uint64_t length, RowSizes sizes) {
+    std::vector<std::optional<FileStatus>> statuses;
+    if (sizes == RowSizes::LookAgain)
+        statuses = fileStatuses(files.size(), [&](std::size_t i) -> const std::string& { return files[i].path; });
     std::vector<std::uint64_t> offsets;
     offsets.reserve(files.size());
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!statuses[i] || statuses[i]->directory)
-            throw std::runtime_error(std::string(kNotDescribed) + ", and " + files[i].path + " is missing");
+        const bool there =
+            sizes == RowSizes::Fresh ? files[i].size.has_value() : statuses[i] && !statuses[i]->directory;
+        if (!there) throw std::runtime_error(std::string(kNotDescribed) + ", and " + files[i].path + " is missing");
         offsets.push_back(total);
-        total += statuses[i]->size;
+        total += sizes == RowSizes::Fresh ? *files[i].size : statuses[i]->size;
     }
     if (total != length)
         throw std::runtime_error(std::string(kNotDescribed) + ", and the listed files' " + std::to_string(total) +
@@ -72,14 +76,15 @@ std::vector<std::uint64_t> offsetsFromSizes(const std::vector<FileEntry>& files,
 // The names made unique: each keeps its own where it is the first of its
 // kind, so a suffix never lands on a name that is listed itself.
 std::vector<std::string> uniqueFileNames(std::vector<std::string> names) {
-    // Names that are all distinct (the usual list) stay as they are; their
-    // sorted keys weigh less than a table of the names given out.
+    // Names that are all distinct (the usual list) stay as they are: their
+    // keys' hashes, sorted, tell so with a few bytes a name. Names whose
+    // hashes meet are told apart below.
     {
-        std::vector<std::string> keys;
-        keys.reserve(names.size());
-        for (const auto& name : names) keys.push_back(fileNameKey(name));
-        std::sort(keys.begin(), keys.end());
-        if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) return names;
+        std::vector<std::size_t> hashes;
+        hashes.reserve(names.size());
+        for (const auto& name : names) hashes.push_back(std::hash<std::string>{}(fileNameKey(name)));
+        std::sort(hashes.begin(), hashes.end());
+        if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end()) return names;
     }
     UniqueNames taken = UniqueNames::forFiles(names.size());
     std::vector<std::size_t> again;  // the names an earlier one has
@@ -163,7 +168,7 @@ void refuseInterrupted(const std::string& resource, const std::string& script) {
 
 }  // namespace
 
-ExtractPlan planExtract(const Project& project) {
+ExtractPlan planExtract(const Project& project, RowSizes sizes) {
     if (project.destination().empty() || project.entries().empty()) throw std::runtime_error(kNoDestination);
     ExtractPlan plan{project.destination(),
                      resourceLength(project.destination()),
@@ -197,7 +202,7 @@ ExtractPlan planExtract(const Project& project) {
         }
     }
     if (!offsets) {
-        offsets = offsetsFromSizes(project.entries(), plan.length);
+        offsets = offsetsFromSizes(project.entries(), plan.length, sizes);
         plan.warning = kSlicesFromSizes;
     }
     plan.slices = lay(fileNames(project.entries()), *offsets, plan.length);

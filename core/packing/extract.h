@@ -52,8 +52,11 @@ struct ExtractPlan {
 // files included), when a slice would start past the resource's end, or when
 // an interrupted compile left the resource newer than the script's block
 // (kInterruptedCompile), the plan is refused (std::runtime_error saying why);
-// file errors are FileError.
-ExtractPlan planExtract(const Project& project);
+// file errors are FileError. sizes tells whether the rows' sizes are those of
+// a look just made (a load's LoadOffsets::Look), sparing a second look at
+// every file where the sizes place the files.
+enum class RowSizes { LookAgain, Fresh };
+ExtractPlan planExtract(const Project& project, RowSizes sizes = RowSizes::LookAgain);
 
 // The packed files a script's block describes, for when the project is lost
 // too: each named after its variable (unique as above), starting at its

@@ -11,7 +11,7 @@ namespace ravelbox {
 namespace {
 
 std::optional<std::uint64_t> sizeOf(const std::optional<FileStatus>& status) {
-    if (!status) return std::nullopt;
+    if (!status || status->directory) return std::nullopt;
     return status->size;
 }
 
@@ -105,12 +105,13 @@ void Project::put(const std::vector<std::size_t>& rows, std::vector<FileEntry> e
 }
 
 void Project::group(std::size_t row) {
+    if (!named_) return;
     groups_[row] = nameGroup(namePart(entries_[row].path));
     touched_.insert(groups_[row]);
 }
 
 void Project::name() {
-    if (touched_.empty()) return;
+    if (touched_.empty() || !named_) return;
     // One run over the touched groups' rows, in list order: the other rows
     // could neither take their names nor lose theirs to them.
     UniqueNames names;
@@ -228,12 +229,16 @@ void Project::assign(std::string destination, bool mapping, std::string script, 
 std::vector<std::optional<FileStatus>> Project::refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened) {
     MeasuredFiles measured = measureFiles(
         entries_.size(), [&](std::size_t i) -> const std::string& { return entries_[i].path; }, opened != nullptr);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        entries_[i].size = i < measured.statuses.size() ? sizeOf(measured.statuses[i]) : std::nullopt;
-    place();
+    takeStatuses(measured.statuses);
     if (measured.failure) std::rethrow_exception(measured.failure);
     if (opened) *opened = std::move(measured.opened);
     return std::move(measured.statuses);
+}
+
+void Project::takeStatuses(const std::vector<std::optional<FileStatus>>& statuses) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        entries_[i].size = i < statuses.size() ? sizeOf(statuses[i]) : std::nullopt;
+    place();
 }
 
 void Project::takeSizes(const std::vector<std::optional<std::uint64_t>>& sizes) {

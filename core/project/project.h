@@ -22,7 +22,7 @@ struct FileEntry {
     // measured; unknown for a file that is missing or could not be measured.
     std::optional<std::uint64_t> offset;
     std::optional<std::uint64_t> size;
-    std::string variable;  // the name the next compile gives the file, "%%logo_bmp"
+    std::string variable;  // the name the next compile gives the file, "%%logo_bmp"; empty when Unnamed
 };
 
 // The fields beside the list.
@@ -49,6 +49,12 @@ struct ProjectChange {
 
 class Project {
 public:
+    // Whether the rows get their variables. A project that is only compiled,
+    // checked, listed or extracted (the command line's) never shows them, and
+    // naming a long list costs as much as loading it.
+    enum class Variables { Named, Unnamed };
+    explicit Project(Variables variables = Variables::Named) : named_(variables == Variables::Named) {}
+
     const std::string& destination() const { return fields_.destination; }
     bool mapping() const { return fields_.mapping; }
     const std::string& script() const { return fields_.script; }
@@ -99,6 +105,10 @@ public:
     // can check the files without asking the system again. opened, when given,
     // receives the files that measuring left open for reading (measureFiles).
     std::vector<std::optional<FileStatus>> refreshOffsets(std::vector<std::unique_ptr<InputFile>>* opened = nullptr);
+    // What a look at each file found (fileStatuses, measureFiles), one per
+    // row, taken as the rows' sizes: nothing, a folder or a row past the
+    // statuses' end is of unknown size.
+    void takeStatuses(const std::vector<std::optional<FileStatus>>& statuses);
     // The sizes a look at each file found (a check's), one per row, taken as
     // the rows' sizes: nothing is a file that is missing.
     void takeSizes(const std::vector<std::optional<std::uint64_t>>& sizes);
@@ -131,9 +141,10 @@ private:
     // Marks the project modified and names and places the rows again.
     void changed();
 
+    bool named_;
     ProjectFields fields_;
     std::vector<FileEntry> entries_;
-    std::vector<std::uint64_t> groups_;          // each row's nameGroup
+    std::vector<std::uint64_t> groups_;          // each row's nameGroup (0 when Unnamed)
     std::unordered_set<std::uint64_t> touched_;  // the groups of rows put in or taken out since name()
     std::string projectFileName_;
     bool modified_ = false;

@@ -57,6 +57,8 @@ constexpr std::string_view kScriptWords[] = {
     "repeat",   "run",      "runh",      "runm",    "runz",   "runzoom",   "shell",  "stop",   "timer",    "title",
     "until",    "wait",     "warn",      "wend",    "while",  "window",
 };
+constexpr std::size_t kLongestScriptWord =
+    std::ranges::max(kScriptWords, {}, [](std::string_view word) { return word.size(); }).size();
 
 // Whether a line where a path belongs reads as VDS code: indented, a variable
 // (%), a label (:) or a directive (#), or a command word standing alone or
@@ -68,6 +70,8 @@ bool isScriptCode(std::string_view line, const std::string& projectFolder) {
     bool code = std::string_view(" \t%:#").find(line.front()) != std::string_view::npos;
     if (!code) {
         const std::size_t end = std::min(line.find_first_of(" \t,"), line.size());
+        // Longer than any command word: a path (the usual line), spared a copy.
+        if (end > kLongestScriptWord) return false;
         std::string word(line.substr(0, end));
         for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         code = std::find(std::begin(kScriptWords), std::end(kScriptWords), word) != std::end(kScriptWords);
@@ -89,6 +93,27 @@ bool holdsAProject(const std::vector<std::string>& lines, const std::string& pro
 // same file wherever the program was started, the one beside the project.
 void anchor(std::string& path, const std::string& projectFolder) {
     if (!projectFolder.empty() && isRelativePath(path)) path.insert(0, projectFolder);
+}
+
+// Looks at every listed file once: the look that finds the missing ones (warned
+// of in list order) gives the rows their sizes too. Returns what measuring threw
+// for the first file that cannot be opened (Measure): it and the rows after it
+// are of unknown size.
+std::exception_ptr lookAtFiles(Project& project, LoadOffsets offsets, WarningSink& warnings) {
+    const auto& entries = project.entries();
+    const PathAt pathAt = [&](std::size_t i) -> const std::string& { return entries[i].path; };
+    MeasuredFiles found;
+    if (offsets == LoadOffsets::Measure)
+        found = measureFiles(entries.size(), pathAt);
+    else
+        found.statuses = fileStatuses(entries.size(), pathAt);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool exists = i < found.statuses.size() ? found.statuses[i] && !found.statuses[i]->directory
+                                                      : fileExists(entries[i].path);
+        if (!exists) warnings.warning(missingFileWarning(entries[i].path));
+    }
+    project.takeStatuses(found.statuses);
+    return found.failure;
 }
 
 }  // namespace
@@ -115,6 +140,7 @@ ProjectFileText readProjectFile(const std::string& path) {
 
 LoadFindings loadProject(Project& project, const std::string& path, ProjectFileText text, WarningSink& warnings,
                          LoadOffsets offsets) {
+    std::exception_ptr failure;
     project.reset();
     project.setProjectFileName(path);
     if (text.unreadable) std::rethrow_exception(text.unreadable);
@@ -132,15 +158,20 @@ LoadFindings loadProject(Project& project, const std::string& path, ProjectFileT
         lines.erase(lines.begin(), lines.begin() + 3);
         std::vector<std::string> paths = std::move(lines);
         for (auto& file : paths) anchor(file, projectFolder);
-        {
-            const std::vector<bool> exist = filesExist(paths);
-            for (std::size_t i = 0; i < paths.size(); ++i)
-                if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
+        if (offsets == LoadOffsets::LeaveToCompile) {
+            {
+                const std::vector<bool> exist = filesExist(paths);
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                    if (!exist[i]) warnings.warning(missingFileWarning(paths[i]));
+            }
+            project.assign(std::move(destination), mapping, std::move(script), std::move(paths));
+        } else {
+            project.assign(std::move(destination), mapping, std::move(script), std::move(paths));
+            failure = lookAtFiles(project, offsets, warnings);
         }
-        project.assign(std::move(destination), mapping, std::move(script), std::move(paths));
     }
     project.setModified(false);
-    if (offsets == LoadOffsets::Measure) project.refreshOffsets();
+    if (failure) std::rethrow_exception(failure);
     return text.findings;
 }
 

@@ -34,9 +34,18 @@ std::string missingFileWarning(const std::string& path);
 // were, the old file stays as it was, and the error is rethrown.
 void saveProject(Project& project, const std::string& path);
 
-// What a load does last: measure the offsets, or leave them to a compile that
-// follows at once and measures them itself (sparing a pass over every file).
-enum class LoadOffsets { Measure, LeaveToCompile };
+// How a load looks at the listed files, beyond warning of the missing ones.
+enum class LoadOffsets {
+    // Measures them (refusing, after the warnings, a file that cannot be
+    // opened) and lays the rows out: the offsets display, the list.
+    Measure,
+    // Only tells whether each is there, leaving the measuring to a compile
+    // that follows at once and measures them itself.
+    LeaveToCompile,
+    // Takes each one's size as the look that finds it there tells it, opening
+    // none and refusing none: for an extract that places the files by them.
+    Look,
+};
 
 // What a load found wrong with the file itself, beyond the warnings it gave.
 struct LoadFindings {

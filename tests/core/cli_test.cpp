@@ -24,6 +24,7 @@
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "platform/files.h"
+#include "project/project_file.h"
 #include "temp_dir.h"
 
 using namespace ravelbox::test;
@@ -227,6 +228,33 @@ TEST(Cli, ExtractWarnsWhenTheSlicesComeFromTheFilesSizes) {
         EXPECT_EQ(slurp(errors), std::string("Warning: ") + ravelbox::kSlicesFromSizes + kLineEnd) << command;
     }
 }
+
+#ifndef _WIN32
+// list measures each file, warning of every missing one before it refuses one
+// it cannot open; extract places the files by their sizes without opening any.
+TEST(Cli, ListRefusesAFileItCannotOpenAfterTheWarningsAndExtractNever) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "abc"), e = dir.write("e.bin", ""), dest = dir.path("r.dsr");
+    const std::string missing = dir.path("missing"), errors = dir.path("stderr");
+    const std::string project = dir.write("p.rsc", dest + "\r\n\r\n\r\n" + a + "\r\n" + e + "\r\n");
+    ASSERT_EQ(cli("compile " + q(project)).status, 0);
+    std::filesystem::remove(e);
+    ASSERT_EQ(dir.nonRegularFile(), dir.path("fifo"));
+    std::filesystem::rename(dir.path("fifo"), e);
+    CliRun run = cli("extract --list " + q(project) + " 2>" + q(errors));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "0\t3\ta.txt\n3\t0\te.bin\n");
+
+    const std::string listed =
+        dir.write("l.rsc", dest + "\r\n\r\n\r\n" + missing + "\r\n" + e + "\r\n" + missing + "\r\n");
+    run = cli("list " + q(listed) + " 2>" + q(errors));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string warning = "Warning: " + ravelbox::missingFileWarning(missing) + kLineEnd;
+    EXPECT_EQ(slurp(errors).rfind(warning + warning + "ravelbox-cli: Cannot open file " + e + ": ", 0), 0u)
+        << slurp(errors);
+}
+#endif
 
 TEST(Cli, ListAsJson) {
     TempDir dir;

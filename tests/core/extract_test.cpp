@@ -143,6 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(": ") + kInterruptedCompile}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Sizes just looked at (a load's) place the files as they are; otherwise each
+// file is looked at again.
+TEST(ExtractPlan, TakesTheRowsSizesOnlyWhenTheyAreFresh) {
+    Compiled p(false);
+    rewrite(p.a, "abcd");
+    rewrite(p.c, "xy");
+    EXPECT_EQ(shown(planExtract(p.project, RowSizes::Fresh)), kCompiled);
+    EXPECT_EQ(shown(planExtract(p.project)), (std::vector<std::string>{"a.txt 0 4", "a1.txt 4 5", "c.txt 9 2"}));
+    std::vector<std::size_t> first{0};
+    p.project.removeFiles(first);
+    p.project.addFiles({p.dir.path("missing")});
+    try {
+        planExtract(p.project, RowSizes::Fresh);
+        FAIL() << "a file of unknown size placed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(kNotDescribed) + ", and " + p.dir.path("missing") + " is missing");
+    }
+}
+
 TEST(ExtractPlan, FromTheScriptAloneNamesTheFilesAfterTheirVariables) {
     Compiled p(true);
     const ExtractPlan plan = planExtract(p.script, p.dest);

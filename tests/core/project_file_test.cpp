@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "platform/files.h"
 #include "project/project_file.h"
 #include "temp_dir.h"
@@ -148,6 +151,49 @@ TEST(LoadProject, CanLeaveTheOffsetsToACompile) {
     EXPECT_EQ(p.entries()[0].size, std::nullopt) << "measured although left to the compile";
     EXPECT_EQ(warnings.seen, std::vector<std::string>{missingFileWarning(missing)});
     EXPECT_FALSE(p.modified());
+}
+
+// Each way of loading warns of the same missing files (a folder is none), in
+// list order, before anything else; only Measure refuses a file it cannot open,
+// after the warnings, the rows from it on of unknown size.
+TEST(LoadProject, EveryWayOfLookingWarnsOfTheSameFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file there both exists and cannot be opened for reading";
+#endif
+    TempDir dir;
+    const std::string a = dir.write("a", "xyz"), folder = dir.path("sub"), b = dir.write("b", "hi");
+    std::filesystem::create_directories(folder);
+    const std::string fifo = dir.nonRegularFile(), missing = dir.path("missing"), gone = dir.path("gone");
+    const std::string path = dir.write("p.rsc", "D\r\n\r\n\r\n" + a + "\r\n" + missing + "\r\n" + folder + "\r\n" +
+                                                    fifo + "\r\n" + gone + "\r\n" + b + "\r\n");
+    const std::vector<std::string> warned{missingFileWarning(missing), missingFileWarning(folder),
+                                          missingFileWarning(gone)};
+    using Sizes = std::vector<std::optional<std::uint64_t>>;
+    struct Case {
+        LoadOffsets offsets;
+        Sizes sizes;
+        bool refused;
+    };
+    const auto none = std::nullopt;
+    for (const Case& c : {Case{LoadOffsets::Measure, {3, none, none, none, none, none}, true},
+                          Case{LoadOffsets::LeaveToCompile, {none, none, none, none, none, none}, false},
+                          Case{LoadOffsets::Look, {3, none, none, 0, none, 2}, false}}) {
+        Project p;
+        Collect warnings;
+        bool refused = false;
+        try {
+            loadProject(p, path, warnings, c.offsets);
+        } catch (const FileError& e) {
+            refused = true;
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + fifo);
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(warnings.seen, warned);
+        Sizes sizes;
+        for (const auto& entry : p.entries()) sizes.push_back(entry.size);
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_FALSE(p.modified());
+    }
 }
 
 TEST(LoadProject, AnUnreadableFileLeavesAnEmptyProjectTitledAfterIt) {

@@ -209,3 +209,19 @@ TEST(ProjectAssign, NamesEveryRowAndItsUndoTakesThemAllOut) {
     EXPECT_TRUE(project.entries().empty());
     EXPECT_EQ(project.destination(), "");
 }
+
+// A project that never shows its variables (the command line's) gives none,
+// and its rows move and go as a named project's do.
+TEST(ProjectAssign, AnUnnamedProjectGivesNoVariables) {
+    TempDir dir;
+    Project project(Project::Variables::Unnamed);
+    project.assign("r.dsr", false, "", {dir.write("x.bmp", "ab")});
+    project.addFiles({dir.write("X.BMP", "c"), dir.write("y.wav", "def")});
+    std::vector<std::size_t> last{2};
+    ASSERT_TRUE(project.moveUp(last));
+    project.removeFiles({0});
+    ASSERT_EQ(project.entries().size(), 2u);
+    EXPECT_EQ(namePart(project.entries()[0].path), "y.wav");
+    EXPECT_EQ(project.entries()[1].offset, 3u);
+    for (const auto& entry : project.entries()) EXPECT_EQ(entry.variable, "") << entry.path;
+}
