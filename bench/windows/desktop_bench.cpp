@@ -4,7 +4,9 @@
 //   desktop_bench PROJECT [RUNS]
 // Prints "desktop MS silent MS": the median of RUNS runs of each, alternated;
 // on stderr the medians of the CPU time of the window thread and of the whole
-// process, steadier than the clock on a busy machine.
+// process, steadier than the clock on a busy machine, and those of a third
+// compile: the core's with the progress window as its log, without the rest
+// of the desktop program's command, which tells where the difference lies.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -95,7 +97,7 @@ int wmain(int argc, wchar_t** argv) {
     loadProject(project, path, warnings);
     test::SilentLog silent;
 
-    Times desktop, core;
+    Times desktop, core, window;
     for (int run = 0; run < runs; ++run) {
         timed(desktop, [&] { app.compile(); });
         if (app.compileState() != app::CompileState::Finished) {
@@ -106,9 +108,12 @@ int wmain(int argc, wchar_t** argv) {
         }
         app.closeProgress();
         timed(core, [&] { compile(project, silent); });
+        timed(window, [&] { compile(project, fCompiler); });
     }
     std::printf("desktop %.1f silent %.1f\n", median(desktop.wall), median(core.wall));
     std::fprintf(stderr, "CPU ms, window thread / process: desktop %.1f / %.1f silent %.1f / %.1f\n",
                  median(desktop.thread), median(desktop.process), median(core.thread), median(core.process));
+    std::fprintf(stderr, "progress window as the core's log: %.1f ms, CPU %.1f / %.1f\n", median(window.wall),
+                 median(window.thread), median(window.process));
     return 0;
 }

@@ -284,11 +284,23 @@ std::string staging::uniqueName(const std::string& target) {
 // ---------------------------------------------------------------- the record
 
 // A line of the record: "KIND DEVICE INDEX OWNER NAME", the name part last.
-void staging::record(const std::string& target, Hidden what, const std::string& name, const Identity& who) {
+namespace {
+
+std::string recordLine(Hidden what, const std::string& name, const Identity& who) {
     std::string line(1, static_cast<char>(what));
     for (const std::uint64_t number : {who.id.device, who.id.index, who.owner}) line += ' ' + std::to_string(number);
     line += ' ' + namePart(name) + '\n';
-    addToRecord(target, line);
+    return line;
+}
+
+}  // namespace
+
+void staging::record(const std::string& target, Hidden what, const std::string& name, const Identity& who) {
+    addToRecord(recordFile(target), recordLine(what, name, who));
+}
+
+void staging::record(const WriteLock& lock, Hidden what, const std::string& name, const Identity& who) {
+    addToRecord(lock.recordFile(), recordLine(what, name, who));
 }
 
 namespace {
@@ -299,12 +311,12 @@ struct Leftover {
     Identity who;
 };
 
-// What target's record names that is still there as it was recorded: what its
-// last holder staged and left. A line that does not read as one of ours (a
-// torn last line) names nothing.
-std::vector<Leftover> leftovers(const std::string& target) {
+// What target's record (in file) names that is still there as it was
+// recorded: what its last holder staged and left. A line that does not read as
+// one of ours (a torn last line) names nothing.
+std::vector<Leftover> leftovers(const std::string& target, const std::string& file) {
     std::vector<Leftover> found;
-    const std::string text = readRecord(target);
+    const std::string text = readRecord(file);
     LineReader lines(text);
     while (const auto line = lines.next()) {
         std::istringstream in{std::string(*line)};
@@ -328,13 +340,15 @@ bool interruptedBetweenRenames(const std::string& resource, const std::string& s
         const std::string resourceTarget = staging::replaceTarget(resource);
         const auto now = fileStatus(resourceTarget);
         const auto isKept = [](const Leftover& left) { return left.what == Hidden::Kept; };
-        const auto resourceLeft = leftovers(resourceTarget), scriptLeft = leftovers(staging::replaceTarget(script));
+        const std::string scriptTarget = staging::replaceTarget(script);
+        const auto resourceLeft = leftovers(resourceTarget, recordFile(resourceTarget));
+        const auto scriptLeft = leftovers(scriptTarget, recordFile(scriptTarget));
         const auto kept = std::find_if(resourceLeft.begin(), resourceLeft.end(), isKept);
         return now && kept != resourceLeft.end() && kept->who.id != now->id &&
                std::any_of(scriptLeft.begin(), scriptLeft.end(),
                            [](const Leftover& left) { return left.what == Hidden::Staged; });
     } catch (const FileError&) {
-        return false;  // a link that is not followed: nothing of ours lies behind it
+        return false;  // a link that is not followed, or no lock folder: nothing of ours lies behind it
     }
 }
 
@@ -343,6 +357,7 @@ bool interruptedBetweenRenames(const std::string& resource, const std::string& s
 WriteLock::WriteLock(WriteLock&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       lockFile_(std::move(other.lockFile_)),
+      recordFile_(std::move(other.recordFile_)),
       target_(std::move(other.target_)) {}
 
 WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
@@ -350,6 +365,7 @@ WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
         release();
         handle_ = std::exchange(other.handle_, -1);
         lockFile_ = std::move(other.lockFile_);
+        recordFile_ = std::move(other.recordFile_);
         target_ = std::move(other.target_);
     }
     return *this;
@@ -359,8 +375,8 @@ WriteLock::~WriteLock() { release(); }
 
 void WriteLock::removeLeftovers() const {
     if (target_.empty()) return;
-    for (const auto& left : leftovers(target_)) removeFile(left.path);
-    removeRecord(target_);
+    for (const auto& left : leftovers(target_, recordFile_)) removeFile(left.path);
+    removeRecord(recordFile_);
 }
 
 void StagedFile::commit() {
@@ -376,7 +392,7 @@ std::string StagedFile::keepOld() {
     // record tells the next holder which.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = attempt == 0 ? keptName(target_) : uniqueName(target_);
-        if (recorded_) record(target_, Hidden::Kept, name, *who);
+        if (lock_) record(*lock_, Hidden::Kept, name, *who);
         if (linkFile(target_, name)) return name;
         if (!identityOf(name)) break;  // not taken: no hard links here
     }

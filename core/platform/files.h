@@ -367,8 +367,8 @@ private:
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t writtenBack_ = 0;  // of those, bytes the disk was asked to take
     bool zeroCopy_ = true;
-    bool targetExisted_ = false;  // as finish() found it; Windows renames by it
-    bool recorded_ = false;       // a WriteLock on path records the hidden names
+    bool targetExisted_ = false;       // as finish() found it; Windows renames by it
+    const WriteLock* lock_ = nullptr;  // the WriteLock on path, which records the hidden names
     std::unique_ptr<char[]> buffer_;
 };
 
@@ -441,14 +441,21 @@ public:
     // a new record. Safe only because no other writer of the path runs while
     // the lock is held.
     void removeLeftovers() const;
+    // Where its record of hidden names is kept (staging.h), in the system's
+    // form; empty for a lock that holds nothing.
+    const std::string& recordFile() const { return recordFile_; }
 
 private:
-    WriteLock(NativeHandle handle, std::string lockFile, std::string target)
-        : handle_(handle), lockFile_(std::move(lockFile)), target_(std::move(target)) {}
+    WriteLock(NativeHandle handle, std::string lockFile, std::string recordFile, std::string target)
+        : handle_(handle),
+          lockFile_(std::move(lockFile)),
+          recordFile_(std::move(recordFile)),
+          target_(std::move(target)) {}
     void release();
 
     NativeHandle handle_ = -1;
     std::string lockFile_;
+    std::string recordFile_;
     std::string target_;  // the file guarded, links followed; empty for a lock that holds nothing
 };
 

@@ -842,7 +842,7 @@ std::optional<Stat> checkStagingTarget(const std::string& path, const std::strin
 void checkStaging(const std::string& path) { checkStagingTarget(path, replaceTarget(path)); }
 
 StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
-    : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
+    : path_(path), durability_(durability), target_(replaceTarget(path)), lock_(lock) {
     const std::optional<Stat> old = checkStagingTarget(path, target_);
     const bool replacing = old.has_value();
     fd_ = createUnnamed(AT_FDCWD, folderOf(target_));
@@ -853,7 +853,7 @@ StagedFile::StagedFile(const std::string& path, Durability durability, const Wri
         });
     try {
         // Named from the start: recorded as soon as it is known who it is.
-        if (recorded_ && !temporary_.empty()) record(target_, Hidden::Staged, temporary_, identityOfOpen(fd_));
+        if (lock_ && !temporary_.empty()) record(*lock_, Hidden::Staged, temporary_, identityOfOpen(fd_));
         // Only the permission bits: set-user-ID and the like on a file whose
         // bytes another user chose would hand that user this process's rights.
         // Another user's mode is that user's choice, not the writer's (a planted
@@ -945,10 +945,10 @@ void StagedFile::finish() {
         // Into a folder without replacing anything: place() gives the unnamed
         // file its own name at once, which never replaces (one call, not two).
         if (folder_ && ifTaken_ == IfNameTaken::Refuse) return;
-        const Identity who = recorded_ ? identityOfOpen(fd_) : Identity{};
+        const Identity who = lock_ ? identityOfOpen(fd_) : Identity{};
         const int at = namesAt(folder_);
         temporary_ = claimName(target_, path_, [&](const std::string& name) {
-            if (recorded_) record(target_, Hidden::Staged, name, who);
+            if (lock_) record(*lock_, Hidden::Staged, name, who);
             return nameUnnamed(fd_, at, name);
         });
     }
@@ -966,7 +966,7 @@ void StagedFile::place() {
     if (!folder_ && durability_ == Durability::BuildOutput) {
         const auto old = identityOf(target_);
         // Recorded first, so that a kill before its removal leaves it to the next compile.
-        if (old && recorded_) record(target_, Hidden::Kept, temporary_, *old);
+        if (old && lock_) record(*lock_, Hidden::Kept, temporary_, *old);
         if (old && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) return;
     }
     // No target yet, or a file system that cannot swap: a plain rename.
@@ -1086,20 +1086,19 @@ std::string lockName(const Stat& folder, const std::string& target) {
            std::to_string(nameHash(namePart(target))) + ".lock";
 }
 
-// The record of the hidden names staged beside target (see staging.h), or ""
-// where its folder is not there.
-std::string recordFile(const std::string& target) {
-    Stat folder;
-    if (sysStat(folderOf(target), &folder) != 0) return {};
-    std::string name = lockName(folder, target);
-    return lockFolder() + "/" + name.replace(name.size() - 5, 5, ".staged");
-}
+// The record of the hidden names staged beside the target of a lock file (see staging.h).
+std::string recordOf(std::string lockFile) { return lockFile.replace(lockFile.size() - 5, 5, ".staged"); }
 
 }  // namespace
 
-std::string staging::readRecord(const std::string& target) {
+std::string staging::recordFile(const std::string& target) {
+    Stat folder;
+    if (sysStat(folderOf(target), &folder) != 0) return {};
+    return recordOf(lockFolder() + "/" + lockName(folder, target));
+}
+
+std::string staging::readRecord(const std::string& file) {
     try {
-        const std::string file = recordFile(target);
         // Mostly there is none (its last holder removed it), which is told
         // without the cost of an exception.
         return file.empty() || !fileExists(file) ? std::string() : readFile(file);
@@ -1108,19 +1107,14 @@ std::string staging::readRecord(const std::string& target) {
     }
 }
 
-void staging::addToRecord(const std::string& target, const std::string& line) {
-    const std::string file = recordFile(target);
+void staging::addToRecord(const std::string& file, const std::string& line) {
     Descriptor d{sysOpen(file, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC)};
     if (d.fd < 0) throw lockError(file);
     writeAll(d.fd, line.data(), line.size(), file);
 }
 
-void staging::removeRecord(const std::string& target) {
-    try {
-        if (const std::string file = recordFile(target); !file.empty()) ::unlink(file.c_str());
-    } catch (const FileError&) {
-        // No lock folder: no record in it.
-    }
+void staging::removeRecord(const std::string& file) {
+    if (!file.empty()) ::unlink(file.c_str());
 }
 
 std::string WriteLock::lockFileFor(const std::string& path) {
@@ -1135,7 +1129,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     Stat folder;
     // Nobody writes a file into a folder that is not there: nothing to guard,
     // and creating the file reports why.
-    if (sysStat(folderOf(target), &folder) != 0) return WriteLock(-1, {}, {});
+    if (sysStat(folderOf(target), &folder) != 0) return WriteLock(-1, {}, {}, {});
     const std::string lockFile = lockFolder() + "/" + lockName(folder, target);
     for (;;) {
         Descriptor d{sysOpen(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC)};
@@ -1153,7 +1147,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
         if (sysFstat(d.fd, &held) != 0) throw lockError(lockFile);
         if (sysStat(lockFile, &current) != 0 || current.st_ino != held.st_ino || current.st_dev != held.st_dev)
             continue;
-        WriteLock lock(d.fd, lockFile, target);
+        WriteLock lock(d.fd, lockFile, recordOf(lockFile), target);
         d.fd = -1;
         return lock;
     }
@@ -1162,7 +1156,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
 void WriteLock::release() {
     if (handle_ < 0) return;
     // All it recorded is in place or removed by now.
-    removeRecord(target_);
+    removeRecord(recordFile_);
     // Removed while still held, so nobody locks a file about to vanish unknowingly.
     ::unlink(lockFile_.c_str());
     sysClose(static_cast<int>(handle_));

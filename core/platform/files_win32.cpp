@@ -457,14 +457,14 @@ void checkStaging(const std::string& path) { checkStagingTarget(path, replaceTar
 // The staged file is a hidden file beside the target, under the landing name
 // where it is free, which every failure removes.
 StagedFile::StagedFile(const std::string& path, Durability durability, const WriteLock* lock)
-    : path_(path), durability_(durability), target_(replaceTarget(path)), recorded_(lock != nullptr) {
+    : path_(path), durability_(durability), target_(replaceTarget(path)), lock_(lock) {
     checkStagingTarget(path, target_);
     fd_ = createStaged(target_, path_, temporary_);
     // Named from the start: recorded as soon as it is known who it is.
     BY_HANDLE_FILE_INFORMATION info{};
     ::GetFileInformationByHandle(toHandle(fd_), &info);
     try {
-        if (recorded_) record(target_, Hidden::Staged, temporary_, Identity{statusOf(info).id});
+        if (lock_) record(*lock_, Hidden::Staged, temporary_, Identity{statusOf(info).id});
     } catch (...) {
         discard();
         throw;
@@ -672,46 +672,58 @@ std::optional<std::wstring> lockFileOf(const std::wstring& target) {
     return lockFolder() + lockName(info, target);
 }
 
-// The record of the hidden names staged beside target (see staging.h), or
-// nothing where its folder is not there.
-std::optional<std::wstring> recordFile(const std::string& target) {
-    auto file = lockFileOf(fullPath(toWide(target)));
-    if (file) file->replace(file->size() - 5, 5, L".staged");
-    return file;
+// A record file's name in the form the staging calls pass on: UTF-8, which
+// holds any name the profile's folder has (the ANSI code page may not).
+std::string recordForm(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    std::string utf8(
+        static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+        '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8;
 }
+
+std::wstring fromRecordForm(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+                      L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+// The record of the hidden names staged beside the target of a lock file (see staging.h).
+std::string recordOf(std::wstring lockFile) { return recordForm(lockFile.replace(lockFile.size() - 5, 5, L".staged")); }
 
 }  // namespace
 
-std::string staging::readRecord(const std::string& target) {
+std::string staging::recordFile(const std::string& target) {
+    const auto lockFile = lockFileOf(fullPath(toWide(target)));
+    return lockFile ? recordOf(*lockFile) : std::string();
+}
+
+std::string staging::readRecord(const std::string& file) {
     std::string text;
-    try {
-        const auto file = recordFile(target);
-        Handle in(file ? openForReading(*file) : INVALID_HANDLE_VALUE);
-        char block[4096];
-        DWORD got = 0;
-        while (in.valid() && ::ReadFile(in.h, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-    } catch (const FileError&) {
-        // No lock folder: nothing known to be ours, nothing removed or trusted.
-    }
+    Handle in(file.empty() ? INVALID_HANDLE_VALUE : openForReading(fromRecordForm(file)));
+    char block[4096];
+    DWORD got = 0;
+    while (in.valid() && ::ReadFile(in.h, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
     return text;
 }
 
-void staging::addToRecord(const std::string& target, const std::string& line) {
-    const auto file = recordFile(target);
-    const std::string shown = file ? toAnsi(*file) : target;
-    Handle out(file ? ::CreateFileW(file->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr)
-                    : INVALID_HANDLE_VALUE);
+void staging::addToRecord(const std::string& file, const std::string& line) {
+    const std::wstring wide = fromRecordForm(file);
+    const std::string shown = toAnsi(wide);
+    Handle out(file.empty() ? INVALID_HANDLE_VALUE
+                            : ::CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.valid()) throw lockError(shown);
     writeAll(out.h, line.data(), line.size(), shown);
 }
 
-void staging::removeRecord(const std::string& target) {
-    try {
-        if (const auto file = recordFile(target)) ::DeleteFileW(file->c_str());
-    } catch (const FileError&) {
-        // No lock folder: no record in it.
-    }
+void staging::removeRecord(const std::string& file) {
+    if (!file.empty()) ::DeleteFileW(fromRecordForm(file).c_str());
 }
 
 std::string WriteLock::lockFileFor(const std::string& path) {
@@ -727,7 +739,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
     const auto found = lockFileOf(fullPath(toWide(targetPath)));
     // Nobody writes a file into a folder that is not there: nothing to guard,
     // and creating the file reports why.
-    if (!found) return WriteLock(-1, {}, {});
+    if (!found) return WriteLock(-1, {}, {}, {});
     const std::wstring& lockFile = *found;
     const std::string shownLockFile = toAnsi(lockFile);
     // A lock file whose last handle is closing cannot be opened for a moment.
@@ -745,7 +757,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
             if (::GetLastError() == ERROR_LOCK_VIOLATION) return std::nullopt;
             throw lockError(shownLockFile);
         }
-        return WriteLock(toDescriptor(file.release()), shownLockFile, targetPath);
+        return WriteLock(toDescriptor(file.release()), shownLockFile, recordOf(lockFile), targetPath);
     }
     throw lockError(shownLockFile);
 }
@@ -753,7 +765,7 @@ std::optional<WriteLock> WriteLock::tryLock(const std::string& path) {
 void WriteLock::release() {
     if (handle_ == -1) return;
     // All it recorded is in place or removed by now.
-    removeRecord(target_);
+    removeRecord(recordFile_);
     ::CloseHandle(toHandle(std::exchange(handle_, -1)));
 }
 

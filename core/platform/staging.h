@@ -47,13 +47,20 @@ enum class Hidden : char {
 // who: before the name exists, so that a kill after it leaves the file recorded.
 // "Cannot create the compile lock in RECORD" when it cannot be written.
 void record(const std::string& target, Hidden what, const std::string& name, const Identity& who);
+// The same through the lock held, which found its record once, when it was
+// taken: finding it costs more than the line (on Windows, the account's
+// profile and the volume of the target's folder).
+void record(const WriteLock& lock, Hidden what, const std::string& name, const Identity& who);
 
-// The record itself, kept by each system's file beside the lock file of
-// target: its text ("" where there is none or it cannot be read), a line
-// added to it, and its removal.
-std::string readRecord(const std::string& target);
-void addToRecord(const std::string& target, const std::string& line);
-void removeRecord(const std::string& target);
+// The record itself, kept by each system's file beside the lock file of a
+// target: where it is, in the system's own form that the calls below take
+// ("" where the target's folder is not there; "Cannot create the compile lock
+// in %s" without a lock folder), its text ("" where there is none or it
+// cannot be read), a line added to it, and its removal.
+std::string recordFile(const std::string& target);
+std::string readRecord(const std::string& file);
+void addToRecord(const std::string& file, const std::string& line);
+void removeRecord(const std::string& file);
 
 // The file a write to path replaces: where the links at path lead, followed
 // only as the system would on open (see StagedFile). Each system's file
