@@ -68,8 +68,14 @@ check_installed() {
     for file in README.txt LICENSE.txt; do
         ! grep -qv $'\r$' "$installed/$file" || fail "$scope: $folder\\$file has a line without CR LF"
     done
-    [ "$(win "$folder\\ravelbox-cli.exe" --version)" = "ravelbox-cli $version" ] ||
-        fail "$scope: the installed ravelbox-cli.exe does not answer --version"
+    # Wine under load now and then starts a program that prints nothing (once in
+    # many runs, and the next start answers): a second start tells that from a
+    # program that does not answer.
+    local answer
+    answer="$(win "$folder\\ravelbox-cli.exe" --version)" || true
+    [ "$answer" = "ravelbox-cli $version" ] || answer="$(win "$folder\\ravelbox-cli.exe" --version)" || true
+    [ "$answer" = "ravelbox-cli $version" ] ||
+        fail "$scope: the installed ravelbox-cli.exe does not answer --version (it said: $answer)"
     shortcut="$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Ravelbox.lnk' | head -n 1)"
     [ -n "$shortcut" ] || fail "$scope: no Start menu shortcut"
     [ "$(registry_default "$classes\\.rsc")" = Ravelbox.Project ] || fail "$scope: .rsc is not associated"
