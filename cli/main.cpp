@@ -26,6 +26,11 @@
 #include "version.h"
 #include "project/project_file.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+
+#include <limits>
+#endif
 #ifdef _WIN32
 #include <vector>
 
@@ -328,5 +333,16 @@ int wmain(int argc, wchar_t** wideArgv) {
     return checkStdout(run(argc, argv.data()));
 }
 #else
-int main(int argc, char** argv) { return checkStdout(run(argc, argv)); }
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A run builds a few large arrays one after another (the project's lines,
+    // its rows, what the look at each file found, the plan). glibc would map
+    // each from the system and hand it back when freed, so every one of them
+    // touched fresh pages, a fault each (a sixth of a long list's time on a
+    // virtual machine). Taken from the heap and kept, freed memory is reused.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+#endif
+    return checkStdout(run(argc, argv));
+}
 #endif
