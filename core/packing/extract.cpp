@@ -1,12 +1,18 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "packing/check_words.h"
 #include "packing/script_block.h"
@@ -277,6 +283,214 @@ std::vector<std::string> takenNames(const ExtractPlan& plan, const std::string& 
     return taken;
 }
 
+namespace {
+
+// A plan of many small files is written on a few threads at once: making a
+// file is mostly the kernel's work, and it makes files in one folder side by
+// side. The run's own thread reads the resource in order, hands it out a
+// batch of consecutive slices at a time and logs each batch in order once it
+// is written, so the log and the progress read as they do for one thread.
+constexpr std::size_t kWritersFrom = 1024;  // slices; a short plan is not worth the threads
+constexpr std::size_t kBatchFiles = 64;
+constexpr std::uint64_t kBatchBytes = 1u << 20;  // a slice longer than this is copied on the run's thread
+
+// How many threads write batches: none where file calls queue at one server
+// (filesAtOnce(): Wine), else a few.
+std::size_t writerCount(std::size_t slices) {
+    if (slices < kWritersFrom || filesAtOnce() == 1) return 0;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+}
+
+class Extraction {
+public:
+    Extraction(const ExtractPlan& plan, InputFile& resource, const std::string& folder, Overwrite overwrite,
+               CompileLog& log)
+        : plan_(plan),
+          read_(resource),
+          into_(folder),
+          ifTaken_(overwrite == Overwrite::No ? IfNameTaken::Refuse : IfNameTaken::Replace),
+          log_(log) {}
+    ~Extraction() { stopWriters(); }
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
+
+    void run() {
+        startWriters(writerCount(plan_.slices.size()));
+        try {
+            for (std::size_t i = 0; i < plan_.slices.size();) {
+                stopIfCancelled(log_);
+                if (writers_.empty() || plan_.slices[i].size > kBatchBytes) {
+                    // In order with what the writers do: theirs are logged first.
+                    while (!inFlight_.empty()) finishOldest();
+                    copySlice(i++);
+                } else {
+                    if (inFlight_.size() == 2 * writers_.size()) finishOldest();
+                    i = handOut(i);
+                }
+            }
+            while (!inFlight_.empty()) finishOldest();
+        } catch (...) {
+            // What the writers have put in place by now is logged too: the log
+            // names every file the run wrote.
+            stopWriters();
+            for (; !inFlight_.empty(); inFlight_.pop_front()) logWritten(*inFlight_.front());
+            throw;
+        }
+        log_.append("\r\n\r\n" + counted(plan_.slices.size(), "file", "files") + ", " +
+                    counted(done_, "byte", "bytes"));
+    }
+
+private:
+    struct Batch {
+        std::size_t first = 0, last = 0;  // slices
+        std::vector<char> bytes;          // theirs, end to end
+        std::size_t written = 0;          // files put in place
+        std::exception_ptr failure;
+        bool finished = false;  // under mutex_
+    };
+
+    // One slice, on this thread, its progress told as it is copied.
+    void copySlice(std::size_t i) {
+        const Slice& slice = plan_.slices[i];
+        StagedFile out(into_, slice.name, ifTaken_);
+        for (std::uint64_t left = slice.size; left > 0;) {
+            const std::string_view chunk = read_.next(left);
+            out.write(chunk.data(), chunk.size());
+            left -= chunk.size();
+            done_ += chunk.size();
+            log_.progress(done_, plan_.length);
+            stopIfCancelled(log_);
+        }
+        out.commit();
+        logFile(i);
+    }
+
+    void logFile(std::size_t i) {
+        log_.append((i == 0 ? "" : "\r\n") + extractedLine(plan_.slices[i]));
+        log_.stepLogged();
+        log_.filesDone(i + 1, plan_.slices.size());
+    }
+
+    // The slices from first, as many as make a batch, read and queued for the
+    // writers; returns the slice after them.
+    std::size_t handOut(std::size_t first) {
+        auto batch = std::make_unique<Batch>();
+        batch->first = batch->last = first;
+        std::uint64_t bytes = 0;
+        const auto& slices = plan_.slices;
+        while (batch->last < slices.size() && batch->last - first < kBatchFiles &&
+               bytes + slices[batch->last].size <= kBatchBytes)
+            bytes += slices[batch->last++].size;
+        batch->bytes.resize(static_cast<std::size_t>(bytes));
+        for (std::size_t at = 0; at < batch->bytes.size();) {
+            const std::string_view chunk = read_.next(batch->bytes.size() - at);
+            std::copy(chunk.begin(), chunk.end(), batch->bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            at += chunk.size();
+        }
+        Batch* queued = inFlight_.emplace_back(std::move(batch)).get();
+        {
+            std::lock_guard lock(mutex_);
+            queued_.push_back(queued);
+        }
+        work_.notify_one();
+        return queued->last;
+    }
+
+    void finishOldest() {
+        const std::unique_ptr<Batch> batch = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        {
+            std::unique_lock lock(mutex_);
+            finished_.wait(lock, [&] { return batch->finished; });
+        }
+        logWritten(*batch);
+        if (batch->failure) std::rethrow_exception(batch->failure);
+        log_.progress(done_, plan_.length);
+    }
+
+    void logWritten(const Batch& batch) {
+        for (std::size_t i = batch.first; i < batch.first + batch.written; ++i) {
+            done_ += plan_.slices[i].size;
+            logFile(i);
+        }
+    }
+
+    void write(Batch& batch) {
+        const char* bytes = batch.bytes.data();
+        try {
+            for (std::size_t i = batch.first; i < batch.last && !stopping_; ++i) {
+                const Slice& slice = plan_.slices[i];
+                StagedFile out(into_, slice.name, ifTaken_);
+                out.write(bytes, static_cast<std::size_t>(slice.size));
+                out.commit();
+                bytes += slice.size;
+                ++batch.written;
+            }
+        } catch (...) {
+            batch.failure = std::current_exception();
+            stopping_ = true;  // the run ends at this batch: the writers take no more
+        }
+        batch.bytes = {};
+    }
+
+    void writeBatches() {
+        for (;;) {
+            Batch* batch;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+                if (queued_.empty()) return;
+                batch = queued_.front();
+                queued_.pop_front();
+            }
+            write(*batch);
+            {
+                std::lock_guard lock(mutex_);
+                batch->finished = true;
+            }
+            finished_.notify_one();
+        }
+    }
+
+    void startWriters(std::size_t count) {
+        try {
+            while (writers_.size() < count) writers_.emplace_back(&Extraction::writeBatches, this);
+        } catch (const std::system_error&) {
+            // Fewer writers do the same work; with none, this thread writes every file.
+        }
+    }
+
+    // The writers finish the file each is writing and take no more; batches
+    // not begun are left unwritten (and finished, with nothing written).
+    void stopWriters() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            for (Batch* batch : queued_) batch->finished = true;
+            queued_.clear();
+        }
+        work_.notify_all();
+        for (auto& writer : writers_) writer.join();
+        writers_.clear();
+    }
+
+    const ExtractPlan& plan_;
+    ResourceReader read_;
+    OutputFolder into_;
+    const IfNameTaken ifTaken_;
+    CompileLog& log_;
+    std::uint64_t done_ = 0;                       // bytes of the files logged
+    std::deque<std::unique_ptr<Batch>> inFlight_;  // handed out, not yet logged, in order
+
+    std::mutex mutex_;
+    std::condition_variable work_, finished_;
+    std::deque<Batch*> queued_;  // not yet taken by a writer
+    std::atomic<bool> stopping_ = false;
+    std::vector<std::thread> writers_;
+};
+
+}  // namespace
+
 RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log) {
     InputFile resource(plan.resource);
     if (resource.size() != plan.length)
@@ -285,30 +499,9 @@ RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite ove
     if (overwrite == Overwrite::No)
         if (const auto taken = takenNames(plan, folder); !taken.empty())
             throw std::runtime_error(taken.front() + " exists already");
-    OutputFolder into(folder);
-    const auto ifTaken = overwrite == Overwrite::No ? IfNameTaken::Refuse : IfNameTaken::Replace;
-
+    Extraction extraction(plan, resource, folder, overwrite, log);
     return logRun(log, RunKind::Extract, [&] {
-        ResourceReader read(resource);
-        std::uint64_t done = 0;
-        for (std::size_t i = 0; i < plan.slices.size(); ++i) {
-            stopIfCancelled(log);
-            const Slice& slice = plan.slices[i];
-            StagedFile out(into, slice.name, ifTaken);
-            for (std::uint64_t left = slice.size; left > 0;) {
-                const std::string_view chunk = read.next(left);
-                out.write(chunk.data(), chunk.size());
-                left -= chunk.size();
-                done += chunk.size();
-                log.progress(done, plan.length);
-                stopIfCancelled(log);
-            }
-            out.commit();
-            log.append((i == 0 ? "" : "\r\n") + extractedLine(slice));
-            log.stepLogged();
-            log.filesDone(i + 1, plan.slices.size());
-        }
-        log.append("\r\n\r\n" + counted(plan.slices.size(), "file", "files") + ", " + counted(done, "byte", "bytes"));
+        extraction.run();
         return RunEnd::Succeeded;
     });
 }

@@ -4,11 +4,13 @@
 // message is the one shown to the user; the operating system's own reason is
 // kept in reason().
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -261,9 +263,13 @@ private:
     };
     std::string path_;
     NativeHandle handle_ = -1;
+    // Files are put in from several threads at once (an extract): the look
+    // at what goes by a name, the rename and the note of the file placed are
+    // one step under this.
+    std::mutex placing_;
     // The files put in here so far: a later one never replaces one of them.
     std::unordered_set<FileId, IdHash> placed_;
-    bool unnamedNameable_ = false;  // an unnamed file made here was seen to take a name (POSIX)
+    std::atomic<bool> unnamedNameable_ = false;  // an unnamed file made here was seen to take a name (POSIX)
 };
 
 // What a file staged in an OutputFolder does when something goes by its name

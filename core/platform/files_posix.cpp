@@ -980,7 +980,9 @@ void StagedFile::place() {
         return;
     }
 #endif
-    if (folder_ && ifTaken_ == IfNameTaken::Replace) {
+    std::unique_lock<std::mutex> placing;
+    if (folder_ && ifTaken_ == IfNameTaken::Replace) placing = std::unique_lock(folder_->placing_);
+    if (placing) {
         Stat there;
         if (::fstatat(at, target_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
             folder_->placed_.count(statusOf(there).id))

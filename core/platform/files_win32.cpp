@@ -522,7 +522,9 @@ void StagedFile::finish() {
 void StagedFile::place() {
     const std::wstring temporary = toWide(temporary_), target = toWide(target_);
     const DWORD writeThrough = durability_ == Durability::Flushed ? MOVEFILE_WRITE_THROUGH : 0;
-    if (folder_ && ifTaken_ == IfNameTaken::Replace) {
+    std::unique_lock<std::mutex> placing;
+    if (folder_ && ifTaken_ == IfNameTaken::Replace) placing = std::unique_lock(folder_->placing_);
+    if (placing) {
         // What goes by the name itself, a link not followed.
         Handle there(::CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "packing/check_words.h"
 #include "packing/compiler.h"
 #include "packing/extract.h"
 #include "packing/script_block.h"
@@ -515,6 +516,93 @@ TEST(Extract, WritesOnlyIntoTheFolderItOpened) {
     EXPECT_EQ(slurp(moved + "/c.txt"), "xyz");
 }
 #endif
+
+// A plan of many files is written on several threads at once; the log, the
+// progress and what a cancel or a failure leaves must read as for one thread.
+class ManySlices : public ::testing::Test {
+protected:
+    static constexpr std::size_t kFiles = 3000;
+    static constexpr std::size_t kLarge = 1700;  // longer than a batch: copied on the run's own thread
+
+    void SetUp() override {
+        std::string bytes;
+        for (std::size_t i = 0; i < kFiles; ++i) {
+            const std::size_t size = i == kLarge ? (3u << 20) + 5 : i % 7 == 0 ? 0 : i % 300;
+            plan.slices.push_back({"f" + std::to_string(i), bytes.size(), size});
+            for (std::size_t b = 0; b < size; ++b) bytes += static_cast<char>('a' + (i + b) % 26);
+        }
+        plan.resource = dir.write("r.dsr", bytes);
+        plan.length = bytes.size();
+        resource = bytes;
+    }
+    std::string bytesOf(std::size_t i) const { return resource.substr(plan.slices[i].offset, plan.slices[i].size); }
+    // The files the log says were extracted, in its order.
+    std::vector<std::string> logged() const {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; (at = log.text.find("extracted ", at)) != std::string::npos; at += 10)
+            names.push_back(log.text.substr(at + 10, log.text.find(' ', at + 10) - at - 10));
+        return names;
+    }
+    // Every file in out is one the log names, whole, and the log names no other.
+    void expectLoggedFilesWhole() const {
+        const std::vector<std::string> names = logged();
+        std::set<std::string> inFolder = namesIn(out.path(""));
+        inFolder.erase(blocked);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), inFolder);
+        for (const auto& name : names) {
+            const std::size_t i = std::stoul(name.substr(1));
+            EXPECT_EQ(slurp(out.path(name)), bytesOf(i)) << name;
+        }
+    }
+
+    TempDir dir, out;
+    ExtractPlan plan;
+    std::string resource;
+    RecordingLog log;
+    std::string blocked;  // a name taken by a folder, not a file of the run's
+};
+
+TEST_F(ManySlices, AreWrittenWholeAndLoggedInOrder) {
+    std::uint64_t lastDone = 0;
+    log.onProgress = [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_GE(done, lastDone);
+        EXPECT_EQ(total, plan.length);
+        lastDone = done;
+    };
+    ASSERT_EQ(extract(plan, out.path(""), Overwrite::No, log), RunEnd::Succeeded);
+    std::vector<std::string> expected;
+    for (const auto& slice : plan.slices) expected.push_back(slice.name);
+    EXPECT_EQ(logged(), expected);
+    EXPECT_EQ(lastDone, plan.length);
+    EXPECT_EQ(log.text.substr(log.text.rfind("\r\n\r\n")), "\r\n\r\n3,000 files, " + grouped(plan.length) + " bytes");
+    expectLoggedFilesWhole();
+}
+
+TEST_F(ManySlices, CancelledKeepsEveryFileItLogsWholeAndNoOther) {
+    for (const int after : {40, 1500, 1710}) {  // early, just before the long file, after it
+        SCOPED_TRACE(after);
+        std::filesystem::remove_all(out.path(""));
+        int steps = 0;
+        log.onStep = [&] { ++steps; };
+        log.cancel = [&] { return steps >= after; };
+        ASSERT_EQ(extract(plan, out.path(""), Overwrite::No, log), RunEnd::Cancelled);
+        EXPECT_LT(logged().size(), kFiles);
+        EXPECT_NE(log.text.find("Extraction cancelled."), std::string::npos);
+        expectLoggedFilesWhole();
+    }
+}
+
+TEST_F(ManySlices, AFailureEndsTheRunWithEveryFileItLogsWhole) {
+    blocked = "f900";
+    std::filesystem::create_directories(out.path(blocked));  // a folder where a file should go
+    EXPECT_THROW(extract(plan, out.path(""), Overwrite::Yes, log), FileError);
+    EXPECT_NE(log.text.find("Fatal error: Cannot create file " + out.path(blocked)), std::string::npos) << log.text;
+    const auto names = logged();
+    EXPECT_EQ(std::count(names.begin(), names.end(), blocked), 0);
+    EXPECT_EQ(names.front(), "f0");
+    EXPECT_EQ(log.finished, 1);
+    expectLoggedFilesWhole();
+}
 
 TEST(Extract, MakesTheFolderButNotTheOnesAboveIt) {
     Compiled p(true);
