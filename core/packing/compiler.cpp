@@ -74,6 +74,7 @@ void pack(const Project& project, const std::vector<std::optional<FileStatus>>& 
     // The script's lines, only when there is a script to update.
     const bool mapping = updatesScript(project);
     MappingLines mappingLines(mapping ? entries.size() : 0);
+    log.filesDone(0, entries.size());  // "file 1 of N" from the first byte on
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& path = entries[i].path;
         stopIfCancelled(log);

@@ -315,6 +315,7 @@ public:
     Extraction& operator=(const Extraction&) = delete;
 
     void run() {
+        log_.filesDone(0, plan_.slices.size());  // "file 1 of N" from the first byte on
         startWriters(writerCount(plan_.slices.size()));
         try {
             for (std::size_t i = 0; i < plan_.slices.size();) {

@@ -209,6 +209,7 @@ struct RecordingLog : CompileLog {
     std::function<bool()> cancel = [] { return false; };
     std::function<void()> onStep = [] {};  // after each file's line
     std::function<void(std::uint64_t, std::uint64_t)> onProgress = [](std::uint64_t, std::uint64_t) {};
+    std::function<void(std::size_t, std::size_t)> onFilesDone = [](std::size_t, std::size_t) {};
     void runStarted(RunKind) override {
         ++begun;
         text.clear();
@@ -217,6 +218,7 @@ struct RecordingLog : CompileLog {
     void stepLogged() override { onStep(); }
     void runFinished(RunEnd) override { ++finished; }
     void progress(std::uint64_t done, std::uint64_t total) override { onProgress(done, total); }
+    void filesDone(std::size_t done, std::size_t count) override { onFilesDone(done, count); }
     bool cancelRequested() override { return cancel(); }
 };
 
@@ -320,6 +322,28 @@ TEST(Extract, CompileDeleteTheFolderExtractIntoItAndVerifySaysUpToDate) {
     EXPECT_EQ(log.finished, 1);
     EXPECT_TRUE(verify(verifyRequest(project)).upToDate());
     EXPECT_EQ(slurp(dir.path("files/Logo.BMP")), "BM 1");
+}
+
+// The progress numbers say "file 1 of 2" from a run's first byte on, not
+// only once its first file is done.
+TEST(Extract, CompileAndExtractTellTheFileCountBeforeTheFirstByte) {
+    TempDir dir;
+    Project project;
+    project.addFiles({dir.write("files/a", std::string(300000, 'a')), dir.write("files/b", "b")});
+    project.setDestination(dir.path("data.dsr"));
+    for (const bool extracting : {false, true}) {
+        SCOPED_TRACE(extracting ? "extract" : "compile");
+        RecordingLog log;
+        std::size_t count = 0;
+        bool bytesBeforeCount = false;
+        log.onFilesDone = [&](std::size_t, std::size_t n) { count = n; };
+        log.onProgress = [&](std::uint64_t done, std::uint64_t) { bytesBeforeCount |= done > 0 && count == 0; };
+        const RunEnd end =
+            extracting ? extract(planExtract(project), dir.path("out"), Overwrite::No, log) : compile(project, log);
+        ASSERT_EQ(end, RunEnd::Succeeded) << log.text;
+        EXPECT_EQ(count, 2u);
+        EXPECT_FALSE(bytesBeforeCount);
+    }
 }
 
 TEST(Extract, NeverWritesOverAFileUnlessAskedTo) {
