@@ -89,7 +89,9 @@ enum class Overwrite { No, Yes };
 // written fails its commit (FileError with the system's reason) and what is
 // there stays. Once writing starts it runs as a compile does (logRun): a line
 // per file, a cancel or failure ending the log (the files written before it
-// stay, each whole), a failure rethrown.
+// stay, each whole), a failure rethrown. A long plan is written several files
+// at a time, so a few files after the one that failed may be written too; the
+// log names every file written, in the plan's order.
 RunEnd extract(const ExtractPlan& plan, const std::string& folder, Overwrite overwrite, CompileLog& log);
 
 }  // namespace ravelbox
